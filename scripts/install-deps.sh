@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Brings every build, test and demo dependency onto a Debian 12 machine.
+# Idempotent: packages already present are left alone, and nothing is printed then.
+set -euo pipefail
+
+PACKAGES=(
+  build-essential cmake ninja-build pkg-config git
+  clang clang-format clang-tidy libclang-rt-14-dev llvm
+  googletest libgtest-dev libgmock-dev
+  libssl-dev openssl libjsonparser-dev nlohmann-json3-dev
+  qt6-base-dev qt6-base-dev-tools libgl-dev libxkbcommon-dev qt6-qpa-plugins
+  libusb-1.0-0-dev libudev-dev
+  umockdev libumockdev-dev libumockdev0 libglib2.0-dev
+  dfu-util
+  xvfb xauth x11-apps imagemagick fonts-liberation2 fonts-dejavu-core
+  desktop-file-utils appstream dpkg-dev file
+  time
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed"; then
+    missing+=("$p")
+  fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+SUDO=""
+[ "$(id -u)" -ne 0 ] && SUDO="sudo"
+echo "Installing: ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

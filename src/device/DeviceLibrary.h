@@ -1,0 +1,90 @@
+#pragma once
+// The six calls of the terminal library, with the argument order and meaning the
+// wizard relies on. Backends: device/sim (simulated terminals) and device/usb (DFU host).
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+struct PpuEntry;
+
+// Result codes shared by the wizard and the library (0xDF55xxxx).
+constexpr uint32_t UPG_OK = 0;
+constexpr uint32_t UPG_ERR_HOST = 0xDF550001;
+constexpr uint32_t UPG_ERR_NO_MEMORY = 0xDF550002;
+constexpr uint32_t UPG_ERR_NO_DEVICE = 0xDF550003;
+constexpr uint32_t UPG_ERR_VENDOR_ID = 0xDF550004;
+constexpr uint32_t UPG_ERR_PRODUCT_MISMATCH = 0xDF550005;
+constexpr uint32_t UPG_ERR_CONNECT = 0xDF550006;
+constexpr uint32_t UPG_ERR_DESCRIPTOR = 0xDF550007;
+constexpr uint32_t UPG_ERR_NO_DOWNLOAD = 0xDF550008;
+constexpr uint32_t UPG_ERR_NO_UPLOAD = 0xDF550009;
+constexpr uint32_t UPG_ERR_DEVICE_REMOVED = 0xDF55000A;
+constexpr uint32_t UPG_ERR_LOADER_VERSION = 0xDF55000B;
+constexpr uint32_t UPG_ERR_VERSION_MISMATCH = 0xDF55000C;
+constexpr uint32_t UPG_ERR_FILE_CRC = 0xDF55000D;
+constexpr uint32_t UPG_CONTINUE_AT_FIRMWARE = 0xDF550015;
+constexpr uint32_t UPG_ERR_CATALOG_VERSION = 0xDF550017;
+constexpr uint32_t UPG_ERR_FIRMWARE_FORMAT = 0xDF550018;
+constexpr uint32_t UPG_ERR_VERSION_UNREADABLE = 0xFFFFFFFF;
+
+// ListVESKDevices: the sizes grew between the size query and the fill.
+constexpr uint32_t kErrorMoreData = 122;
+
+// GetUpgradeStatus phases and PIN notices.
+constexpr uint32_t kPhaseInit = 0;
+constexpr uint32_t kPhaseDownload = 1;
+constexpr uint32_t kPhaseUpload = 2;
+constexpr uint32_t kPhaseManifest = 3;
+constexpr uint32_t kPhasePin = 4;
+constexpr int32_t kStatusPinAdjustDisplay = 128;
+constexpr int32_t kStatusPinWrong = 129;
+
+// Size of the device information buffer of GetwBCDDeviceFWVersion.
+constexpr size_t kDeviceInfoSize = 130;
+// Length passed with every device id.
+constexpr uint32_t kDeviceIdLength = 16;
+
+// A device-change notification as the window receives it: the event type and the
+// interface broadcast record (see device/DeviceNotification.h).
+struct DeviceEvent {
+  uint32_t type = 0;
+  std::vector<uint8_t> record;
+};
+
+// Where a backend's bus notifications come from. The host watches WaitFd() (readable
+// when events are pending; -1 when the source has none) and, in virtual time, wakes at
+// NextDueMs(); it then takes the events that are due and hands each to OnDeviceChange.
+class DeviceEventSource {
+ public:
+  virtual ~DeviceEventSource() = default;
+  virtual int WaitFd() const { return -1; }
+  virtual std::optional<uint64_t> NextDueMs() const { return std::nullopt; }
+  virtual std::vector<DeviceEvent> TakeDueEvents() = 0;
+};
+
+class DeviceLibrary {
+ public:
+  virtual ~DeviceLibrary() = default;
+
+  // descriptions/ids: NUL-terminated texts closed by an empty one, entry i of both is one
+  // terminal. Null buffers: only the sizes come back. 122 = the sizes grew meanwhile.
+  virtual uint32_t ListVESKDevices(char* descriptions, uint32_t* descriptionsSize, char* ids,
+                                   uint32_t* idsSize) = 0;
+  // info: kDeviceInfoSize bytes. 0xFFFFFFFF in both versions = none known;
+  // bit 24 in either = three-part versions, else BCD words.
+  virtual uint32_t GetwBCDDeviceFWVersion(const char* deviceId, uint32_t idLength, uint32_t* fwVersion,
+                                          uint32_t* loaderVersion, uint32_t* model, uint16_t* word,
+                                          uint8_t* info) = 0;
+  virtual uint32_t GetDFUAttributes(const char* deviceId, uint32_t idLength, uint32_t* attributes) = 0;
+  // backupPath: null for none. 0 = started and running on by itself.
+  virtual uint32_t RAVDeviceFirmwareUpgrade(const char* deviceId, uint32_t idLength, const PpuEntry* entry,
+                                            const char* backupPath) = 0;
+  // Nonzero = the installation has ended.
+  virtual uint32_t GetUpgradeStatus(uint32_t* bytes, uint32_t* percent, uint32_t* phase, int32_t* status) = 0;
+  virtual uint32_t ConfigurationChange(uint32_t eventType, const uint8_t* record, size_t recordLength) = 0;
+
+  // The bus notifications of this backend (never null).
+  virtual DeviceEventSource& Events() = 0;
+};

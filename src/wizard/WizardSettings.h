@@ -1,0 +1,9 @@
+#pragma once
+// The settings the wizard itself reads (the rest configure the backends and the package keys).
+#include <string>
+
+struct WizardSettings {
+  std::string supportPhoneNumber = "0800 100 67-89";
+  std::string supportWebAddress = "www.talvena.example";
+  std::string makerUsbVendorId = "vid_2ab7";  // lower case, as in interface names
+};

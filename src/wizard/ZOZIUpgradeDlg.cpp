@@ -1,0 +1,91 @@
+#include "wizard/ZOZIUpgradeDlg.h"
+
+#include <algorithm>
+
+#include "device/DeviceLibrary.h"
+#include "texts/StringTable.h"
+#include "wizard/ControlIds.h"
+
+ZOZIUpgradeDlg::ZOZIUpgradeDlg(DialogHost& host, DeviceLibrary& library, WizardSettings settings)
+    : m_hIcon(ctl::kIconApp), m_host(host), m_library(library), m_settings(std::move(settings)) {}
+
+// The package and every text member are released by their owners.
+ZOZIUpgradeDlg::~ZOZIUpgradeDlg() = default;
+
+std::string ZOZIUpgradeDlg::LoadString(int englishId) const {
+  return texts::LoadString(englishId + m_langOffset);
+}
+
+MsgAnswer ZOZIUpgradeDlg::ShowStringMessage(int englishId, MsgButtons buttons) {
+  return m_host.MessageBox(LoadString(englishId), m_host.AppTitle(), buttons, MsgIcon::Error);
+}
+
+void ZOZIUpgradeDlg::ShowTextMessage(const std::string& text) {
+  m_host.MessageBox(text, m_host.AppTitle(), MsgButtons::Ok, MsgIcon::None);
+}
+
+texts::Language ZOZIUpgradeDlg::NoticeLanguage() const {
+  // Each notice asks the system again, as the window did once at start.
+  return texts::LanguageFromId(m_host.SystemLanguageId());
+}
+
+MsgAnswer ZOZIUpgradeDlg::ShowNotice(texts::NoticeKind kind, MsgButtons buttons, MsgIcon icon,
+                                     const std::string& argument) {
+  const texts::ContactData contact{m_settings.supportPhoneNumber, m_settings.supportWebAddress};
+  const texts::NoticeText notice = texts::NoticeFor(kind, NoticeLanguage(), contact, argument);
+  return m_host.MessageBox(notice.text, notice.caption, buttons, icon);
+}
+
+bool ZOZIUpgradeDlg::ShowWelcomeNotice() {
+  return ShowNotice(texts::NoticeKind::Welcome, MsgButtons::OkCancel, MsgIcon::Question) == MsgAnswer::Ok;
+}
+
+bool ZOZIUpgradeDlg::ShowPrepareNotice() {
+  ShowNotice(texts::NoticeKind::Prepare, MsgButtons::Ok, MsgIcon::Information);
+  return true;
+}
+
+void ZOZIUpgradeDlg::ShowProductMismatchNotice() {
+  ShowNotice(texts::NoticeKind::ProductMismatch, MsgButtons::Ok, MsgIcon::Information);
+}
+
+void ZOZIUpgradeDlg::ShowVersionMismatchNotice() {
+  ShowNotice(texts::NoticeKind::VersionMismatch, MsgButtons::Ok, MsgIcon::Information);
+}
+
+void ZOZIUpgradeDlg::ShowConfigNotStartedNotice() {
+  ShowNotice(texts::NoticeKind::ConfigNotStarted, MsgButtons::Ok, MsgIcon::Information);
+}
+
+void ZOZIUpgradeDlg::ShowSuccessNotice(const std::string& text) {
+  ShowNotice(texts::NoticeKind::Success, MsgButtons::Ok, MsgIcon::Information, text);
+}
+
+void ZOZIUpgradeDlg::ShowAbortNotice() {
+  const bool german = NoticeLanguage() == texts::Language::German;
+  ShowNotice(texts::NoticeKind::Abort, MsgButtons::Ok, german ? MsgIcon::None : MsgIcon::Information);
+}
+
+void ZOZIUpgradeDlg::BeginWait() {
+  m_waitCursor = 1;
+  m_host.BeginWaitCursor();
+}
+
+void ZOZIUpgradeDlg::EndWait() {
+  m_waitCursor = 0;
+  m_host.EndWaitCursor();
+}
+
+std::string PathNamePart(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string DeviceIdText(const std::array<char, 17>& id) {
+  return std::string(id.data(), std::find(id.begin(), id.begin() + 16, '\0'));
+}
+
+void SetDeviceId(std::array<char, 17>& id, const std::string& text) {
+  id.fill('\0');
+  std::copy_n(text.begin(), std::min<size_t>(text.size(), 16), id.begin());
+}

@@ -1,0 +1,215 @@
+#pragma once
+// The wizard window: its whole state and its handlers. It never touches a window toolkit;
+// everything visible goes through DialogHost, every terminal call through DeviceLibrary.
+// Handlers are defined in the folder of their subsystem (install/, device/, package/ ...).
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "package/PpuTypes.h"
+#include "texts/Language.h"
+#include "texts/Notices.h"
+#include "wizard/DialogHost.h"
+#include "wizard/WizardSettings.h"
+
+class DeviceLibrary;
+
+// Per-entry display state of the progress polling, cleared between entries.
+struct ProgressDisplayState {
+  bool initShown = false;
+  bool pinShown = false;
+  bool uploadShown = false;
+  bool downloadShown = false;
+  bool downloadAt100 = false;
+  int32_t lastPinStatus = 0;
+  double manifestTicks = 0.0;
+  std::string versionText = " ";
+};
+
+class ZOZIUpgradeDlg {
+ public:
+  ZOZIUpgradeDlg(DialogHost& host, DeviceLibrary& library, WizardSettings settings);
+  ~ZOZIUpgradeDlg();
+  ZOZIUpgradeDlg(const ZOZIUpgradeDlg&) = delete;
+  ZOZIUpgradeDlg& operator=(const ZOZIUpgradeDlg&) = delete;
+
+  // --- window life (wizard/) ---
+  bool OnInitDialog();
+  void OnOK();
+  void OnCancel();
+  virtual void AbortWizard();
+  void OnSysCommand(unsigned commandId);  // About entry (context menu, F1)
+
+  // --- pages and navigation (wizard/) ---
+  void ShowStep(int page);
+  void OnNext();
+  void OnBack();
+  void OnSearch();
+  void OnBackupCheck();
+  void OnPackageSelChange();
+  void OnBackupSelChange();
+  void ShowEndButtons(int failed);
+
+  // --- terminal list and identification (device/) ---
+  void FillDeviceList();
+  int OnDeviceListItemChanged(bool newStateSelected);
+  void RefreshDeviceModel();
+  void DeriveTerminalVersionText();
+  void ShowVersionBefore();
+  void ShowVersionAfter();
+  int OnDeviceChange(uint32_t eventType, const uint8_t* record, size_t recordLength);
+
+  // --- package checks and part headers (package/) ---
+  uint32_t CheckCatalogVersion();
+  uint32_t CheckTerminalType();
+  uint32_t CheckSupportedVersions();
+  uint32_t SkipToFirmwareEntry(const PpuEntry* entry, PpuEntryNode** node);
+  uint32_t CheckTargetVersion();
+  uint32_t BuildInfoText(const PpuEntry& entry, std::string* fwText, uint32_t* fwValue,
+                         std::string* loaderText, uint32_t* loaderValue, uint32_t* deviceNumber,
+                         std::array<uint32_t, 9>* targetList);
+  void FormatFirmwareEntryVersion();
+  void FormatBootloaderEntryVersion();
+  void ShowEntryVersion(const PpuEntry& entry);
+
+  // --- installation (install/) ---
+  void InstallEntry(PpuEntry* entry);
+  uint32_t CheckTerminalBeforeEntry();
+  void ReportEntryResult(uint32_t code, PpuEntryNode* node);
+  void ResetAfterFailedStart();
+  void StartProgressDisplay();
+  void OnTimer(unsigned id);
+  void PollUpgradeStatus();
+  void FinishEntry(int32_t status);
+  void AdvanceActivityIndicator(bool restart);
+  bool ReadVersionsBack();   // false = unreadable
+  bool VerifyEntryResult();  // true = failed
+  void FirstReadBack(const std::string& resultText, int32_t status);
+  void RecheckVersions();
+  void ReportUnverifiedResult();
+
+  // --- texts and notices (texts/) ---
+  std::string LoadString(int englishId) const;  // adds m_langOffset
+  MsgAnswer ShowStringMessage(int englishId, MsgButtons buttons = MsgButtons::Ok);
+  void ShowTextMessage(const std::string& text);  // no icon, application title
+  bool ShowWelcomeNotice();
+  bool ShowPrepareNotice();
+  void ShowProductMismatchNotice();
+  void ShowVersionMismatchNotice();
+  void ShowConfigNotStartedNotice();
+  void ShowSuccessNotice(const std::string& text);
+  void ShowAbortNotice();
+
+  // Wait cursor around blocking device calls.
+  void BeginWait();
+  void EndWait();
+
+  // Result of the modal run (kDialogOk / kDialogCancel), 0 while running.
+  int Result() const { return m_result; }
+  DialogHost& Host() { return m_host; }
+
+  // ---------------- wizard state ----------------
+  int m_step = 0;
+  int m_langOffset = 0;
+  std::string m_packagePath;
+  std::string m_backupPath;
+  std::array<char, 17> m_deviceId{};
+  int m_selectedRow = 0;
+  uint32_t m_dfuAttributes = 0;
+  std::unique_ptr<PpuPackage> m_package;
+  int m_partCount = 0;
+  int m_partsLeft = 0;
+  uint16_t m_fileFwVersion = 0xFFFF;
+  uint16_t m_fileLoaderVersion = 0;
+  int m_loaderOnly = 0;
+  std::string m_infoText;
+  int m_iniFileCount = 0;
+  int m_iniFilesLeft = 0;
+  std::string m_iniPreselect;  // package file named by RAVUpgrade.ini, preselected on page 1
+  int m_waitCursor = 0;
+  NotifyHandle m_hNotifyReader = 0;
+  NotifyHandle m_hNotifyUsb = 0;
+  int m_bmpHeader = 0;  // bitmap resource shown in the banner
+  int m_hIcon = 0;      // icon resource of the window
+  int m_bootloaderListed = 0;
+  int m_bootloaderUpdateNeeded = 0;
+
+  // terminal identity and versions
+  std::string m_productInfo;
+  std::string m_fwVersionText;
+  std::string m_loaderVersionText;
+  uint16_t m_fwVersion = 0;
+  uint16_t m_loaderVersion = 0;
+  uint32_t m_fwVersion3 = 0;
+  uint32_t m_loaderVersion3 = 0;
+  int m_threePart = 0;
+  int m_dfuMode = 0;
+  uint32_t m_deviceModel = 0;
+  std::array<uint8_t, 130> m_deviceInfo{};
+  uint16_t m_deviceWord = 0xFFFF;
+  uint32_t m_deviceNumber = 0;
+  int m_secondVendor = 0;
+
+  // versions read back after an entry
+  std::string m_completionText;
+  uint16_t m_fwVersionAfter = 0;
+  uint16_t m_loaderVersionAfter = 0;
+  std::string m_fwVersionAfterText;
+  std::string m_loaderVersionAfterText;
+  uint32_t m_fwVersion3After = 0;
+  uint32_t m_loaderVersion3After = 0;
+  uint16_t m_expectedFwVersion = 0;
+  uint16_t m_expectedLoaderVersion = 0;
+
+  // header of the current download file
+  std::array<uint32_t, 9> m_fileTargetList{};
+  std::string m_fileDescriptor;
+  std::string m_crossVersion;
+  int m_crossCertFile = 0;
+  uint8_t m_fileHeaderRead = 0;
+
+  // the part being installed
+  PpuEntry* m_installEntry = nullptr;
+  uint32_t m_fileFwVersion3 = 0;
+  uint32_t m_fileLoaderVersion3 = 0;
+  uint32_t m_fileDeviceNumber = 0;
+  std::string m_fileFwVersionText;
+  std::string m_fileLoaderVersionText;
+
+  // progress and timers
+  int m_installPhase = 255;
+  int32_t m_installStatus = 0;
+  unsigned m_statusTimer = 0;
+  unsigned m_spinTimer = 0;
+  unsigned m_recheckTimer = 0;
+  int m_recheckCount = 0;
+  int m_manifesting = 0;
+  int m_downloadComplete = 0;
+  int m_resultShown = 0;
+  ProgressDisplayState m_display;
+  // Kept for the whole run, never cleared.
+  int m_lastDownloadPercent = 0;
+  int m_lastManifestPercent = 0;
+  int m_spinFrame = 4;
+  std::string m_typedText = " ";
+  size_t m_typingPos = 0;
+
+ private:
+  texts::Language NoticeLanguage() const;
+  MsgAnswer ShowNotice(texts::NoticeKind kind, MsgButtons buttons, MsgIcon icon,
+                       const std::string& argument = {});
+  void UnregisterNotifications();
+  void ReadConfigurationFile();
+
+  DialogHost& m_host;
+  DeviceLibrary& m_library;
+  WizardSettings m_settings;
+  int m_result = 0;
+};
+
+// Name part of a path: the text after the last '/', the whole text when there is none.
+std::string PathNamePart(const std::string& path);
+// The device id as a text (up to the first NUL, at most 16 characters).
+std::string DeviceIdText(const std::array<char, 17>& id);
+void SetDeviceId(std::array<char, 17>& id, const std::string& text);
