@@ -1,0 +1,25 @@
+#pragma once
+// Settings from the standard places: /etc/xdg/zozi-upgrade/zozi-upgrade.conf (or
+// /etc/zozi-upgrade.conf), then ~/.config/zozi-upgrade/zozi-upgrade.conf, then a file
+// named on the command line; later files override earlier ones. Format: "Key=Value"
+// lines, '#' or ';' comments, an optional "[zozi-upgrade]" section header.
+#include <string>
+#include <vector>
+
+#include "wizard/WizardSettings.h"
+
+struct AppSettings {
+  WizardSettings wizard;
+  std::string packageKeyFile;         // PackageKeyFile: 32-byte key, mode 0600, owner only
+  std::string packagePublicKeyFile;   // PackagePublicKeyFile: PEM public key
+  std::string deviceBackend = "sim";  // DeviceBackend: "sim" or "usb"
+  std::string simulationFile;         // SimulationFile: simulated terminals (JSON)
+};
+
+// Applies one settings text; unknown keys are reported in `warnings` and ignored.
+void ApplySettingsText(const std::string& text, AppSettings& settings, std::vector<std::string>* warnings);
+
+// Reads the standard places and then `extraFile` (when not empty). A missing standard
+// file is no error; a missing extra file is (false and `error`).
+bool LoadSettings(const std::string& extraFile, AppSettings& settings, std::string* error,
+                  std::vector<std::string>* warnings = nullptr);

@@ -1,0 +1,57 @@
+#include "package/DfuSuffix.h"
+
+#include <array>
+
+namespace {
+
+constexpr std::array<uint32_t, 256> MakeCrcTable() {
+  std::array<uint32_t, 256> table{};
+  for (uint32_t n = 0; n < 256; ++n) {
+    uint32_t c = n;
+    for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+    table[n] = c;
+  }
+  return table;
+}
+
+constexpr std::array<uint32_t, 256> kCrcTable = MakeCrcTable();
+
+uint16_t U16(const uint8_t* p) {
+  return static_cast<uint16_t>(p[0] | p[1] << 8);
+}
+
+}  // namespace
+
+uint32_t DfuCrc(const uint8_t* data, size_t length, uint32_t crc) {
+  for (size_t i = 0; i < length; ++i) crc = kCrcTable[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
+  return crc;
+}
+
+std::optional<DfuSuffix> ReadDfuSuffix(const uint8_t* data, size_t length) {
+  if (data == nullptr || length < kDfuSuffixLength) return std::nullopt;
+  const uint8_t* s = data + length - kDfuSuffixLength;
+  if (s[8] != 'U' || s[9] != 'F' || s[10] != 'D' || s[11] != kDfuSuffixLength) return std::nullopt;
+  DfuSuffix suffix;
+  suffix.bcdDevice = U16(s);
+  suffix.idProduct = U16(s + 2);
+  suffix.idVendor = U16(s + 4);
+  suffix.bcdDFU = U16(s + 6);
+  suffix.crc = uint32_t(s[12]) | uint32_t(s[13]) << 8 | uint32_t(s[14]) << 16 | uint32_t(s[15]) << 24;
+  return suffix;
+}
+
+bool DfuSuffixCrcMatches(const uint8_t* data, size_t length) {
+  const std::optional<DfuSuffix> suffix = ReadDfuSuffix(data, length);
+  return suffix && DfuCrc(data, length - 4) == suffix->crc;
+}
+
+void AppendDfuSuffix(std::vector<uint8_t>& file, uint16_t bcdDevice, uint16_t idProduct, uint16_t idVendor) {
+  const uint16_t fields[4] = {bcdDevice, idProduct, idVendor, 0x0100};
+  for (uint16_t f : fields) {
+    file.push_back(static_cast<uint8_t>(f));
+    file.push_back(static_cast<uint8_t>(f >> 8));
+  }
+  file.insert(file.end(), {'U', 'F', 'D', static_cast<uint8_t>(kDfuSuffixLength)});
+  const uint32_t crc = DfuCrc(file.data(), file.size());
+  for (int i = 0; i < 4; ++i) file.push_back(static_cast<uint8_t>(crc >> (8 * i)));
+}
