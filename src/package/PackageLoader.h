@@ -1,0 +1,15 @@
+#pragma once
+// Loading a package: accepted only when it verifies with the package public key and reads
+// whole. The signature is checked first, so nothing of an unsigned file is decrypted or
+// parsed; the accept/reject result is the same as checking it last.
+#include <string>
+
+#include "package/PpuLoadStatus.h"
+#include "package/PpuTypes.h"
+
+// `package` is a zero-filled record the caller owns and releases with FreePpuPackage,
+// whatever the result; a rejected load may leave it partly filled.
+PpuLoadStatus LoadPpuPackageDetailed(const std::string& path, PpuPackage* package);
+
+// True when the package was accepted.
+bool LoadPpuPackage(const std::string& path, PpuPackage* package);

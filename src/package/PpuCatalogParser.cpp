@@ -1,0 +1,235 @@
+#include "package/PpuCatalogParser.h"
+
+#include <json.h>
+
+#include <new>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "package/PackageSignature.h"
+#include "package/PpuContainer.h"
+
+namespace {
+
+struct JsonFree {
+  void operator()(json_value* value) const { json_value_free(value); }
+};
+using JsonDocument = std::unique_ptr<json_value, JsonFree>;
+
+std::string_view NameOf(const json_object_entry& member) {
+  return {member.name, member.name_length};
+}
+
+// A JSON value of another type than the schema's is ignored, never reinterpreted.
+std::optional<std::string> TextOf(const json_value* value) {
+  if (value == nullptr || value->type != json_string) return std::nullopt;
+  return std::string(value->u.string.ptr, value->u.string.length);
+}
+
+void TakeText(std::optional<std::string>& field, const json_value* value) {
+  if (std::optional<std::string> text = TextOf(value)) field = std::move(text);
+}
+
+bool IsObject(const json_value* value) {
+  return value != nullptr && value->type == json_object;
+}
+
+bool IsArray(const json_value* value) {
+  return value != nullptr && value->type == json_array;
+}
+
+// Each version goes to the head, so a list holds its versions in reverse document order.
+void AddVersions(std::unique_ptr<PpuVersionNode>& list, const json_value* array) {
+  if (!IsArray(array)) return;
+  for (const json_value* element : array->u.array) {
+    if (!IsObject(element)) continue;
+    for (const json_object_entry& member : element->u.object) {
+      if (NameOf(member) != "Version") continue;
+      if (std::optional<std::string> text = TextOf(member.value)) {
+        auto node = std::make_unique<PpuVersionNode>();
+        node->text = std::move(*text);
+        node->next = std::move(list);
+        list = std::move(node);
+      }
+    }
+  }
+}
+
+void ReadOverview(PpuCatalog& catalog, const json_value* overview) {
+  if (!IsObject(overview)) return;
+  for (const json_object_entry& member : overview->u.object) {
+    if (NameOf(member) == "Company") TakeText(catalog.company, member.value);
+    if (NameOf(member) == "Subject") TakeText(catalog.subject, member.value);
+  }
+}
+
+void ReadTerminalInformation(PpuCatalog& catalog, const json_value* information) {
+  if (!IsObject(information)) return;
+  for (const json_object_entry& member : information->u.object) {
+    const std::string_view name = NameOf(member);
+    if (name == "Terminal type") TakeText(catalog.terminalType, member.value);
+    if (name == "Bootloader supported versions") AddVersions(catalog.bootloaderVersions, member.value);
+    if (name == "Firmware supported versions") AddVersions(catalog.firmwareVersions, member.value);
+    if (name == "Alternate pretreatment for bootloader") {
+      AddVersions(catalog.alternatePretreatmentVersions, member.value);
+    }
+  }
+}
+
+// The first "File list" element with a "File name" equal to `name`, and that text.
+const json_value* FindFileElement(const json_value& list, const std::string& name, std::string* fileName) {
+  for (const json_value* element : list.u.array) {
+    if (!IsObject(element)) continue;
+    for (const json_object_entry& member : element->u.object) {
+      if (NameOf(member) != "File name") continue;
+      std::optional<std::string> text = TextOf(member.value);
+      if (text && *text == name) {
+        *fileName = std::move(*text);
+        return element;
+      }
+    }
+  }
+  return nullptr;
+}
+
+std::unique_ptr<PpuFileInfo> MakeFileInfo(const json_value& element, std::string fileName) {
+  auto info = std::make_unique<PpuFileInfo>();
+  info->fileName = std::move(fileName);
+  for (const json_object_entry& member : element.u.object) {
+    if (NameOf(member) == "Subject") TakeText(info->subject, member.value);
+    if (NameOf(member) == "Type") TakeText(info->type, member.value);
+  }
+  return info;
+}
+
+// How a step of the walk ended: go on, or stop with a result code (0 = rejected).
+struct Step {
+  bool stop = false;
+  int result = 0;
+  PpuLoadStatus reason = PpuLoadStatus::Accepted;
+};
+
+Step Stop(int result, PpuLoadStatus reason) {
+  return Step{true, result, reason};
+}
+
+Step StopAfterRead(int result) {
+  return Stop(result,
+              result == PPU_ERR_NO_MEMORY ? PpuLoadStatus::NoMemory : PpuLoadStatus::MemberUnreadable);
+}
+
+class CatalogWalk {
+ public:
+  CatalogWalk(std::istream& stream, PpuPackage& package, int64_t position)
+      : m_stream(stream), m_package(package), m_position(position) {}
+
+  Step Walk(const json_value& root) {
+    if (!IsObject(&root)) return {};
+    PpuCatalog& catalog = *m_package.catalog;
+    for (const json_object_entry& member : root.u.object) {
+      const std::string_view name = NameOf(member);
+      if (name == "Catalog version") TakeText(catalog.catalogVersion, member.value);
+      if (name == "PPU Header version") TakeText(catalog.ppuHeaderVersion, member.value);
+      if (name == "DFU files have PPU header" && member.value->type == json_boolean) {
+        catalog.dfuFilesHavePpuHeader = member.value->u.boolean ? 1 : 0;
+      }
+      if (name == "Overview") ReadOverview(catalog, member.value);
+      if (name == "Terminal information") ReadTerminalInformation(catalog, member.value);
+      if (name == "File list" && IsArray(member.value)) {
+        const Step step = ReadFiles(*member.value);
+        if (step.stop) return step;
+      }
+    }
+    return {};
+  }
+
+ private:
+  // One member per element; the container order may differ from the list's.
+  Step ReadFiles(const json_value& list) {
+    for (unsigned int i = 0; i < list.u.array.length; ++i) {
+      auto entry = std::make_unique<PpuEntry>();
+      const int read = ReadPpuEntry(m_stream, PPU_ENTRY_FILE, entry.get(), &m_position);
+      if (read != 0) return StopAfterRead(read);
+      StripEncSuffix(entry->name.data(), ".enc");
+      std::string fileName;
+      const json_value* element = FindFileElement(list, entry->Name(), &fileName);
+      if (element == nullptr) return Stop(0, PpuLoadStatus::MemberNotInCatalog);
+      entry->info = MakeFileInfo(*element, std::move(fileName));
+      const bool firmware = entry->Type() == "Firmware";
+      if (AddEntryByType(&m_package.entries, std::move(entry)) == 0 && firmware) m_firmwareSeen = true;
+    }
+    if (!m_firmwareSeen) return Stop(0, PpuLoadStatus::NoFirmware);
+    return {};
+  }
+
+  std::istream& m_stream;
+  PpuPackage& m_package;
+  int64_t m_position;
+  bool m_firmwareSeen = false;
+};
+
+void ReadTrailer(std::istream& stream, PpuPackage& package, int64_t* signedLength, PpuLoadStatus* reason) {
+  stream.clear();
+  if (!stream.seekg(0, std::ios::end)) return;
+  const std::streamoff end = stream.tellg();
+  if (end <= static_cast<std::streamoff>(kSignatureLength)) {
+    *reason = PpuLoadStatus::TooShort;
+    return;
+  }
+  *signedLength = static_cast<int64_t>(end) - static_cast<int64_t>(kSignatureLength);
+  stream.seekg(*signedLength);
+  if (!stream.read(reinterpret_cast<char*>(package.signature.data()), kSignatureLength)) {
+    package.signature.fill(0);
+  }
+}
+
+Step Parse(std::istream& stream, PpuPackage& package) {
+  package.catalogEntry = std::make_unique<PpuEntry>();
+  int64_t position = 0;
+  const int read = ReadPpuEntry(stream, PPU_ENTRY_CATALOG, package.catalogEntry.get(), &position);
+  if (read != 0) return StopAfterRead(read);
+  const std::vector<uint8_t>& text = package.catalogEntry->data;
+  JsonDocument document(json_parse(reinterpret_cast<const json_char*>(text.data()), text.size()));
+  if (!document) return Stop(0, PpuLoadStatus::CatalogNotJson);
+  package.catalog = std::make_unique<PpuCatalog>();
+  return CatalogWalk(stream, package, position).Walk(*document);
+}
+
+}  // namespace
+
+int AddEntryByType(std::unique_ptr<PpuEntryNode>* list, std::unique_ptr<PpuEntry> entry) {
+  if (list == nullptr || !entry) return PPU_ERR_UNKNOWN_TYPE;
+  const std::string type = entry->Type();
+  std::unique_ptr<PpuEntryNode>* link = list;
+  if (type == "Bootloader") {
+    while (*link && (*link)->entry->Type() == "Pretreatment") link = &(*link)->next;
+  } else if (type == "Firmware") {
+    while (*link) link = &(*link)->next;
+  } else if (type != "Pretreatment") {
+    return PPU_ERR_UNKNOWN_TYPE;
+  }
+  auto node = std::make_unique<PpuEntryNode>();
+  node->entry = std::move(entry);
+  node->next = std::move(*link);
+  *link = std::move(node);
+  return 0;
+}
+
+int ParsePpuCatalog(std::istream& stream, PpuPackage* package, int64_t* signedLength, PpuLoadStatus* reason) {
+  PpuLoadStatus ignored = PpuLoadStatus::Accepted;
+  if (reason == nullptr) reason = &ignored;
+  if (signedLength != nullptr) *signedLength = 0;
+  if (package == nullptr || signedLength == nullptr) return PPU_ERR_READ;
+  Step step;
+  try {
+    step = Parse(stream, *package);
+  } catch (const std::bad_alloc&) {
+    step = Stop(PPU_ERR_NO_MEMORY, PpuLoadStatus::NoMemory);
+  }
+  *reason = step.reason;
+  if (!step.stop) ReadTrailer(stream, *package, signedLength, reason);
+  stream.clear();
+  stream.seekg(0);
+  return step.result;
+}
