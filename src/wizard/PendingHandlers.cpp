@@ -12,16 +12,6 @@ void ZOZIUpgradeDlg::OnPackageSelChange() {}
 void ZOZIUpgradeDlg::OnBackupSelChange() {}
 void ZOZIUpgradeDlg::ShowEndButtons(int) {}
 
-// terminal list and identification (device/)
-void ZOZIUpgradeDlg::FillDeviceList() {}
-int ZOZIUpgradeDlg::OnDeviceListItemChanged(bool) {
-  return 0;
-}
-void ZOZIUpgradeDlg::RefreshDeviceModel() {}
-void ZOZIUpgradeDlg::DeriveTerminalVersionText() {}
-void ZOZIUpgradeDlg::ShowVersionBefore() {}
-void ZOZIUpgradeDlg::ShowVersionAfter() {}
-
 // arrival and removal (device/)
 int ZOZIUpgradeDlg::OnDeviceChange(uint32_t, const uint8_t*, size_t) {
   return 1;
