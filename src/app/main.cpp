@@ -1,3 +1,90 @@
-int main() {
-  return 0;
+// zozi-upgrade: the wizard in a window, unattended on the command line, or playing a
+// scenario in virtual time.
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <memory>
+
+#include "app/CommandLine.h"
+#include "app/DeviceBackend.h"
+#include "app/Settings.h"
+#include "headless/CliRunner.h"
+#include "headless/ScenarioRunner.h"
+#include "package/PackageKeys.h"
+#ifdef ZOZI_HAVE_UI
+#include "ui/QtWizard.h"
+#endif
+
+namespace {
+
+int RunScript(const CommandLine& cmd) {
+  ScenarioResult result = RunScenarioFile(cmd.script);
+  if (!result.ok) {
+    std::fprintf(stderr, "zozi-upgrade: %s\n", result.error.c_str());
+    return 3;
+  }
+  if (cmd.transcript.empty() || cmd.transcript == "-") {
+    result.transcript.Write(std::cout);
+    return 0;
+  }
+  std::ofstream out(cmd.transcript);
+  result.transcript.Write(out);
+  return out ? 0 : 3;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CommandLine cmd;
+  std::string error;
+  if (!ParseCommandLine(argc, argv, cmd, &error)) {
+    std::fprintf(stderr, "zozi-upgrade: %s\n\n%s", error.c_str(), UsageText());
+    return 3;
+  }
+  if (cmd.mode == CommandLine::Mode::Help) {
+    std::fputs(UsageText(), stdout);
+    return 0;
+  }
+  if (cmd.mode == CommandLine::Mode::Version) {
+    std::puts("zozi-upgrade 1.0.0");
+    return 0;
+  }
+  if (cmd.mode == CommandLine::Mode::Script) return RunScript(cmd);
+
+  AppSettings settings;
+  std::vector<std::string> warnings;
+  if (!LoadSettings(cmd.settingsFile, settings, &error, &warnings)) {
+    std::fprintf(stderr, "zozi-upgrade: %s\n", error.c_str());
+    return 3;
+  }
+  for (const std::string& w : warnings) std::fprintf(stderr, "zozi-upgrade: settings: %s\n", w.c_str());
+  if (!cmd.backend.empty()) settings.deviceBackend = cmd.backend;
+  if (!cmd.simulationFile.empty()) settings.simulationFile = cmd.simulationFile;
+
+  if (settings.packageKeyFile.empty() || settings.packagePublicKeyFile.empty()) {
+    std::fprintf(stderr,
+                 "zozi-upgrade: PackageKeyFile and PackagePublicKeyFile are not set: no package will be "
+                 "accepted\n");
+  } else if (!ConfigurePackageKeys(settings.packageKeyFile, settings.packagePublicKeyFile, &error)) {
+    std::fprintf(stderr, "zozi-upgrade: %s\n", error.c_str());
+    return 3;
+  }
+
+  SteadyClock clock;
+  std::unique_ptr<DeviceLibrary> library = CreateDeviceBackend(settings, clock, &error);
+  if (!library) {
+    std::fprintf(stderr, "zozi-upgrade: %s\n", error.c_str());
+    return 3;
+  }
+
+  if (cmd.mode == CommandLine::Mode::Cli) {
+    CliOptions options{cmd.device, cmd.package, cmd.backup, cmd.json};
+    return RunCli(options, *library, clock, settings.wizard, stdout);
+  }
+#ifdef ZOZI_HAVE_UI
+  return RunWizardWindow(argc, argv, *library, settings.wizard) == 1 ? 0 : 1;
+#else
+  std::fprintf(stderr, "zozi-upgrade: built without a window; use --cli\n");
+  return 3;
+#endif
 }

@@ -2,44 +2,12 @@
 // is implemented; remove it from here in the same change.
 #include "wizard/ZOZIUpgradeDlg.h"
 
-// pages (wizard/)
-void ZOZIUpgradeDlg::ShowStep(int) {}
-void ZOZIUpgradeDlg::OnNext() {}
-void ZOZIUpgradeDlg::OnBack() {}
-void ZOZIUpgradeDlg::OnSearch() {}
-void ZOZIUpgradeDlg::OnBackupCheck() {}
-void ZOZIUpgradeDlg::OnPackageSelChange() {}
-void ZOZIUpgradeDlg::OnBackupSelChange() {}
-void ZOZIUpgradeDlg::ShowEndButtons(int) {}
-
 // arrival and removal (device/)
 int ZOZIUpgradeDlg::OnDeviceChange(uint32_t, const uint8_t*, size_t) {
   return 1;
 }
 
 // package checks and part headers (package/)
-uint32_t ZOZIUpgradeDlg::CheckCatalogVersion() {
-  return 0;
-}
-uint32_t ZOZIUpgradeDlg::CheckTerminalType() {
-  return 0;
-}
-uint32_t ZOZIUpgradeDlg::CheckSupportedVersions() {
-  return 0;
-}
-uint32_t ZOZIUpgradeDlg::SkipToFirmwareEntry(const PpuEntry*, PpuEntryNode**) {
-  return 0;
-}
-uint32_t ZOZIUpgradeDlg::CheckTargetVersion() {
-  return 0;
-}
-uint32_t ZOZIUpgradeDlg::BuildInfoText(const PpuEntry&, std::string*, uint32_t*, std::string*, uint32_t*,
-                                       uint32_t*, std::array<uint32_t, 9>*) {
-  return 0;
-}
-void ZOZIUpgradeDlg::FormatFirmwareEntryVersion() {}
-void ZOZIUpgradeDlg::FormatBootloaderEntryVersion() {}
-void ZOZIUpgradeDlg::ShowEntryVersion(const PpuEntry&) {}
 
 // installation (install/)
 void ZOZIUpgradeDlg::InstallEntry(PpuEntry*) {}

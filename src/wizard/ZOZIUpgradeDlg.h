@@ -196,6 +196,13 @@ class ZOZIUpgradeDlg {
   size_t m_typingPos = 0;
 
  private:
+  void ShowTerminalPage();
+  void ShowPackagePage();
+  void ShowBackupPage();
+  void ShowInstallPage();
+  void ShowBetweenPartsPage();
+  void AcceptPackage();
+  bool CheckFirstEntryVersions();
   texts::Language NoticeLanguage() const;
   MsgAnswer ShowNotice(texts::NoticeKind kind, MsgButtons buttons, MsgIcon icon,
                        const std::string& argument = {});

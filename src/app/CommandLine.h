@@ -1,0 +1,21 @@
+#pragma once
+// The command line of zozi-upgrade.
+#include <string>
+
+struct CommandLine {
+  enum class Mode { Window, Cli, Script, Help, Version } mode = Mode::Window;
+  std::string settingsFile;
+  std::string backend;         // overrides DeviceBackend
+  std::string simulationFile;  // overrides SimulationFile
+  std::string device;          // --cli: terminal ID
+  std::string package;         // --cli: package file
+  std::string backup;          // --cli: backup file (optional)
+  bool json = false;           // --cli: one JSON object per event
+  std::string script;          // --script FILE
+  std::string transcript;      // --transcript FILE (default: standard output)
+};
+
+// False with `error` for an unknown option or a missing value.
+bool ParseCommandLine(int argc, char** argv, CommandLine& cmd, std::string* error);
+
+const char* UsageText();

@@ -1,0 +1,120 @@
+#include "device/RecordingDeviceLibrary.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "device/DeviceNotification.h"
+#include "package/PpuTypes.h"
+
+namespace {
+
+// The device id as the library receives it: up to the first NUL within its length.
+std::string IdText(const char* id, uint32_t length) {
+  if (id == nullptr) return {};
+  return std::string(id, strnlen(id, length));
+}
+
+// Texts of a NUL-separated list closed by an empty text, never past `size`.
+nlohmann::json TextList(const char* buffer, uint32_t size) {
+  nlohmann::json list = nlohmann::json::array();
+  size_t pos = 0;
+  while (buffer != nullptr && pos < size) {
+    const size_t len = strnlen(buffer + pos, size - pos);
+    if (len == 0) break;
+    list.push_back(std::string(buffer + pos, len));
+    pos += len + 1;
+  }
+  return list;
+}
+
+}  // namespace
+
+std::string HexText(uint32_t value, int digits) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "0x%0*X", digits, value);
+  return buf;
+}
+
+uint32_t RecordingDeviceLibrary::ListVESKDevices(char* descriptions, uint32_t* descriptionsSize, char* ids,
+                                                 uint32_t* idsSize) {
+  LibraryCall call{"ListVESKDevices", {}, {}, 0};
+  call.args["buffers"] = descriptions != nullptr && ids != nullptr;
+  call.args["descriptionsSize"] = descriptionsSize ? *descriptionsSize : 0;
+  call.args["idsSize"] = idsSize ? *idsSize : 0;
+  const uint32_t descCapacity = descriptionsSize ? *descriptionsSize : 0;
+  const uint32_t idCapacity = idsSize ? *idsSize : 0;
+  call.result = m_inner.ListVESKDevices(descriptions, descriptionsSize, ids, idsSize);
+  call.out["descriptionsSize"] = descriptionsSize ? *descriptionsSize : 0;
+  call.out["idsSize"] = idsSize ? *idsSize : 0;
+  if (call.result == 0 && descriptions != nullptr && ids != nullptr) {
+    call.out["descriptions"] = TextList(descriptions, descCapacity);
+    call.out["ids"] = TextList(ids, idCapacity);
+  }
+  m_sink(call);
+  return call.result;
+}
+
+uint32_t RecordingDeviceLibrary::GetwBCDDeviceFWVersion(const char* deviceId, uint32_t idLength,
+                                                        uint32_t* fwVersion, uint32_t* loaderVersion,
+                                                        uint32_t* model, uint16_t* word, uint8_t* info) {
+  LibraryCall call{"GetwBCDDeviceFWVersion", {}, {}, 0};
+  call.args["id"] = IdText(deviceId, idLength);
+  call.args["length"] = idLength;
+  call.result =
+      m_inner.GetwBCDDeviceFWVersion(deviceId, idLength, fwVersion, loaderVersion, model, word, info);
+  if (fwVersion) call.out["fw"] = HexText(*fwVersion);
+  if (loaderVersion) call.out["loader"] = HexText(*loaderVersion);
+  if (model) call.out["model"] = *model;
+  if (info)
+    call.out["info"] = std::string(reinterpret_cast<const char*>(info),
+                                   strnlen(reinterpret_cast<const char*>(info), kDeviceInfoSize));
+  call.out["result"] = HexText(call.result);
+  m_sink(call);
+  return call.result;
+}
+
+uint32_t RecordingDeviceLibrary::GetDFUAttributes(const char* deviceId, uint32_t idLength,
+                                                  uint32_t* attributes) {
+  LibraryCall call{"GetDFUAttributes", {}, {}, 0};
+  call.args["id"] = IdText(deviceId, idLength);
+  call.args["length"] = idLength;
+  call.result = m_inner.GetDFUAttributes(deviceId, idLength, attributes);
+  if (attributes) call.out["attributes"] = *attributes;
+  m_sink(call);
+  return call.result;
+}
+
+uint32_t RecordingDeviceLibrary::RAVDeviceFirmwareUpgrade(const char* deviceId, uint32_t idLength,
+                                                          const PpuEntry* entry, const char* backupPath) {
+  LibraryCall call{"RAVDeviceFirmwareUpgrade", {}, {}, 0};
+  call.args["id"] = IdText(deviceId, idLength);
+  call.args["length"] = idLength;
+  call.args["entry"] = entry ? nlohmann::json(entry->Name()) : nlohmann::json(nullptr);
+  call.args["backup"] = backupPath ? nlohmann::json(backupPath) : nlohmann::json(nullptr);
+  call.result = m_inner.RAVDeviceFirmwareUpgrade(deviceId, idLength, entry, backupPath);
+  call.out["result"] = HexText(call.result);
+  m_sink(call);
+  return call.result;
+}
+
+uint32_t RecordingDeviceLibrary::GetUpgradeStatus(uint32_t* bytes, uint32_t* percent, uint32_t* phase,
+                                                  int32_t* status) {
+  LibraryCall call{"GetUpgradeStatus", {}, {}, 0};
+  call.result = m_inner.GetUpgradeStatus(bytes, percent, phase, status);
+  if (bytes) call.out["bytes"] = *bytes;
+  if (percent) call.out["percent"] = *percent;
+  if (phase) call.out["phase"] = *phase;
+  if (status) call.out["status"] = *status;
+  m_sink(call);
+  return call.result;
+}
+
+uint32_t RecordingDeviceLibrary::ConfigurationChange(uint32_t eventType, const uint8_t* record,
+                                                     size_t recordLength) {
+  LibraryCall call{"ConfigurationChange", {}, {}, 0};
+  call.args["event"] = HexText(eventType, 4);
+  if (auto view = ReadInterfaceRecord(record, recordLength)) call.args["name"] = view->name;
+  call.result = m_inner.ConfigurationChange(eventType, record, recordLength);
+  m_sink(call);
+  return call.result;
+}

@@ -1,0 +1,12 @@
+#pragma once
+// Packages built on the fly for scenarios, signed with a key set made for the test run.
+#include <nlohmann/json.hpp>
+#include <string>
+
+// Builds the bytes of a package file named `fileName` from its description (parts with
+// their headers, catalog, and how to spoil it). False with `error` when it cannot.
+bool BuildScenarioPackage(const nlohmann::json& spec, const std::string& fileName, std::string* bytes,
+                          std::string* error);
+
+// Makes the package reader use the scenario key set (created once per process).
+bool UseScenarioKeys(std::string* error);

@@ -1,0 +1,257 @@
+#include "headless/ScenarioRunner.h"
+
+#include <fstream>
+#include <memory>
+
+#include "device/DeviceNotification.h"
+#include "device/RecordingDeviceLibrary.h"
+#include "device/sim/SimDeviceLibrary.h"
+#include "headless/ScenarioFiles.h"
+#include "headless/ScenarioPackages.h"
+#include "headless/ScriptHost.h"
+#include "wizard/ControlIds.h"
+#include "wizard/ZOZIUpgradeDlg.h"
+
+namespace {
+
+uint16_t ParseLanguage(const nlohmann::json& value) {
+  if (value.is_number_unsigned()) return value.get<uint16_t>();
+  if (value.is_string()) return static_cast<uint16_t>(std::stoul(value.get<std::string>(), nullptr, 0));
+  return 0x0409;
+}
+
+WizardSettings ReadWizardSettings(const nlohmann::json& s) {
+  WizardSettings settings;
+  settings.supportPhoneNumber = s.value("SupportPhoneNumber", settings.supportPhoneNumber);
+  settings.supportWebAddress = s.value("SupportWebAddress", settings.supportWebAddress);
+  settings.makerUsbVendorId = s.value("MakerUsbVendorId", settings.makerUsbVendorId);
+  return settings;
+}
+
+nlohmann::json CallEvent(const LibraryCall& call) {
+  nlohmann::json e = {{"event", "call"}, {"name", call.name}, {"result", HexText(call.result)}};
+  if (!call.args.empty()) e["args"] = call.args;
+  if (!call.out.empty()) e["out"] = call.out;
+  e["out"].erase("result");
+  if (e["out"].empty()) e.erase("out");
+  return e;
+}
+
+uint32_t EventType(const nlohmann::json& v) {
+  if (v.is_number()) return v.get<uint32_t>();
+  const std::string s = v.get<std::string>();
+  if (s == "arrival") return kDbtDeviceArrival;
+  if (s == "removal") return kDbtDeviceRemoveComplete;
+  return static_cast<uint32_t>(std::stoul(s, nullptr, 0));
+}
+
+std::string InterfaceClass(const nlohmann::json& v) {
+  const std::string s = v.is_string() ? v.get<std::string>() : "usb";
+  if (s == "usb") return kGuidUsbDevice;
+  if (s == "reader") return kGuidSmartCardReader;
+  return s;
+}
+
+// Buttons a user can press by name; a hidden or disabled button cannot be pressed.
+int ButtonId(const std::string& name) {
+  if (name == "next") return ctl::kNext;
+  if (name == "cancel") return ctl::kCancel;
+  if (name == "finish") return ctl::kFinish;
+  if (name == "search") return ctl::kSearch;
+  if (name == "back") return ctl::kBack;
+  return 0;
+}
+
+class Player {
+ public:
+  Player(ScriptHost& host, ZOZIUpgradeDlg& dlg) : m_host(host), m_dlg(dlg) {}
+
+  // Plays one step; false with `error` for a step the runner does not know.
+  bool Play(const nlohmann::json& step, std::string* error) {
+    if (step.contains("answer")) {
+      QueuedAnswer a;
+      a.answer = step["answer"] == "cancel" ? MsgAnswer::Cancel : MsgAnswer::Ok;
+      a.openForMs = step.value("openFor", 0);
+      m_host.QueueAnswer(a);
+    } else if (step.contains("file")) {
+      m_host.QueueFile(step["file"].is_null() ? std::nullopt
+                                              : std::optional(step["file"].get<std::string>()));
+    } else if (step.contains("select")) {
+      const int row = step["select"].is_null() ? -1 : step["select"].get<int>();
+      m_host.SelectRow(row < m_host.ListRowCount() ? row : -1);
+      m_dlg.OnDeviceListItemChanged(row >= 0);
+    } else if (step.contains("click")) {
+      Click(step["click"].get<std::string>());
+    } else if (step.contains("check")) {
+      m_host.SetChecked(ctl::kBackupCheck, step["check"].get<bool>());
+      if (Pressable(ctl::kBackupCheck, "check")) m_dlg.OnBackupCheck();
+    } else if (step.contains("combo")) {
+      const int id = step["combo"].get<int>();
+      m_host.ComboSelect(id, step.value("index", -1));
+      if (id == ctl::kPackageCombo) m_dlg.OnPackageSelChange();
+      if (id == ctl::kBackupCombo) m_dlg.OnBackupSelChange();
+    } else if (step.contains("wait")) {
+      m_host.Advance(step["wait"].get<uint64_t>());
+    } else if (step.contains("snapshot")) {
+      std::vector<int> ids;
+      if (step["snapshot"].is_array()) ids = step["snapshot"].get<std::vector<int>>();
+      m_host.Record(m_host.Snapshot(ids));
+    } else if (step.contains("notify")) {
+      const nlohmann::json& n = step["notify"];
+      DeviceEvent e;
+      e.type = EventType(n.value("event", nlohmann::json("arrival")));
+      e.record = MakeInterfaceRecord(InterfaceClass(n.value("class", nlohmann::json("usb"))),
+                                     n.value("name", ""), n.value("deviceType", kDbtDevtypDeviceInterface));
+      m_host.DeliverDeviceEvent(e);
+    } else if (step.contains("about")) {
+      m_host.Record({{"event", "syscommand"}, {"id", ctl::kCmdAbout}});
+      m_dlg.OnSysCommand(ctl::kCmdAbout);
+    } else if (step.contains("escape")) {
+      m_host.Record({{"event", "key"}, {"key", "escape"}});
+      m_dlg.OnCancel();
+    } else if (step.contains("showStep")) {
+      m_host.Record({{"event", "invoke"}, {"name", "ShowStep"}, {"page", step["showStep"]}});
+      m_dlg.ShowStep(step["showStep"].get<int>());
+    } else if (step.contains("state")) {
+      m_host.Record({{"event", "state"}, {"members", Members(step["state"])}});
+    } else {
+      *error = "unknown step " + step.dump();
+      return false;
+    }
+    return true;
+  }
+
+ private:
+  bool Pressable(int id, const std::string& name) {
+    if (m_host.IsVisible(id) && m_host.IsEnabled(id)) return true;
+    m_host.Record({{"event", "click-refused"}, {"control", name}});
+    return false;
+  }
+
+  void Click(const std::string& name) {
+    const int id = ButtonId(name);
+    m_host.Record({{"event", "click"}, {"control", name}});
+    if (id == 0 || !Pressable(id, name)) return;
+    switch (id) {
+      case ctl::kNext: m_dlg.OnNext(); break;
+      case ctl::kCancel: m_dlg.OnCancel(); break;
+      case ctl::kFinish: m_dlg.OnOK(); break;
+      case ctl::kSearch: m_dlg.OnSearch(); break;
+      case ctl::kBack: m_dlg.OnBack(); break;
+      default: break;
+    }
+  }
+
+  // A few wizard members by name, for scenarios that check state no control shows.
+  nlohmann::json Members(const nlohmann::json& names) {
+    nlohmann::json out = nlohmann::json::object();
+    for (const auto& n : names) {
+      const std::string name = n.get<std::string>();
+      if (name == "m_step")
+        out[name] = m_dlg.m_step;
+      else if (name == "m_deviceId")
+        out[name] = DeviceIdText(m_dlg.m_deviceId);
+      else if (name == "m_selectedRow")
+        out[name] = m_dlg.m_selectedRow;
+      else if (name == "m_packagePath")
+        out[name] = m_dlg.m_packagePath;
+      else if (name == "m_backupPath")
+        out[name] = m_dlg.m_backupPath;
+      else if (name == "m_installPhase")
+        out[name] = m_dlg.m_installPhase;
+      else if (name == "m_partCount")
+        out[name] = m_dlg.m_partCount;
+      else if (name == "m_partsLeft")
+        out[name] = m_dlg.m_partsLeft;
+      else if (name == "m_dfuAttributes")
+        out[name] = m_dlg.m_dfuAttributes;
+      else if (name == "m_langOffset")
+        out[name] = m_dlg.m_langOffset;
+      else if (name == "m_threePart")
+        out[name] = m_dlg.m_threePart;
+      else if (name == "m_dfuMode")
+        out[name] = m_dlg.m_dfuMode;
+      else if (name == "m_deviceModel")
+        out[name] = m_dlg.m_deviceModel;
+      else if (name == "m_secondVendor")
+        out[name] = m_dlg.m_secondVendor;
+      else if (name == "m_fwVersionText")
+        out[name] = m_dlg.m_fwVersionText;
+      else if (name == "m_loaderVersionText")
+        out[name] = m_dlg.m_loaderVersionText;
+      else if (name == "m_waitCursor")
+        out[name] = m_dlg.m_waitCursor;
+      else if (name == "m_resultShown")
+        out[name] = m_dlg.m_resultShown;
+      else if (name == "m_installStatus")
+        out[name] = m_dlg.m_installStatus;
+      else
+        out[name] = "unknown member";
+    }
+    return out;
+  }
+
+  ScriptHost& m_host;
+  ZOZIUpgradeDlg& m_dlg;
+};
+
+}  // namespace
+
+ScenarioResult RunScenario(const nlohmann::json& scenario, const std::string& baseDir) {
+  ScenarioResult result;
+  if (!scenario.is_object()) {
+    result.error = "a scenario is a JSON object";
+    return result;
+  }
+  try {
+    if (!UseScenarioKeys(&result.error)) return result;
+    ScenarioDirectory directory;
+    if (!directory.Create(scenario.value("files", nlohmann::json::object()), baseDir, &result.error))
+      return result;
+
+    VirtualClock clock;
+    std::string simError;
+    std::unique_ptr<SimDeviceLibrary> sim =
+        CreateSimDeviceLibrary(scenario.value("simulator", nlohmann::json::object()), clock, &simError);
+    if (!sim) {
+      result.error = "simulator: " + simError;
+      return result;
+    }
+    ScriptHost host(clock, result.transcript,
+                    ParseLanguage(scenario.value("language", nlohmann::json("0x0409"))));
+    RecordingDeviceLibrary library(*sim, [&](const LibraryCall& call) { host.Record(CallEvent(call)); });
+    ZOZIUpgradeDlg dlg(host, library,
+                       ReadWizardSettings(scenario.value("settings", nlohmann::json::object())));
+    host.Attach(&dlg, &library.Events());
+
+    dlg.OnInitDialog();
+    Player player(host, dlg);
+    for (const nlohmann::json& step : scenario.value("steps", nlohmann::json::array())) {
+      if (host.Ended()) break;
+      if (!player.Play(step, &result.error)) return result;
+    }
+    host.Record({{"event", "finish"},
+                 {"result", host.Ended() ? (host.EndResult() == kDialogOk ? "ok" : "cancel") : "running"},
+                 {"waitCursor", host.WaitDepth() > 0}});
+    result.ok = true;
+  } catch (const std::exception& e) {
+    result.error = std::string("bad scenario: ") + e.what();
+  }
+  return result;
+}
+
+ScenarioResult RunScenarioFile(const std::string& path) {
+  ScenarioResult result;
+  std::ifstream in(path);
+  if (!in) {
+    result.error = "cannot read " + path;
+    return result;
+  }
+  const nlohmann::json scenario = nlohmann::json::parse(in, nullptr, false);
+  if (scenario.is_discarded()) {
+    result.error = path + " is not valid JSON";
+    return result;
+  }
+  const size_t slash = path.rfind('/');
+  return RunScenario(scenario, slash == std::string::npos ? "." : path.substr(0, slash));
+}

@@ -1,0 +1,219 @@
+// The buttons and lists of the pages: Next, Back, Search, the backup box and the two lists.
+#include <cstdio>
+
+#include "package/PackageLoader.h"
+// Part header reader (package/).
+uint32_t ReadDownloadVersions(const PpuEntry* entry, uint16_t* fw, uint16_t* loader);
+#include "wizard/ControlIds.h"
+#include "wizard/ZOZIUpgradeDlg.h"
+
+namespace {
+
+std::string Format(const char* format, int a, int b = 0) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, format, a, b);
+  return buf;
+}
+
+std::string BcdVersion(const char* format, uint16_t word) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, format, static_cast<unsigned>(word >> 8),
+                static_cast<unsigned>(word & 0xFF));
+  return buf;
+}
+
+}  // namespace
+
+void ZOZIUpgradeDlg::OnNext() {
+  m_host.SetFocus(ctl::kCancel);
+  m_host.Enable(ctl::kNext, false);
+  switch (m_step) {
+    case 0:
+      m_step = 1;
+      ShowStep(1);
+      break;
+    case 1: AcceptPackage(); break;
+    case 2:
+      if (!m_host.IsChecked(ctl::kBackupCheck) || !m_backupPath.empty()) {
+        m_step = 3;
+        ShowStep(3);
+      } else {
+        ShowStringMessage(161);
+        ShowStep(2);
+      }
+      break;
+    case 3:
+      m_step = 4;
+      ShowStep(4);
+      break;
+    case 5:
+      ShowStep(5);
+      m_step = 4;
+      ShowStep(4);
+      if (m_threePart != 1 && m_fileFwVersion != 0xFFFF) {
+        m_host.SetText(ctl::kPartCounter, Format("(%d/%d)", m_iniFileCount + m_partCount - m_partsLeft + 1,
+                                                 m_iniFileCount + m_partCount));
+        m_host.SetText(ctl::kRowFileName, PathNamePart(m_packagePath));
+        std::string text;
+        if (m_fileFwVersion != 0) {
+          text = BcdVersion("V%x.%.2x ", m_fileFwVersion);
+          if (m_fileLoaderVersion != 0) text += BcdVersion("+ Loader V%x.%.2x ", m_fileLoaderVersion);
+          m_loaderOnly = 0;
+        } else {
+          text = BcdVersion("Loader V%x.%.2x ", m_fileLoaderVersion);
+          m_loaderOnly = 1;
+        }
+        m_host.SetText(ctl::kRowFileVersion, text);
+      }
+      break;
+    default:
+      ++m_step;
+      ShowStep(m_step);
+      break;
+  }
+}
+
+// Next on the package page: load, check against the terminal, and move on.
+void ZOZIUpgradeDlg::AcceptPackage() {
+  const int selected = m_host.ComboSelected(ctl::kPackageCombo);
+  if (selected >= 0) {
+    m_packagePath = m_host.ComboItem(ctl::kPackageCombo, selected);
+    m_host.SetText(ctl::kRowFileName, PathNamePart(m_packagePath));
+  }
+  if (m_packagePath.empty()) {
+    m_host.MessageBox(LoadString(160), "VESK 710 M online Firmware-Update", MsgButtons::Ok, MsgIcon::Error);
+    ShowStep(1);
+    return;
+  }
+  m_package.reset();
+  m_installEntry = nullptr;
+  m_package = std::make_unique<PpuPackage>();
+  if (!LoadPpuPackage(m_packagePath, m_package.get())) {
+    ShowStringMessage(160);
+    ShowStep(1);
+    return;
+  }
+  if (CheckTerminalType() != 0) {
+    ShowProductMismatchNotice();
+    ShowStep(1);
+    return;
+  }
+  m_partCount = 0;
+  m_partsLeft = 0;
+  m_package->cursor = m_package->entries.get();
+  if (m_package->cursor == nullptr) {
+    // Nothing to install: say so and let the user choose another file.
+    ShowStringMessage(160);
+    ShowStep(1);
+    return;
+  }
+  m_installEntry = m_package->cursor->entry.get();
+  m_partCount = CountNodes(m_package->cursor);
+  if (!CheckFirstEntryVersions()) {
+    ShowStringMessage(160, MsgButtons::OkCancel);
+    m_installEntry = nullptr;
+  }
+  m_host.SetText(ctl::kPartCounter, Format("(1/%d)", m_iniFileCount + m_partCount));
+  m_step = 2;
+  ShowStep(2);
+}
+
+bool ZOZIUpgradeDlg::CheckFirstEntryVersions() {
+  const PpuEntry& entry = *m_installEntry;
+  if (m_threePart == 1) {
+    if (entry.length() < 4) return false;
+    if (((entry.HeaderWord() >> 16) & 0xFF) != 1) return true;
+    std::string fwText, loaderText;
+    uint32_t fwValue = 0, loaderValue = 0;
+    return BuildInfoText(entry, &fwText, &fwValue, &loaderText, &loaderValue, &m_fileDeviceNumber,
+                         &m_fileTargetList) == 0;
+  }
+  return ReadDownloadVersions(&entry, &m_fileFwVersion, &m_fileLoaderVersion) == 0;
+}
+
+void ZOZIUpgradeDlg::OnBack() {
+  --m_step;
+  ShowStep(m_step);
+}
+
+void ZOZIUpgradeDlg::OnSearch() {
+  if (m_step == 1) {
+    FileDialogRequest request;
+    request.defaultExtension = "ppu";
+    request.initialName = "*.ppu";
+    request.filter = "PPU Files (*.ppu) |*.ppu|All Files (*.*) |*.*||";
+    request.fileMustExist = true;
+    const std::optional<std::string> path = m_host.FileDialog(request);
+    if (!path || path->empty()) return;
+    m_fileFwVersion = 0;
+    m_host.ComboAdd(ctl::kPackageCombo, *path);
+    m_host.ComboSelect(ctl::kPackageCombo, m_host.ComboCount(ctl::kPackageCombo) - 1);
+    m_packagePath = *path;
+    m_host.SetText(ctl::kRowFileName, PathNamePart(*path));
+  } else if (m_step == 2) {
+    FileDialogRequest request;
+    request.save = true;
+    request.defaultExtension = "bak";
+    request.initialName = "*.bak";
+    request.filter = "PPU Backup Files (*.bak) |*.bak|All Files (*.*) |*.*||";
+    const std::optional<std::string> path = m_host.FileDialog(request);
+    if (!path || path->empty()) return;
+    m_host.ComboAdd(ctl::kBackupCombo, *path);
+    const int count = m_host.ComboCount(ctl::kBackupCombo);
+    if (count > 0) {
+      m_host.ComboSelect(ctl::kBackupCombo, count - 1);
+      m_backupPath = *path;
+    }
+  }
+}
+
+void ZOZIUpgradeDlg::OnBackupCheck() {
+  if (m_host.IsChecked(ctl::kBackupCheck)) {
+    m_host.Show(ctl::kBackupCombo, true);
+    m_host.Show(ctl::kSearch, true);
+    const int selected = m_host.ComboSelected(ctl::kBackupCombo);
+    if (selected >= 0) {
+      m_host.ComboSelect(ctl::kBackupCombo, selected);
+      m_backupPath = m_host.ComboItem(ctl::kBackupCombo, selected);
+    }
+  } else {
+    m_host.Show(ctl::kBackupCombo, false);
+    m_host.Show(ctl::kSearch, false);
+    m_backupPath.clear();
+  }
+}
+
+void ZOZIUpgradeDlg::OnPackageSelChange() {
+  const int selected = m_host.ComboSelected(ctl::kPackageCombo);
+  if (selected < 0) return;
+  m_packagePath = m_host.ComboItem(ctl::kPackageCombo, selected);
+  m_host.SetText(ctl::kRowFileName, PathNamePart(m_packagePath));
+}
+
+void ZOZIUpgradeDlg::OnBackupSelChange() {
+  const int selected = m_host.ComboSelected(ctl::kBackupCombo);
+  if (selected >= 0) m_backupPath = m_host.ComboItem(ctl::kBackupCombo, selected);
+}
+
+void ZOZIUpgradeDlg::ShowEndButtons(int failed) {
+  std::string hint;
+  if (failed != 0) {
+    hint = LoadString(192);
+    m_host.Enable(ctl::kFinish, false);
+    m_host.Show(ctl::kFinish, false);
+    m_host.Enable(ctl::kCancel, true);
+    m_host.Show(ctl::kCancel, true);
+    m_host.SetFocus(ctl::kCancel);
+  } else if (m_partsLeft > 0) {
+    OnNext();
+    return;
+  } else {
+    hint = LoadString(99);
+    m_host.Enable(ctl::kFinish, true);
+    m_host.Show(ctl::kFinish, true);
+    m_host.SetFocus(ctl::kFinish);
+    m_host.Show(ctl::kCancel, false);
+  }
+  m_host.SetText(ctl::kHint, hint);
+  m_host.Show(ctl::kHint, true);
+}

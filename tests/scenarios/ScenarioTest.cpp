@@ -1,0 +1,68 @@
+// Every *.json under tests/scenarios/ is a scenario; its expected transcript is the file of
+// the same name ending in .expected.jsonl. ZOZI_UPDATE_EXPECTED=1 writes the transcripts
+// instead of comparing (review the diff before committing it).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "headless/ScenarioRunner.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::string> ScenarioFiles() {
+  std::vector<std::string> files;
+  const fs::path root = fs::path(ZOZI_SOURCE_DIR) / "tests" / "scenarios";
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    const std::string name = entry.path().filename().string();
+    if (entry.is_regular_file() && entry.path().extension() == ".json")
+      files.push_back(entry.path().string());
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+std::vector<std::string> ReadLines(const std::string& path) {
+  std::vector<std::string> lines;
+  std::ifstream in(path);
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
+std::string TestName(const testing::TestParamInfo<std::string>& info) {
+  const fs::path root = fs::path(ZOZI_SOURCE_DIR) / "tests" / "scenarios";
+  std::string name = fs::relative(info.param, root).replace_extension().string();
+  std::replace_if(
+      name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+  return name;
+}
+
+class Scenario : public testing::TestWithParam<std::string> {};
+
+TEST_P(Scenario, TranscriptMatches) {
+  const std::string path = GetParam();
+  ScenarioResult result = RunScenarioFile(path);
+  ASSERT_TRUE(result.ok) << result.error;
+  const std::vector<std::string> actual = result.transcript.Lines();
+  const std::string expectedPath = path.substr(0, path.size() - 5) + ".expected.jsonl";
+  if (std::getenv("ZOZI_UPDATE_EXPECTED") != nullptr) {
+    std::ofstream out(expectedPath);
+    for (const std::string& line : actual) out << line << '\n';
+    GTEST_SKIP() << "wrote " << expectedPath;
+  }
+  const std::vector<std::string> expected = ReadLines(expectedPath);
+  ASSERT_FALSE(expected.empty()) << "no expected transcript " << expectedPath;
+  const size_t n = std::min(actual.size(), expected.size());
+  for (size_t i = 0; i < n; ++i) ASSERT_EQ(expected[i], actual[i]) << "first difference at line " << i + 1;
+  EXPECT_EQ(expected.size(), actual.size()) << "transcript lengths differ";
+}
+
+INSTANTIATE_TEST_SUITE_P(All, Scenario, testing::ValuesIn(ScenarioFiles()), TestName);
+
+}  // namespace
