@@ -224,12 +224,15 @@ ScenarioResult RunScenario(const nlohmann::json& scenario, const std::string& ba
                        ReadWizardSettings(scenario.value("settings", nlohmann::json::object())));
     host.Attach(&dlg, &library.Events());
 
-    dlg.OnInitDialog();
+    // Answers queued before the first action answer the notices of the start.
     Player player(host, dlg);
-    for (const nlohmann::json& step : scenario.value("steps", nlohmann::json::array())) {
-      if (host.Ended()) break;
-      if (!player.Play(step, &result.error)) return result;
-    }
+    const nlohmann::json steps = scenario.value("steps", nlohmann::json::array());
+    size_t next = 0;
+    for (; next < steps.size() && (steps[next].contains("answer") || steps[next].contains("file")); ++next)
+      if (!player.Play(steps[next], &result.error)) return result;
+    dlg.OnInitDialog();
+    for (; next < steps.size() && !host.Ended(); ++next)
+      if (!player.Play(steps[next], &result.error)) return result;
     host.Record({{"event", "finish"},
                  {"result", host.Ended() ? (host.EndResult() == kDialogOk ? "ok" : "cancel") : "running"},
                  {"waitCursor", host.WaitDepth() > 0}});

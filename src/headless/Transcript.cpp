@@ -22,7 +22,9 @@ std::vector<std::string> Transcript::Lines() const {
   for (const Entry& e : m_entries) {
     nlohmann::ordered_json line;
     line["t"] = e.t;
-    for (const auto& [key, value] : e.event.items()) line[key] = value;
+    if (e.event.contains("event")) line["event"] = e.event["event"];
+    for (const auto& [key, value] : e.event.items())
+      if (key != "event") line[key] = value;
     if (e.count > 1) line["count"] = e.count;
     lines.push_back(line.dump());
   }
