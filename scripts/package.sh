@@ -1,0 +1,143 @@
+#!/usr/bin/env bash
+# Builds the Debian packages in the CI build directory and checks what is in them: every
+# file in its place, the dependencies, the desktop entry, the AppStream metadata and the
+# man pages. Exits non-zero on any failure, after a short summary.
+# ZOZI_BUILD_DIR names another, already configured, build directory (default build/ci).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build=${ZOZI_BUILD_DIR:-build/ci}
+if [ ! -f "$build/CMakeCache.txt" ]; then
+  if [ "$build" != build/ci ]; then
+    echo "package.sh: $build is not a configured build directory" >&2
+    exit 1
+  fi
+  cmake --preset ci >/dev/null
+fi
+cmake --build "$build"
+
+build=$(cd "$build" && pwd)
+out="$build/packages"
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+rm -rf "$out"
+(cd "$build" && cpack -G DEB -B "$out" >"$scratch/cpack.log" 2>&1) || {
+  cat "$scratch/cpack.log" >&2
+  echo "package.sh: cpack failed" >&2
+  exit 1
+}
+
+failures=()
+fail() { failures+=("$1"); }
+
+# Which packages must exist: the package tool only once it has sources.
+expected=(zozi-upgrade)
+compgen -G "tools/ppu/*.cpp" >/dev/null && expected+=(zozi-ppu)
+
+root="$scratch/root"
+mkdir -p "$root"
+declare -A debOf
+for name in "${expected[@]}"; do
+  debs=("$out"/"${name}"_*.deb)
+  if [ ! -f "${debs[0]}" ] || [ ${#debs[@]} -ne 1 ]; then
+    fail "$name: expected exactly one package file, found: ${debs[*]##*/}"
+    continue
+  fi
+  debOf[$name]=${debs[0]}
+  echo "== ${debs[0]##*/}"
+  dpkg-deb -c "${debs[0]}" | awk '{print "  " $1, $2, $6}'
+  dpkg-deb -x "${debs[0]}" "$root"
+  # Files must belong to root and never be writable by others.
+  if dpkg-deb -c "${debs[0]}" | awk '$2 != "root/root" || substr($1, 9, 1) == "w"' | grep -q .; then
+    fail "$name: files not owned by root or writable by others"
+  fi
+done
+
+# Every installed file must be packaged: an install rule without a packaged component
+# would otherwise be left out silently.
+DESTDIR="$scratch/installed" cmake --install "$build" --prefix /usr >/dev/null
+(cd "$scratch/installed" && find . ! -type d | sed 's#^\./##' | sort) >"$scratch/installed.list"
+(cd "$root" && find . ! -type d | sed 's#^\./##' | sort) >"$scratch/packaged.list"
+while read -r missing; do
+  fail "installed but in no package: /$missing"
+done < <(comm -23 "$scratch/installed.list" "$scratch/packaged.list")
+
+need() {  # need FILE [test-flag] : a file the packages must hold
+  local path=$1 flag=${2:--f}
+  test "$flag" "$root/$path" || fail "missing or wrong kind: /$path"
+}
+need usr/bin/zozi-upgrade -x
+need usr/share/applications/zozi-upgrade.desktop
+need usr/share/metainfo/de.talvena.zozi_upgrade.metainfo.xml
+need usr/share/icons/hicolor/scalable/apps/zozi-upgrade.svg
+need usr/share/man/man1/zozi-upgrade.1.gz
+need usr/share/doc/zozi-upgrade/examples/zozi-upgrade.conf.example
+if [ -n "${debOf[zozi-ppu]:-}" ]; then
+  need usr/bin/ppu -x
+  need usr/share/man/man1/ppu.1.gz
+fi
+if compgen -G "data/udev/*.rules" >/dev/null; then
+  compgen -G "$root/usr/lib/udev/rules.d/*.rules" >/dev/null || fail "missing: udev rule in /usr/lib/udev/rules.d"
+else
+  echo "note: no udev rule under data/udev/ yet, so none is packaged"
+fi
+
+# Dependencies as dpkg-shlibdeps found them from the linked libraries.
+depends_on() {  # depends_on PACKAGE DEPENDENCY...
+  local name=$1 deps
+  shift
+  [ -n "${debOf[$name]:-}" ] || return 0
+  deps=$(dpkg-deb -f "${debOf[$name]}" Depends)
+  for dep in "$@"; do
+    grep -Eq "(^|, )$dep( |,|$)" <<<"$deps" || fail "$name: no dependency on $dep (Depends: $deps)"
+  done
+}
+depends_on zozi-upgrade libqt6widgets6 libssl3 libjsonparser1.1 libusb-1.0-0 libudev1
+depends_on zozi-ppu libssl3 libjsonparser1.1
+
+# The programs run from the package (the window is never opened here).
+if ! QT_QPA_PLATFORM=offscreen timeout 20 "$root/usr/bin/zozi-upgrade" --version >"$scratch/version.out" 2>&1; then
+  fail "zozi-upgrade --version failed: $(head -c 300 "$scratch/version.out")"
+fi
+
+# Desktop entry and AppStream metadata: only pedantic notes are accepted.
+desktop-file-validate "$root/usr/share/applications/zozi-upgrade.desktop" >"$scratch/desktop.out" 2>&1 || true
+if [ -s "$scratch/desktop.out" ]; then
+  fail "desktop-file-validate: $(tr '\n' ' ' <"$scratch/desktop.out")"
+fi
+if ! appstreamcli validate --no-net --strict --pedantic \
+  "$root/usr/share/metainfo/de.talvena.zozi_upgrade.metainfo.xml" >"$scratch/as.out" 2>&1; then
+  fail "appstreamcli validate: $(grep -E '^[EWI]:' "$scratch/as.out" | tr '\n' ' ')"
+fi
+if ! appstreamcli validate-tree --no-net --strict "$root" >"$scratch/astree.out" 2>&1; then
+  fail "appstreamcli validate-tree: $(grep -E '^[EWI]:' "$scratch/astree.out" | tr '\n' ' ')"
+fi
+# The newest release in the metadata is the packaged version.
+version=$(dpkg-deb -f "${debOf[zozi-upgrade]:-/dev/null}" Version 2>/dev/null | sed 's/-[^-]*$//')
+grep -q "<release version=\"$version\"" "$root/usr/share/metainfo/de.talvena.zozi_upgrade.metainfo.xml" ||
+  fail "metainfo: no release entry for version $version"
+
+# Man pages: formatted without warnings, with a NAME section that whatis can read.
+for page in "$root"/usr/share/man/man1/*.1.gz; do
+  [ -f "$page" ] || continue
+  warnings=$(zcat "$page" | groff -man -ww -z 2>&1 || true)
+  [ -z "$warnings" ] || fail "${page##*/}: $warnings"
+  lexgrog "$page" >/dev/null 2>&1 || fail "${page##*/}: NAME section not readable by whatis"
+done
+
+echo
+echo "== Summary"
+for name in "${expected[@]}"; do
+  deb=${debOf[$name]:-}
+  [ -n "$deb" ] || continue
+  printf '  %-14s %s, %s files, %s KiB\n' "$name" "$(dpkg-deb -f "$deb" Version)" \
+    "$(dpkg-deb -c "$deb" | grep -vc '^d')" "$(($(stat -c %s "$deb") / 1024))"
+  printf '  %-14s Depends: %s\n' "" "$(dpkg-deb -f "$deb" Depends)"
+done
+echo "  packages in $out"
+if [ ${#failures[@]} -gt 0 ]; then
+  echo "FAILED (${#failures[@]}):"
+  printf '  - %s\n' "${failures[@]}"
+  exit 1
+fi
+echo "OK: packages built and checked"
