@@ -1,0 +1,173 @@
+#include "device/usb/DfuTransfer.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+constexpr int kIdleAttempts = 8;
+constexpr uint64_t kMaxUploadBytes = 256ull << 20;  // no terminal holds more; ends a runaway
+
+std::string Describe(const char* step, const DfuChannel& channel) {
+  char buf[160];
+  const dfu::StatusReply& s = channel.Last();
+  std::snprintf(buf, sizeof buf, "%s: device in state %s (%u), status %u", step, dfu::StateName(s.state),
+                s.state, s.status);
+  return buf;
+}
+
+int32_t FailTransfer(DfuContext& ctx, const char* step, int usbError) {
+  const int32_t status = ctx.channel.FinalStatusFor(usbError);
+  if (ctx.channel.HasStatus()) ctx.progress.NoteDfu(ctx.channel.Last());
+  ctx.failure = Describe(step, ctx.channel) + " after " + UsbErrorName(usbError);
+  return status;
+}
+
+int32_t FailState(DfuContext& ctx, const char* step) {
+  const dfu::StatusReply& s = ctx.channel.Last();
+  ctx.failure = Describe(step, ctx.channel);
+  if (s.state == dfu::kDfuError && s.status != dfu::kOk) return dfu::FinalStatusForDfu(s.status);
+  return dfu::kHostUnexpectedState;
+}
+
+// GETSTATUS, recorded for the user.
+int Poll(DfuContext& ctx, dfu::StatusReply* s) {
+  const int rc = ctx.channel.GetStatus(s);
+  if (rc == 0) ctx.progress.NoteDfu(*s);
+  return rc;
+}
+
+void Wait(DfuContext& ctx, uint32_t ms) {
+  if (ms > 0) ctx.bus.SleepMs(ms);  // never sleep for a zero poll timeout
+}
+
+int32_t Interrupted(DfuContext& ctx) {
+  if (!ctx.interrupted) return 0;
+  const int32_t stop = ctx.interrupted(&ctx.failure);
+  if (stop != 0) ctx.channel.Abort();  // harmless when the device is gone
+  return stop;
+}
+
+}  // namespace
+
+uint16_t EffectiveTransferSize(const UsbDeviceRef& device) {
+  uint16_t size = device.functional.transferSize;
+  if (size == 0) size = device.maxPacketSize0 ? device.maxPacketSize0 : 64;
+  return std::min(size, dfu::kMaxControlData);
+}
+
+int32_t EnsureDfuIdle(DfuContext& ctx) {
+  for (int attempt = 0; attempt < kIdleAttempts; ++attempt) {
+    dfu::StatusReply s;
+    if (const int rc = Poll(ctx, &s); rc != 0) return FailTransfer(ctx, "GETSTATUS in DFU mode", rc);
+    int rc = 0;
+    switch (s.state) {
+      case dfu::kDfuIdle: return 0;
+      case dfu::kDfuError: rc = ctx.channel.ClearStatus(); break;
+      case dfu::kDnloadIdle:
+      case dfu::kDnloadSync:
+      case dfu::kUploadIdle:
+      case dfu::kManifestSync: rc = ctx.channel.Abort(); break;
+      case dfu::kDnBusy:
+      case dfu::kManifest: Wait(ctx, s.pollTimeoutMs); break;
+      default: return FailState(ctx, "not in DFU mode");
+    }
+    if (rc != 0) return FailTransfer(ctx, "leaving to dfuIDLE", rc);
+  }
+  return FailState(ctx, "device does not reach dfuIDLE");
+}
+
+int32_t UploadImage(DfuContext& ctx, uint16_t transferSize,
+                    const std::function<bool(const uint8_t*, size_t)>& sink) {
+  std::vector<uint8_t> buf(transferSize);
+  uint64_t total = 0;
+  for (uint16_t block = 0;; ++block) {
+    if (const int32_t stop = Interrupted(ctx)) return stop;
+    const int n = ctx.channel.Upload(block, buf.data(), transferSize);
+    if (n < 0) return FailTransfer(ctx, "UPLOAD", n);
+    if (n > 0 && !sink(buf.data(), static_cast<size_t>(n))) {
+      ctx.channel.Abort();
+      ctx.failure = "cannot write the backup file";
+      return dfu::kHostUnexpectedState;
+    }
+    total += static_cast<uint64_t>(n);
+    ctx.progress.SetBytes(static_cast<uint32_t>(std::min<uint64_t>(total, UINT32_MAX)));
+    if (n < transferSize) break;
+    if (total > kMaxUploadBytes) {
+      ctx.channel.Abort();
+      ctx.failure = "upload does not end";
+      return dfu::kHostUnexpectedState;
+    }
+  }
+  // A short frame ends the upload in dfuIDLE; a device left in dfuUPLOAD-IDLE is aborted.
+  return EnsureDfuIdle(ctx);
+}
+
+int32_t DownloadImage(DfuContext& ctx, const uint8_t* data, size_t length, uint16_t transferSize,
+                      uint16_t* nextBlock) {
+  uint16_t block = 0;
+  size_t sent = 0;
+  while (sent < length) {
+    if (const int32_t stop = Interrupted(ctx)) return stop;
+    const uint16_t n = static_cast<uint16_t>(std::min<size_t>(transferSize, length - sent));
+    if (const int rc = ctx.channel.Dnload(block, data + sent, n); rc != 0)
+      return FailTransfer(ctx, "DNLOAD", rc);
+    const uint64_t busySince = ctx.bus.NowMs();
+    for (;;) {
+      dfu::StatusReply s;
+      if (const int rc = Poll(ctx, &s); rc != 0) return FailTransfer(ctx, "GETSTATUS after DNLOAD", rc);
+      if (s.state == dfu::kDnloadIdle) break;
+      if (s.state != dfu::kDnBusy && s.state != dfu::kDnloadSync) return FailState(ctx, "DNLOAD");
+      if (ctx.bus.NowMs() - busySince > kBusyLimitMs) {
+        ctx.failure = Describe("DNLOAD: device stays busy", ctx.channel);
+        return dfu::kHostBusy;
+      }
+      Wait(ctx, s.pollTimeoutMs);
+    }
+    sent += n;
+    ++block;  // wraps past 65535 as the 16-bit wValue does
+    ctx.progress.SetPercent(static_cast<uint32_t>(sent * 100 / length));
+  }
+  ctx.progress.SetPercent(100);
+  *nextBlock = block;
+  return 0;
+}
+
+int32_t Manifest(DfuContext& ctx, uint16_t block, bool tolerant, ManifestEnd* end) {
+  if (const int rc = ctx.channel.Dnload(block, nullptr, 0); rc != 0)
+    return FailTransfer(ctx, "zero-length DNLOAD", rc);
+  const uint64_t since = ctx.bus.NowMs();
+  bool manifesting = false;
+  for (;;) {
+    dfu::StatusReply s;
+    const int rc = Poll(ctx, &s);
+    if (rc != 0) {
+      // Once manifesting, a device may leave the bus or stop answering; its return and
+      // the versions read back then tell how it went.
+      if (manifesting && (!tolerant || rc == kUsbErrorNoDevice)) return *end = ManifestEnd::kLeftBus, 0;
+      return FailTransfer(ctx, "GETSTATUS in manifestation", rc);
+    }
+    switch (s.state) {
+      case dfu::kManifestSync:
+      case dfu::kManifest:
+        if (!manifesting) ctx.progress.SetPhase(kPhaseManifest);
+        manifesting = true;
+        Wait(ctx, s.pollTimeoutMs);
+        // Not tolerant: the device goes on to dfuMANIFEST-WAIT-RESET and need not answer.
+        if (s.state == dfu::kManifest && !tolerant) return *end = ManifestEnd::kWaitReset, 0;
+        break;
+      case dfu::kManifestWaitReset:
+        ctx.progress.SetPhase(kPhaseManifest);
+        return *end = ManifestEnd::kWaitReset, 0;
+      case dfu::kDfuIdle: ctx.progress.SetPhase(kPhaseManifest); return *end = ManifestEnd::kIdle, 0;
+      case dfu::kDnBusy:
+      case dfu::kDnloadSync: Wait(ctx, s.pollTimeoutMs); break;
+      default: return FailState(ctx, "manifestation");
+    }
+    if (ctx.bus.NowMs() - since > kBusyLimitMs) {
+      ctx.failure = Describe("manifestation does not end", ctx.channel);
+      return dfu::kHostTimeout;
+    }
+  }
+}

@@ -1,0 +1,157 @@
+#include "device/usb/LibusbTransport.h"
+
+#include <libusb.h>
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+struct DeviceList {
+  libusb_device** devices = nullptr;
+  ssize_t count = 0;
+  explicit DeviceList(libusb_context* ctx) : count(libusb_get_device_list(ctx, &devices)) {}
+  ~DeviceList() {
+    if (devices) libusb_free_device_list(devices, 1);
+  }
+  DeviceList(const DeviceList&) = delete;
+  DeviceList& operator=(const DeviceList&) = delete;
+};
+
+struct ConfigDeleter {
+  void operator()(libusb_config_descriptor* c) const { libusb_free_config_descriptor(c); }
+};
+
+std::string PortPath(libusb_device* dev) {
+  uint8_t ports[8];
+  const int n = libusb_get_port_numbers(dev, ports, sizeof ports);
+  std::string path = std::to_string(libusb_get_bus_number(dev));
+  if (n <= 0) return path + "-0";  // a root hub
+  for (int i = 0; i < n; ++i) path += (i == 0 ? "-" : ".") + std::to_string(ports[i]);
+  return path;
+}
+
+// Fills the DFU fields from the first DFU interface of the active configuration.
+void ReadDfuInterface(libusb_device* dev, UsbDeviceRef& ref) {
+  libusb_config_descriptor* raw = nullptr;
+  if (libusb_get_active_config_descriptor(dev, &raw) != 0 && libusb_get_config_descriptor(dev, 0, &raw) != 0)
+    return;
+  std::unique_ptr<libusb_config_descriptor, ConfigDeleter> config(raw);
+  for (int i = 0; i < config->bNumInterfaces; ++i) {
+    const libusb_interface& itf = config->interface[i];
+    for (int a = 0; a < itf.num_altsetting; ++a) {
+      const libusb_interface_descriptor& alt = itf.altsetting[a];
+      if (alt.bInterfaceClass != dfu::kInterfaceClass || alt.bInterfaceSubClass != dfu::kInterfaceSubClass)
+        continue;
+      // Some devices put the functional descriptor after the configuration instead.
+      std::optional<dfu::FunctionalDescriptor> f = dfu::FindFunctional(alt.extra, alt.extra_length);
+      if (!f) f = dfu::FindFunctional(config->extra, config->extra_length);
+      if (!f) continue;
+      ref.hasDfu = true;
+      ref.dfuInterface = alt.bInterfaceNumber;
+      ref.dfuAltSetting = alt.bAlternateSetting;
+      ref.dfuProtocol = alt.bInterfaceProtocol;
+      ref.functional = *f;
+      return;
+    }
+  }
+}
+
+class LibusbLink : public UsbLink {
+ public:
+  explicit LibusbLink(libusb_device_handle* handle) : m_handle(handle) {}
+  ~LibusbLink() override {
+    if (m_claimed >= 0) libusb_release_interface(m_handle, m_claimed);
+    libusb_close(m_handle);
+  }
+  LibusbLink(const LibusbLink&) = delete;
+  LibusbLink& operator=(const LibusbLink&) = delete;
+
+  int Control(uint8_t requestType, uint8_t request, uint16_t value, uint16_t index, uint8_t* data,
+              uint16_t length, uint32_t timeoutMs) override {
+    return libusb_control_transfer(m_handle, requestType, request, value, index, data, length, timeoutMs);
+  }
+
+  int ClaimInterface(uint8_t interfaceNumber, uint8_t altSetting) override {
+    libusb_set_auto_detach_kernel_driver(m_handle, 1);
+    if (const int rc = libusb_claim_interface(m_handle, interfaceNumber); rc != 0) return rc;
+    m_claimed = interfaceNumber;
+    return libusb_set_interface_alt_setting(m_handle, interfaceNumber, altSetting);
+  }
+
+  int ResetDevice() override {
+    const int rc = libusb_reset_device(m_handle);
+    // A device that comes back as another one leaves nothing to release here.
+    if (rc == LIBUSB_ERROR_NOT_FOUND || rc == LIBUSB_ERROR_NO_DEVICE) m_claimed = -1;
+    return rc;
+  }
+
+ private:
+  libusb_device_handle* m_handle;
+  int m_claimed = -1;
+};
+
+}  // namespace
+
+std::unique_ptr<LibusbTransport> LibusbTransport::Create(std::string* error) {
+  libusb_context* ctx = nullptr;
+  if (const int rc = libusb_init(&ctx); rc != 0) {
+    if (error) *error = std::string("libusb cannot start: ") + libusb_error_name(rc);
+    return nullptr;
+  }
+  return std::unique_ptr<LibusbTransport>(new LibusbTransport(ctx));
+}
+
+LibusbTransport::~LibusbTransport() {
+  libusb_exit(m_context);
+}
+
+std::vector<UsbDeviceRef> LibusbTransport::Scan(uint16_t vendorId) {
+  std::vector<UsbDeviceRef> out;
+  DeviceList list(m_context);
+  for (ssize_t i = 0; i < list.count; ++i) {
+    libusb_device* dev = list.devices[i];
+    libusb_device_descriptor d;
+    if (libusb_get_device_descriptor(dev, &d) != 0 || d.idVendor != vendorId) continue;
+    UsbDeviceRef ref;
+    ref.busNumber = libusb_get_bus_number(dev);
+    ref.address = libusb_get_device_address(dev);
+    ref.portPath = PortPath(dev);
+    ref.vendorId = d.idVendor;
+    ref.productId = d.idProduct;
+    ref.bcdDevice = d.bcdDevice;
+    ref.maxPacketSize0 = d.bMaxPacketSize0;
+    ref.manufacturerIndex = d.iManufacturer;
+    ref.productIndex = d.iProduct;
+    ref.serialIndex = d.iSerialNumber;
+    ReadDfuInterface(dev, ref);
+    out.push_back(std::move(ref));
+  }
+  return out;
+}
+
+std::unique_ptr<UsbLink> LibusbTransport::Open(const UsbDeviceRef& device, int* error) {
+  DeviceList list(m_context);
+  for (ssize_t i = 0; i < list.count; ++i) {
+    libusb_device* dev = list.devices[i];
+    if (libusb_get_bus_number(dev) != device.busNumber || libusb_get_device_address(dev) != device.address)
+      continue;
+    libusb_device_handle* handle = nullptr;
+    if (const int rc = libusb_open(dev, &handle); rc != 0) {
+      if (error) *error = rc;
+      return nullptr;
+    }
+    return std::make_unique<LibusbLink>(handle);
+  }
+  if (error) *error = kUsbErrorNoDevice;
+  return nullptr;
+}
+
+uint64_t LibusbTransport::NowMs() {
+  using namespace std::chrono;
+  return static_cast<uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+void LibusbTransport::SleepMs(uint32_t ms) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}

@@ -1,0 +1,66 @@
+#pragma once
+// One installation on the worker thread: run-time to DFU mode and back on the bus, the
+// backup upload, the download and manifestation, then the terminal's return with its
+// new firmware. Progress and the final status go to UpgradeProgress.
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "device/usb/BackupFile.h"
+#include "device/usb/DfuTransfer.h"
+#include "device/usb/UsbTerminal.h"
+
+// How long a terminal may take to come back after DETACH, a reset or manifestation.
+constexpr uint64_t kReenumerationDeadlineMs = 30000;
+constexpr uint32_t kRescanIntervalMs = 100;
+constexpr uint32_t kWaitSliceMs = 10;
+
+struct UpgradeRequest {
+  UsbTerminal terminal;                // as listed when the installation started
+  std::vector<uint8_t> image;          // the part without its DFU suffix
+  std::unique_ptr<BackupFile> backup;  // open, or null for none
+};
+
+class UpgradeJob {
+ public:
+  UpgradeJob(UsbTransport& bus, uint16_t vendorId, UpgradeProgress& progress)
+      : m_bus(bus), m_vendorId(vendorId), m_progress(progress) {}
+
+  void Run(UpgradeRequest request);
+
+  // From other threads.
+  void Cancel() { m_cancel = true; }
+  // A device of the maker arrived or left; `productId` and `instance` name it.
+  void NoteBusChange(bool arrival, uint16_t productId, const std::string& instance);
+
+ private:
+  int32_t Execute(UpgradeRequest& request, std::string* failure);
+  int32_t DetachToDfu(const UsbTerminal& terminal, std::string* failure);
+  int32_t RunDfuMode(const UsbTerminal& terminal, UpgradeRequest& request, std::string* failure);
+  // Waits until the same terminal is on the bus in the given mode.
+  std::optional<UsbTerminal> WaitFor(const UsbTerminal& like, bool dfuMode);
+  int32_t CheckInterrupted(std::string* failure);
+
+  UsbTransport& m_bus;
+  uint16_t m_vendorId;
+  UpgradeProgress& m_progress;
+  std::atomic<bool> m_cancel{false};
+  std::atomic<bool> m_arrivalNoted{false};
+  std::atomic<bool> m_departureNoted{false};
+  // The terminal in DFU mode while data moves, for matching departures.
+  struct Active {
+    bool set = false;
+    uint16_t productId = 0;
+    uint8_t busNumber = 0;
+    uint8_t address = 0;
+    std::string instance;
+  };
+  void SetActive(Active active);
+  Active GetActive();
+  std::mutex m_activeMutex;
+  Active m_active;
+};

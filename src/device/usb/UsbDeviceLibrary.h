@@ -1,0 +1,57 @@
+#pragma once
+// The device library for real terminals: a DFU 1.1 host on libusb with udev hot-plug.
+// Terminals are the USB devices carrying the maker's vendor id.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "device/DeviceLibrary.h"
+#include "device/usb/UpgradeJob.h"
+#include "device/usb/UsbHotplug.h"
+#include "device/usb/UsbTerminal.h"
+
+class UsbDeviceLibrary : public DeviceLibrary {
+ public:
+  // `monitor` may be null (no notifications).
+  UsbDeviceLibrary(uint16_t vendorId, std::unique_ptr<UsbTransport> transport,
+                   std::unique_ptr<UsbHotplugMonitor> monitor);
+  ~UsbDeviceLibrary() override;
+
+  uint32_t ListVESKDevices(char* descriptions, uint32_t* descriptionsSize, char* ids,
+                           uint32_t* idsSize) override;
+  uint32_t GetwBCDDeviceFWVersion(const char* deviceId, uint32_t idLength, uint32_t* fwVersion,
+                                  uint32_t* loaderVersion, uint32_t* model, uint16_t* word,
+                                  uint8_t* info) override;
+  uint32_t GetDFUAttributes(const char* deviceId, uint32_t idLength, uint32_t* attributes) override;
+  uint32_t RAVDeviceFirmwareUpgrade(const char* deviceId, uint32_t idLength, const PpuEntry* entry,
+                                    const char* backupPath) override;
+  uint32_t GetUpgradeStatus(uint32_t* bytes, uint32_t* percent, uint32_t* phase, int32_t* status) override;
+  uint32_t ConfigurationChange(uint32_t eventType, const uint8_t* record, size_t recordLength) override;
+  DeviceEventSource& Events() override { return m_events; }
+
+  // The last GETSTATUS of the installation and why it failed, for the user.
+  UpgradeSnapshot LastUpgrade() const { return m_progress.Snapshot(); }
+  uint8_t LastDfuState() const { return m_progress.Snapshot().lastDfu.state; }
+  uint8_t LastDfuStatus() const { return m_progress.Snapshot().lastDfu.status; }
+
+ private:
+  std::optional<UsbTerminal> FindTerminal(const char* deviceId, uint32_t idLength);
+  void JoinWorker();
+
+  uint16_t m_vendorId;
+  std::unique_ptr<UsbTransport> m_transport;
+  UsbDeviceEvents m_events;
+  UpgradeProgress m_progress;
+  UpgradeJob m_job;
+  std::thread m_worker;
+  bool m_started = false;
+};
+
+// "vid_2ab7" (any letter case) to 0x2ab7.
+std::optional<uint16_t> ParseUsbVendorIdSetting(const std::string& text);
+
+// The library on libusb and udev; null and `error` when libusb cannot start. A missing
+// udev only loses the notifications (reported in `error`, library still returned).
+std::unique_ptr<DeviceLibrary> CreateUsbDeviceLibrary(uint16_t vendorId, std::string* error);

@@ -1,0 +1,59 @@
+#include "device/usb/UsbHotplug.h"
+
+#include <cctype>
+#include <cstdlib>
+
+#include "device/DeviceNotification.h"
+#include "device/usb/UsbTerminal.h"
+
+namespace {
+
+std::optional<uint16_t> HexField(const std::string& text, size_t at) {
+  if (at + 4 > text.size()) return std::nullopt;
+  uint16_t v = 0;
+  for (size_t i = at; i < at + 4; ++i) {
+    const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(text[i])));
+    const int d = std::isdigit(static_cast<unsigned char>(c)) ? c - '0'
+                  : (c >= 'a' && c <= 'f')                    ? c - 'a' + 10
+                                                              : -1;
+    if (d < 0) return std::nullopt;
+    v = static_cast<uint16_t>(v << 4 | d);
+  }
+  return v;
+}
+
+}  // namespace
+
+std::string HotplugInterfaceName(const UsbHotplugEvent& event) {
+  return UsbInterfaceName(event.vendorId, event.productId, TerminalInstance(event.serial, event.portPath));
+}
+
+DeviceEvent MakeHotplugDeviceEvent(const UsbHotplugEvent& event) {
+  DeviceEvent out;
+  out.type = event.arrival ? kDbtDeviceArrival : kDbtDeviceRemoveComplete;
+  out.record = MakeInterfaceRecord(kGuidUsbDevice, HotplugInterfaceName(event));
+  return out;
+}
+
+std::optional<UsbInterfaceNameParts> ParseUsbInterfaceName(const std::string& name) {
+  std::string lower;
+  for (char c : name) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const size_t vid = lower.find("vid_");
+  const size_t pid = lower.find("&pid_", vid == std::string::npos ? 0 : vid);
+  if (vid == std::string::npos || pid != vid + 8) return std::nullopt;
+  const std::optional<uint16_t> v = HexField(lower, vid + 4);
+  const std::optional<uint16_t> p = HexField(lower, pid + 5);
+  const size_t from = pid + 9;
+  if (!v || !p || from >= name.size() || name[from] != '#') return std::nullopt;
+  const size_t to = name.find('#', from + 1);
+  if (to == std::string::npos) return std::nullopt;
+  return UsbInterfaceNameParts{*v, *p, name.substr(from + 1, to - from - 1)};
+}
+
+std::vector<DeviceEvent> UsbDeviceEvents::TakeDueEvents() {
+  std::vector<DeviceEvent> out;
+  if (!m_monitor) return out;
+  for (const UsbHotplugEvent& e : m_monitor->Drain())
+    if (e.vendorId == m_vendorId) out.push_back(MakeHotplugDeviceEvent(e));
+  return out;
+}

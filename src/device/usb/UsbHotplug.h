@@ -1,0 +1,56 @@
+#pragma once
+// USB devices arriving and leaving, as udev announces them, and the notification records
+// the wizard reads for them. The monitor is an interface so that tests can fake the bus.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "device/DeviceLibrary.h"
+
+struct UsbHotplugEvent {
+  bool arrival = true;
+  uint16_t vendorId = 0;
+  uint16_t productId = 0;
+  std::string serial;    // empty when the device has none (or it is no longer known)
+  std::string portPath;  // the udev name, e.g. "1-1.2"
+};
+
+class UsbHotplugMonitor {
+ public:
+  virtual ~UsbHotplugMonitor() = default;
+  // Readable while events are pending.
+  virtual int Fd() const = 0;
+  virtual std::vector<UsbHotplugEvent> Drain() = 0;
+};
+
+// A udev monitor for usb_device events; null and `error` when udev is not available.
+std::unique_ptr<UsbHotplugMonitor> CreateUdevHotplugMonitor(std::string* error);
+
+// The interface name of a device: \\?\usb#vid_XXXX&pid_YYYY#<serial or port instance>#{...}
+std::string HotplugInterfaceName(const UsbHotplugEvent& event);
+// The notification record for an event (device-interface class USB device).
+DeviceEvent MakeHotplugDeviceEvent(const UsbHotplugEvent& event);
+
+struct UsbInterfaceNameParts {
+  uint16_t vendorId = 0;
+  uint16_t productId = 0;
+  std::string instance;
+};
+// Reads back what UsbInterfaceName built, in any letter case.
+std::optional<UsbInterfaceNameParts> ParseUsbInterfaceName(const std::string& name);
+
+// The notifications of the maker's devices, for the wizard's event loop.
+class UsbDeviceEvents : public DeviceEventSource {
+ public:
+  UsbDeviceEvents(uint16_t vendorId, std::unique_ptr<UsbHotplugMonitor> monitor)
+      : m_vendorId(vendorId), m_monitor(std::move(monitor)) {}
+  int WaitFd() const override { return m_monitor ? m_monitor->Fd() : -1; }
+  std::vector<DeviceEvent> TakeDueEvents() override;
+
+ private:
+  uint16_t m_vendorId;
+  std::unique_ptr<UsbHotplugMonitor> m_monitor;
+};

@@ -1,0 +1,155 @@
+#include "device/usb/UsbTerminal.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+
+namespace {
+
+constexpr uint8_t kRequestTypeStandardIn = 0x80;
+constexpr uint8_t kGetDescriptor = 6;
+constexpr uint8_t kStringDescriptorType = 3;
+constexpr uint16_t kLangEnglishUs = 0x0409;
+
+uint16_t FirstLanguage(UsbLink& link) {
+  uint8_t buf[255];
+  const int n = link.Control(kRequestTypeStandardIn, kGetDescriptor, kStringDescriptorType << 8, 0, buf,
+                             sizeof buf, kStringTimeoutMs);
+  if (n >= 4 && buf[1] == kStringDescriptorType) return static_cast<uint16_t>(buf[2] | buf[3] << 8);
+  return kLangEnglishUs;
+}
+
+void AppendUtf8(std::string& out, uint16_t unit) {
+  if (unit < 0x80) {
+    out += static_cast<char>(unit);
+  } else if (unit < 0x800) {
+    out += static_cast<char>(0xC0 | unit >> 6);
+    out += static_cast<char>(0x80 | (unit & 0x3F));
+  } else if (unit < 0xD800 || unit > 0xDFFF) {
+    out += static_cast<char>(0xE0 | unit >> 12);
+    out += static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (unit & 0x3F));
+  } else {
+    out += '?';  // a half of a surrogate pair: terminal strings have no use for them
+  }
+}
+
+// Printable text only: these strings become list entries and interface names.
+std::string Printable(const std::string& text) {
+  std::string out;
+  for (char c : text) out += (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) ? ' ' : c;
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  while (!out.empty() && out.front() == ' ') out.erase(out.begin());
+  return out;
+}
+
+std::string ReadTextString(UsbLink& link, uint8_t index) {
+  if (index == 0) return {};
+  return Printable(ReadStringDescriptor(link, index).value_or(""));
+}
+
+// FNV-1a: a short, stable stand-in for port paths too long for a device ID.
+uint64_t Fnv1a(const std::string& text) {
+  uint64_t h = 0xcbf29ce484222325ull;
+  for (unsigned char c : text) h = (h ^ c) * 0x100000001b3ull;
+  return h;
+}
+
+}  // namespace
+
+std::optional<std::string> ReadStringDescriptor(UsbLink& link, uint8_t index, bool latin1) {
+  const uint16_t lang = index == 0 ? 0 : FirstLanguage(link);
+  uint8_t buf[255];
+  const int n = link.Control(kRequestTypeStandardIn, kGetDescriptor, kStringDescriptorType << 8 | index, lang,
+                             buf, sizeof buf, kStringTimeoutMs);
+  if (n < 2 || buf[1] != kStringDescriptorType) return std::nullopt;
+  const int length = std::min<int>(n, buf[0]);
+  std::string out;
+  for (int i = 2; i + 1 < length; i += 2) {
+    const uint16_t unit = static_cast<uint16_t>(buf[i] | buf[i + 1] << 8);
+    if (latin1)
+      out += static_cast<char>(unit <= 0xFF ? unit : '?');
+    else
+      AppendUtf8(out, unit);
+  }
+  return out;
+}
+
+std::vector<UsbTerminal> ListTerminals(UsbTransport& transport, uint16_t vendorId) {
+  std::vector<UsbTerminal> out;
+  for (const UsbDeviceRef& ref : transport.Scan(vendorId)) {
+    UsbTerminal t;
+    t.ref = ref;
+    std::unique_ptr<UsbLink> link = transport.Open(ref, &t.openError);
+    if (link) {
+      t.manufacturer = ReadTextString(*link, ref.manufacturerIndex);
+      t.product = ReadTextString(*link, ref.productIndex);
+      t.serial = ReadTextString(*link, ref.serialIndex);
+    } else {
+      std::fprintf(stderr, "zozi-upgrade: cannot open USB device %04x:%04x at %s: %s\n", ref.vendorId,
+                   ref.productId, ref.portPath.c_str(), UsbErrorName(t.openError));
+    }
+    out.push_back(std::move(t));
+  }
+  return out;
+}
+
+TerminalVendorInfo ReadVendorInfo(UsbLink& link) {
+  TerminalVendorInfo info;
+  if (std::optional<std::string> text = ReadStringDescriptor(link, kVendorInfoStringIndex))
+    ParseVendorInfoString(*text, info);
+  std::string bytes;
+  for (uint8_t i = 0; i < kDeviceInfoStringCount; ++i) {
+    std::optional<std::string> part = ReadStringDescriptor(link, kDeviceInfoStringIndex + i, true);
+    if (!part) break;
+    bytes += *part;
+  }
+  // The last byte stays NUL so the wizard always finds the end of the text.
+  for (size_t i = 0; i < bytes.size() && i + 1 < info.deviceInfo.size(); ++i)
+    info.deviceInfo[i] = static_cast<uint8_t>(bytes[i]);
+  return info;
+}
+
+std::string TerminalDescription(const UsbTerminal& terminal) {
+  std::string text = terminal.manufacturer;
+  if (!terminal.product.empty()) text += (text.empty() ? "" : " ") + terminal.product;
+  if (!text.empty()) return text;
+  char buf[96];
+  std::snprintf(buf, sizeof buf, "USB terminal vid_%04x&pid_%04x%s", terminal.ref.vendorId,
+                terminal.ref.productId, terminal.openError != 0 ? " (no access)" : "");
+  return buf;
+}
+
+std::string PortInstance(const std::string& portPath) {
+  return "port&" + portPath;
+}
+
+std::string TerminalId(const std::string& serial, const std::string& portPath) {
+  if (!serial.empty()) return serial.substr(0, kDeviceIdLength);
+  std::string id = "P" + portPath;
+  if (id.size() <= kDeviceIdLength) return id;
+  char buf[24];
+  std::snprintf(buf, sizeof buf, "P%015llx", static_cast<unsigned long long>(Fnv1a(portPath) >> 4));
+  return buf;
+}
+
+std::string TerminalInstance(const std::string& serial, const std::string& portPath) {
+  if (serial.empty()) return PortInstance(portPath);
+  std::string out = serial;
+  for (char& c : out)
+    if (c == '#' || c == '\\' || c == '/') c = '_';  // would break the interface name apart
+  return out;
+}
+
+bool SameId(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
+      return false;
+  return true;
+}
+
+bool SameTerminal(const UsbTerminal& a, const UsbTerminal& b) {
+  if (!a.serial.empty() && a.serial == b.serial) return true;
+  return !a.ref.portPath.empty() && a.ref.portPath == b.ref.portPath;
+}

@@ -1,0 +1,51 @@
+#pragma once
+// One terminal on the bus as the library lists it: its descriptors, its strings, and the
+// identity by which the wizard names it (device ID) and finds it again after it left the
+// bus and came back (serial number, else the port it is plugged into).
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "device/usb/TerminalStrings.h"
+#include "device/usb/UsbTransport.h"
+
+struct UsbTerminal {
+  UsbDeviceRef ref;
+  int openError = 0;  // UsbError when the strings could not be read
+  std::string manufacturer;
+  std::string product;
+  std::string serial;
+
+  bool InDfuMode() const { return ref.hasDfu && ref.dfuProtocol == dfu::kProtocolDfuMode; }
+};
+
+constexpr uint32_t kStringTimeoutMs = 1000;
+
+// A string descriptor in the device's first language. Code units above 0xFF become '?'
+// unless `latin1` keeps the low byte of each, as the device information needs.
+std::optional<std::string> ReadStringDescriptor(UsbLink& link, uint8_t index, bool latin1 = false);
+
+// Opens each device with the vendor id and reads its strings.
+std::vector<UsbTerminal> ListTerminals(UsbTransport& transport, uint16_t vendorId);
+
+// The vendor strings of an opened terminal; the values that mean none where it has none.
+TerminalVendorInfo ReadVendorInfo(UsbLink& link);
+
+// Manufacturer and product, or a placeholder that says why they are missing.
+std::string TerminalDescription(const UsbTerminal& terminal);
+
+// Serial-less devices get an instance part built from the port path; it holds "&" like
+// the platform's generated instance parts, and so does not clash with a serial.
+std::string PortInstance(const std::string& portPath);
+// The device ID: the serial number (at most 16 characters) or one derived from the port.
+std::string TerminalId(const std::string& serial, const std::string& portPath);
+inline std::string TerminalId(const UsbTerminal& t) {
+  return TerminalId(t.serial, t.ref.portPath);
+}
+// The instance part of the terminal's interface name.
+std::string TerminalInstance(const std::string& serial, const std::string& portPath);
+
+// Device IDs are compared without regard to letter case.
+bool SameId(const std::string& a, const std::string& b);
+// The same physical terminal, possibly in the other mode: serial first, else port path.
+bool SameTerminal(const UsbTerminal& a, const UsbTerminal& b);

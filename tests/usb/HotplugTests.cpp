@@ -1,0 +1,95 @@
+// Hot-plug events as the wizard receives them, and what the library does with the
+// notifications the wizard hands back during a transfer.
+#include <gtest/gtest.h>
+
+#include "InProcessBus.h"
+#include "UpgradeDriver.h"
+#include "device/DeviceNotification.h"
+#include "device/usb/UsbDeviceLibrary.h"
+
+namespace {
+
+constexpr uint16_t kVid = 0x2ab7;
+
+class ScriptedMonitor : public UsbHotplugMonitor {
+ public:
+  std::vector<UsbHotplugEvent> pending;
+  int Fd() const override { return 42; }
+  std::vector<UsbHotplugEvent> Drain() override { return std::exchange(pending, {}); }
+};
+
+std::string NameOf(const DeviceEvent& e) {
+  return ReadInterfaceRecord(e.record.data(), e.record.size())->name;
+}
+
+TEST(UsbHotplug, MakerEventsBecomeInterfaceRecords) {
+  auto monitor = std::make_unique<ScriptedMonitor>();
+  ScriptedMonitor& m = *monitor;
+  UsbDeviceEvents events(kVid, std::move(monitor));
+  EXPECT_EQ(events.WaitFd(), 42);
+  m.pending = {{true, kVid, 0x0710, "SN0000001", "1-1"},
+               {true, 0x046d, 0xc52b, "X", "1-2"},
+               {false, kVid, 0x7100, "", "1-3.2"}};
+  const std::vector<DeviceEvent> out = events.TakeDueEvents();
+  ASSERT_EQ(out.size(), 2u);
+  EXPECT_EQ(out[0].type, kDbtDeviceArrival);
+  EXPECT_EQ(NameOf(out[0]), "\\\\?\\usb#vid_2ab7&pid_0710#SN0000001#{a5dcbf10-6530-11d2-901f-00c04fb951ed}");
+  EXPECT_EQ(out[1].type, kDbtDeviceRemoveComplete);
+  EXPECT_EQ(NameOf(out[1]), "\\\\?\\usb#vid_2ab7&pid_7100#port&1-3.2#{a5dcbf10-6530-11d2-901f-00c04fb951ed}");
+  const auto view = ReadInterfaceRecord(out[1].record.data(), out[1].record.size());
+  EXPECT_EQ(view->deviceType, kDbtDevtypDeviceInterface);
+  EXPECT_EQ(view->interfaceClass, kGuidUsbDevice);
+  EXPECT_TRUE(events.TakeDueEvents().empty());
+}
+
+TEST(UsbHotplug, InterfaceNamesReadBack) {
+  const auto parts =
+      ParseUsbInterfaceName("\\\\?\\USB#VID_2AB7&PID_7100#port&1-1#{A5DCBF10-6530-11D2-901F-00C04FB951ED}");
+  ASSERT_TRUE(parts);
+  EXPECT_EQ(parts->vendorId, 0x2ab7);
+  EXPECT_EQ(parts->productId, 0x7100);
+  EXPECT_EQ(parts->instance, "port&1-1");
+  EXPECT_FALSE(ParseUsbInterfaceName("\\\\?\\usb#vid_2ab7#x#"));
+  EXPECT_FALSE(ParseUsbInterfaceName("\\\\?\\usb#vid_2ab7&pid_12#x#"));
+  EXPECT_EQ(ParseUsbVendorIdSetting("vid_2ab7"), 0x2ab7);
+  EXPECT_EQ(ParseUsbVendorIdSetting("VID_2AB7"), 0x2ab7);
+  EXPECT_FALSE(ParseUsbVendorIdSetting("vid_2ab"));
+  EXPECT_FALSE(ParseUsbVendorIdSetting("pid_2ab7"));
+  EXPECT_FALSE(ParseUsbVendorIdSetting("vid_2abg"));
+}
+
+TEST(UsbHotplug, IdsAndInstancesForTerminalsWithoutSerial) {
+  EXPECT_EQ(TerminalId("", "1-2.4"), "P1-2.4");
+  const std::string longId = TerminalId("", "12-1.2.3.4.5.6.7");
+  EXPECT_EQ(longId.size(), 16u);
+  EXPECT_EQ(longId, TerminalId("", "12-1.2.3.4.5.6.7"));
+  EXPECT_NE(longId, TerminalId("", "12-1.2.3.4.5.6.6"));
+  EXPECT_EQ(TerminalId("0123456789abcdefXYZ", "1-1"), "0123456789abcdef");
+  // The wizard forwards names whose instance part holds "&" even without the device ID.
+  EXPECT_NE(TerminalInstance("", "1-1").find('&'), std::string::npos);
+  EXPECT_EQ(TerminalInstance("A#B", "1-1"), "A_B");
+}
+
+TEST(UsbHotplug, LateRemovalNoticeDoesNotStopATransfer) {
+  // The run-time device's removal arrives while the DFU-mode device is being written:
+  // the terminal is still there, so the transfer goes on.
+  DfuDeviceConfig c;
+  c.busyPolls = 1;
+  c.pollTimeoutMs = 5;
+  auto b = std::make_unique<InProcessBus>();
+  b->Plug(c);
+  InProcessBus& bus = *b;
+  UsbDeviceLibrary lib(kVid, std::move(b), nullptr);
+  const auto part = MakePart(Pattern(64 * 1024), kVid, c.runtimeProductId);
+  ASSERT_EQ(lib.RAVDeviceFirmwareUpgrade(c.serial.c_str(), 16, part.get(), nullptr), 0u);
+  const std::vector<uint8_t> stale =
+      MakeInterfaceRecord(kGuidUsbDevice, UsbInterfaceName(kVid, c.dfuProductId, c.serial));
+  for (int i = 0; i < 50; ++i) {
+    EXPECT_EQ(lib.ConfigurationChange(kDbtDeviceRemoveComplete, stale.data(), stale.size()), 0u);
+    lib.ConfigurationChange(kDbtDeviceArrival, stale.data(), stale.size());
+  }
+  EXPECT_EQ(FollowUpgrade(lib).status, 0);
+  EXPECT_EQ(bus.Engine().Received().size(), 64u * 1024);
+}
+
+}  // namespace
