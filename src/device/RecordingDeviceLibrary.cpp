@@ -27,6 +27,22 @@ nlohmann::json TextList(const char* buffer, uint32_t size) {
   return list;
 }
 
+// Bytes outside printable ASCII as \xHH, so any device text fits in a transcript.
+std::string EscapedBytes(const uint8_t* bytes, size_t length) {
+  std::string out;
+  for (size_t i = 0; i < length; ++i) {
+    const uint8_t b = bytes[i];
+    if (b >= 0x20 && b < 0x7F && b != '\\') {
+      out += static_cast<char>(b);
+    } else {
+      char esc[8];
+      std::snprintf(esc, sizeof esc, "\\x%02X", b);
+      out += esc;
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 std::string HexText(uint32_t value, int digits) {
@@ -66,8 +82,7 @@ uint32_t RecordingDeviceLibrary::GetwBCDDeviceFWVersion(const char* deviceId, ui
   if (loaderVersion) call.out["loader"] = HexText(*loaderVersion);
   if (model) call.out["model"] = *model;
   if (info)
-    call.out["info"] = std::string(reinterpret_cast<const char*>(info),
-                                   strnlen(reinterpret_cast<const char*>(info), kDeviceInfoSize));
+    call.out["info"] = EscapedBytes(info, strnlen(reinterpret_cast<const char*>(info), kDeviceInfoSize));
   call.out["result"] = HexText(call.result);
   m_sink(call);
   return call.result;

@@ -1,10 +1,136 @@
 #include "headless/ScenarioPackages.h"
 
-bool BuildScenarioPackage(const nlohmann::json&, const std::string&, std::string*, std::string* error) {
-  *error = "packages cannot be built in scenarios yet";
-  return false;
+#include <cstdio>
+#include <sstream>
+
+#include "package/PackageKeys.h"
+#include "package/PackageSignature.h"
+#include "package/PackageWriter.h"
+#include "package/PartBuilder.h"
+
+namespace {
+
+struct ScenarioKeys {
+  bool ok = false;
+  std::string error;
+  PackageKey key{};
+  RsaKeyPair pair;
+};
+
+// One key set per process: RSA-4096 key generation takes a moment.
+const ScenarioKeys& Keys() {
+  static const ScenarioKeys keys = [] {
+    ScenarioKeys k;
+    for (size_t i = 0; i < k.key.size(); ++i) k.key[i] = static_cast<uint8_t>(0x5A ^ (i * 7));
+    k.ok = GenerateRsaKeyPair(kPackageKeyBits, &k.pair, &k.error);
+    return k;
+  }();
+  return keys;
 }
 
-bool UseScenarioKeys(std::string*) {
+uint32_t Number(const nlohmann::json& v, uint32_t fallback = 0) {
+  if (v.is_number()) return v.get<uint32_t>();
+  if (v.is_string()) return static_cast<uint32_t>(std::stoul(v.get<std::string>(), nullptr, 0));
+  return fallback;
+}
+
+// "4.7.1" as a three-part value (major << 16 | minor << 8 | build); "0" or absent is none.
+uint32_t ThreePart(const nlohmann::json& v) {
+  if (!v.is_string()) return Number(v);
+  unsigned a = 0, b = 0, c = 0;
+  if (std::sscanf(v.get<std::string>().c_str(), "%u.%u.%u", &a, &b, &c) == 3) return a << 16 | b << 8 | c;
+  return Number(v);
+}
+
+bool BuildPart(const nlohmann::json& p, std::vector<uint8_t>* file, std::string* error) {
+  PartSpec spec;
+  const bool older = p.value("header", "versioned") == "older";
+  spec.form = older ? PartHeaderForm::Older : PartHeaderForm::Versioned;
+  spec.kind = p.value("kind", 2);
+  spec.olderPlace = p.value("at", 224) == 352 ? 1 : 0;
+  if (older) {
+    spec.fwVersion = Number(p.value("firmwareBcd", nlohmann::json(0)));
+    spec.loaderVersion = Number(p.value("loaderBcd", nlohmann::json(0)));
+  } else {
+    spec.fwVersion = ThreePart(p.value("firmware", nlohmann::json(0)));
+    spec.loaderVersion = ThreePart(p.value("loader", nlohmann::json(0)));
+  }
+  spec.deviceNumber = Number(p.value("deviceNumber", nlohmann::json(0)));
+  for (const auto& t : p.value("targets", nlohmann::json::array())) spec.targets.push_back(Number(t));
+  if (p.contains("descriptor")) spec.descriptor = p["descriptor"].get<std::string>();
+  spec.payload = GeneratePayload(p.value("payloadSize", 2048), p.value("seed", 1u));
+  const nlohmann::json suffix = p.value("suffix", nlohmann::json::object());
+  spec.bcdDevice = static_cast<uint16_t>(Number(suffix.value("bcdDevice", nlohmann::json(0xFFFF))));
+  spec.idProduct = static_cast<uint16_t>(Number(suffix.value("idProduct", nlohmann::json(0xFFFF))));
+  spec.idVendor = static_cast<uint16_t>(Number(suffix.value("idVendor", nlohmann::json(0xFFFF))));
+  return BuildDownloadFile(spec, file, error);
+}
+
+nlohmann::ordered_json DefaultCatalog(const nlohmann::json& spec) {
+  nlohmann::ordered_json catalog;
+  catalog["Catalog version"] = spec.value("catalogVersion", "2");
+  catalog["PPU Header version"] = "1";
+  catalog["DFU files have PPU header"] = true;
+  catalog["Overview"] = {{"Company", "Talvena"},
+                         {"Subject", spec.value("subject", "Cross-certificate update")}};
+  nlohmann::ordered_json terminal;
+  terminal["Terminal type"] = spec.value("terminalType", "710");
+  for (const char* list : {"Bootloader supported versions", "Firmware supported versions"}) {
+    const std::string key =
+        std::string(list) == "Bootloader supported versions" ? "bootloaderVersions" : "firmwareVersions";
+    nlohmann::ordered_json versions = nlohmann::ordered_json::array();
+    for (const auto& v : spec.value(key, nlohmann::json::array())) versions.push_back({{"Version", v}});
+    terminal[list] = versions;
+  }
+  catalog["Terminal information"] = terminal;
+  nlohmann::ordered_json files = nlohmann::ordered_json::array();
+  for (const auto& p : spec.value("parts", nlohmann::json::array()))
+    files.push_back({{"File name", p.value("name", "")},
+                     {"Subject", p.value("subject", "part")},
+                     {"Type", p.value("type", "Firmware")}});
+  catalog["File list"] = files;
+  return catalog;
+}
+
+}  // namespace
+
+bool UseScenarioKeys(std::string* error) {
+  const ScenarioKeys& keys = Keys();
+  if (!keys.ok) {
+    *error = "cannot make the scenario key set: " + keys.error;
+    return false;
+  }
+  SetPackageKeys(keys.key, keys.pair.publicKeyPem);
+  return true;
+}
+
+bool BuildScenarioPackage(const nlohmann::json& spec, const std::string& fileName, std::string* bytes,
+                          std::string* error) {
+  const ScenarioKeys& keys = Keys();
+  if (!keys.ok) {
+    *error = keys.error;
+    return false;
+  }
+  std::vector<PpuMemberSource> members;
+  std::string catalogText = spec.contains("catalogText") ? spec["catalogText"].get<std::string>()
+                            : spec.contains("catalog")   ? spec["catalog"].dump()
+                                                         : DefaultCatalog(spec).dump(2);
+  members.push_back({"catalog.json.enc", std::vector<uint8_t>(catalogText.begin(), catalogText.end())});
+  for (const auto& p : spec.value("parts", nlohmann::json::array())) {
+    std::vector<uint8_t> file;
+    if (!BuildPart(p, &file, error)) return false;
+    members.push_back({p.value("member", p.value("name", "") + ".enc"), std::move(file)});
+  }
+  // A package built for another file name decrypts wrongly under this one.
+  std::ostringstream out;
+  if (!WritePpuPackage(out, spec.value("builtAs", fileName), members, keys.key, keys.pair.privateKeyPem,
+                       error))
+    return false;
+  *bytes = out.str();
+  if (spec.contains("flipByte")) {
+    const size_t at = spec["flipByte"].get<size_t>();
+    if (at < bytes->size()) (*bytes)[at] = static_cast<char>((*bytes)[at] ^ 0x01);
+  }
+  if (spec.contains("truncate")) bytes->resize(std::min(bytes->size(), spec["truncate"].get<size_t>()));
   return true;
 }

@@ -31,9 +31,9 @@ WizardSettings ReadWizardSettings(const nlohmann::json& s) {
 nlohmann::json CallEvent(const LibraryCall& call) {
   nlohmann::json e = {{"event", "call"}, {"name", call.name}, {"result", HexText(call.result)}};
   if (!call.args.empty()) e["args"] = call.args;
-  if (!call.out.empty()) e["out"] = call.out;
-  e["out"].erase("result");
-  if (e["out"].empty()) e.erase("out");
+  nlohmann::json out = call.out;
+  if (out.is_object()) out.erase("result");  // already in "result"
+  if (!out.empty()) e["out"] = out;
   return e;
 }
 

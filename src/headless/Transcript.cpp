@@ -26,7 +26,7 @@ std::vector<std::string> Transcript::Lines() const {
     for (const auto& [key, value] : e.event.items())
       if (key != "event") line[key] = value;
     if (e.count > 1) line["count"] = e.count;
-    lines.push_back(line.dump());
+    lines.push_back(line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
   }
   return lines;
 }
