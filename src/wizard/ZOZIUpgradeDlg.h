@@ -88,6 +88,12 @@ class ZOZIUpgradeDlg {
   void FirstReadBack(const std::string& resultText, int32_t status);
   void RecheckVersions();
   void ReportUnverifiedResult();
+  // The end of an entry shared by the read-back, the re-check and the terminal's return:
+  // closes the entry once, ends its wait cursor, then shows the end buttons.
+  void CloseEntry(int failed);
+  void EndEntryWait();
+  void ShowReadBackRow6(const std::string& fallback);
+  void ReadReturnedTerminal();  // the terminal is back: find it, read and show its versions
 
   // --- texts and notices (texts/) ---
   std::string LoadString(int englishId) const;  // adds m_langOffset

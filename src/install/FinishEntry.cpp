@@ -1,0 +1,53 @@
+// The end of one entry: polling stops, the cursor moves on, the result is composed and the
+// terminal is read back.
+#include "install/EntryResults.h"
+#include "install/ProgressRules.h"
+#include "wizard/ControlIds.h"
+#include "wizard/ZOZIUpgradeDlg.h"
+
+void ZOZIUpgradeDlg::FinishEntry(int32_t status) {
+  m_host.KillTimer(ctl::kTimerStatus);
+  m_statusTimer = 0;
+  m_manifesting = 0;
+  m_installPhase = 3;
+  m_host.SetText(ctl::kPageFrame, kInstallHeadingText);
+  m_host.Show(ctl::kSpinner, false);
+  m_host.SetText(ctl::kNoticeText, LoadString(166));
+
+  if (m_package != nullptr && m_package->cursor != nullptr) m_package->cursor = m_package->cursor->next.get();
+  m_partsLeft = m_package != nullptr ? CountNodes(m_package->cursor) : 0;
+  if (status == 0 && m_partsLeft > 0) {
+    m_host.Enable(ctl::kCancel, false);
+  } else {
+    m_host.Show(ctl::kNext, false);
+    m_host.Enable(ctl::kCancel, true);
+  }
+
+  std::string result;
+  if (status == 0 && m_partsLeft > 0) {
+    const int done = m_partCount - m_partsLeft;
+    result = PartResultText(LoadString(187), done, m_partCount, LoadString(189), LoadString(183));
+    m_host.SetText(ctl::kPartCounter, FormatNumbers("(%d/%d)", done + 1, m_partCount));
+  } else if (status == 0) {
+    result = kEntrySucceededText;
+  } else {
+    m_installStatus = status;
+    m_host.SetText(ctl::kHint, LoadString(100));
+    m_host.Show(ctl::kHint, true);
+    // The message box keeps the queue running; timer 1 is already stopped.
+    const int stringId = FinalStatusStringId(status);
+    if (stringId != 0)
+      ShowStringMessage(stringId);
+    else
+      ShowConfigNotStartedNotice();
+    result = kEntryFailedText;
+    m_host.SetText(ctl::kNoticeText, result);
+  }
+
+  FirstReadBack(result, status);
+
+  if (m_partsLeft > 0) {
+    m_display = ProgressDisplayState{};
+    m_step = 5;
+  }
+}

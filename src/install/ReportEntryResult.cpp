@@ -1,0 +1,53 @@
+// The reaction to the code an installation attempt ends its start-up with.
+#include "device/DeviceLibrary.h"
+#include "install/EntryResults.h"
+#include "wizard/ControlIds.h"
+#include "wizard/ZOZIUpgradeDlg.h"
+
+void ZOZIUpgradeDlg::ReportEntryResult(uint32_t code, PpuEntryNode* node) {
+  const EntryResultRule rule = LookupEntryResult(code);
+  if (rule.failedStart) ResetAfterFailedStart();
+
+  if (code == UPG_OK) {
+    StartProgressDisplay();
+    return;
+  }
+  if (code == UPG_CONTINUE_AT_FIRMWARE) {
+    if (m_package != nullptr) m_package->cursor = node;
+    m_step = 3;
+    ShowStep(3);
+    return;
+  }
+
+  switch (rule.message) {
+    case EntryMessage::String: ShowStringMessage(rule.stringId); break;
+    case EntryMessage::LoaderVersion:
+      ShowStringMessage(m_dfuMode == 1 ? 137 : 148);
+      m_host.SetText(ctl::kHint, LoadString(100));
+      m_host.Show(ctl::kHint, true);
+      break;
+    case EntryMessage::ProductMismatchNotice: ShowProductMismatchNotice(); break;
+    case EntryMessage::VersionMismatchNotice: ShowVersionMismatchNotice(); break;
+    case EntryMessage::Text:
+      ShowTextMessage(CatalogTextMessage(code, texts::LanguageFromId(m_host.SystemLanguageId())));
+      break;
+    case EntryMessage::None: break;
+  }
+  if (rule.returnPage >= 0) {
+    m_host.Enable(ctl::kNext, true);
+    if (rule.hideNotice && m_host.IsVisible(ctl::kNoticeText)) m_host.Show(ctl::kNoticeText, false);
+    m_installPhase = 255;
+    m_step = rule.returnPage;
+    ShowStep(rule.returnPage);
+  }
+  m_host.Enable(ctl::kCancel, true);
+}
+
+void ZOZIUpgradeDlg::ResetAfterFailedStart() {
+  m_bootloaderUpdateNeeded = 0;
+  m_host.SetText(ctl::kPageFrame, kInstallHeadingText);
+  m_host.SetText(ctl::kNoticeText, kEntryFailedText);
+  m_host.SetText(ctl::kHint, LoadString(100));
+  m_host.Show(ctl::kHint, true);
+  EndWait();
+}
