@@ -1,0 +1,219 @@
+#include "UmockdevDfuBus.h"
+
+// <sys/ioctl.h> first: the usbfs header needs its macros.
+#include <sys/ioctl.h>
+// clang-format off
+#include <linux/usbdevice_fs.h>
+// clang-format on
+#include <umockdev.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr const char* kTerminalSys = "/sys/devices/usb1/1-1";
+
+std::string Hex(const std::vector<uint8_t>& bytes) {
+  std::string out;
+  char b[3];
+  for (uint8_t v : bytes) std::snprintf(b, sizeof b, "%02x", v), out += b;
+  return out;
+}
+
+gboolean OnIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer node);
+
+// umockdev_ioctl_data_resolve hands out a reference of its own.
+struct Resolved {
+  UMockdevIoctlData* p;
+  Resolved(UMockdevIoctlData* parent, size_t offset, size_t length)
+      : p(umockdev_ioctl_data_resolve(parent, offset, length, nullptr)) {}
+  ~Resolved() {
+    if (p) umockdev_ioctl_data_unref(p);
+  }
+  Resolved(const Resolved&) = delete;
+  Resolved& operator=(const Resolved&) = delete;
+};
+
+}  // namespace
+
+struct UmockdevDfuBus::Node {
+  UmockdevDfuBus* bus = nullptr;
+  int generation = 0;
+  std::string devnode;
+  UMockdevIoctlBase* handler = nullptr;
+};
+
+namespace {
+
+gboolean OnIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer node) {
+  auto* n = static_cast<UmockdevDfuBus::Node*>(node);
+  return n->bus->HandleIoctl(client, n->generation) ? TRUE : FALSE;
+}
+
+}  // namespace
+
+bool UmockdevPreloaded() {
+  const char* preload = std::getenv("LD_PRELOAD");
+  return preload && std::strstr(preload, "libumockdev-preload") != nullptr;
+}
+
+UmockdevDfuBus::UmockdevDfuBus(DfuDeviceConfig config)
+    : m_engine(std::make_unique<DfuDeviceEngine>(std::move(config), [] {
+        using namespace std::chrono;
+        return static_cast<uint64_t>(
+            duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+      })) {
+  m_testbed = umockdev_testbed_new();
+  // A root hub, so the terminal has a parent and a port path.
+  std::vector<uint8_t> hub = {18, 1, 0, 2,    9, 0, 1, 64, 0x6b, 0x1d, 2, 0, 0, 1, 3, 2, 1,    1, 9, 2, 25, 0,
+                              1,  1, 0, 0xe0, 0, 9, 4, 0,  0,    1,    9, 0, 0, 0, 7, 5, 0x81, 3, 4, 0, 12};
+  const std::string text =
+      std::string("P: /devices/usb1\nN: bus/usb/001/001\nE: SUBSYSTEM=usb\n") +
+      "E: DEVTYPE=usb_device\nE: DEVNAME=/dev/bus/usb/001/001\nE: BUSNUM=001\nE: DEVNUM=001\n" +
+      "A: busnum=1\\n\nA: devnum=1\\n\nA: bConfigurationValue=1\\n\nA: speed=480\\n\n" +
+      "H: descriptors=" + Hex(hub) + "\n";
+  umockdev_testbed_add_from_string(m_testbed, text.c_str(), nullptr);
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    Add();
+  }
+  m_hub = std::thread([this] { Hub(); });
+}
+
+UmockdevDfuBus::~UmockdevDfuBus() {
+  m_stop = true;
+  m_hub.join();
+  for (auto& [client, urbs] : m_done)
+    for (UMockdevIoctlData* urb : urbs) umockdev_ioctl_data_unref(urb);
+  for (auto& node : m_nodes) {
+    umockdev_testbed_detach_ioctl(m_testbed, node->devnode.c_str(), nullptr);
+    g_object_unref(node->handler);
+  }
+  g_object_unref(m_testbed);
+}
+
+void UmockdevDfuBus::Add() {
+  ++m_devnum;
+  auto node = std::make_unique<Node>();
+  node->bus = this;
+  node->generation = static_cast<int>(m_nodes.size());
+  char devnode[40];
+  std::snprintf(devnode, sizeof devnode, "/dev/bus/usb/001/%03d", m_devnum);
+  node->devnode = devnode;
+  node->handler = umockdev_ioctl_base_new();
+  g_signal_connect(node->handler, "handle-ioctl", G_CALLBACK(OnIoctl), node.get());
+  // The handler is in place before the device appears, so an open right after the
+  // add event already talks to the engine.
+  umockdev_testbed_attach_ioctl(m_testbed, devnode, node->handler, nullptr);
+  const DfuDeviceConfig& c = m_engine->Config();
+  char ids[160];
+  std::snprintf(ids, sizeof ids, "E: PRODUCT=%x/%x/%x\nE: ID_VENDOR_ID=%04x\nE: ID_MODEL_ID=%04x\n",
+                c.vendorId, m_engine->ProductId(), m_engine->BcdDevice(), c.vendorId, m_engine->ProductId());
+  std::string text = std::string("P: /devices/usb1/1-1\nN: ") + (devnode + 5) + "\nE: SUBSYSTEM=usb\n" +
+                     "E: DEVTYPE=usb_device\nE: DEVNAME=" + devnode +
+                     "\nE: BUSNUM=001\nE: DEVNUM=" + std::string(devnode + 17) + "\n" + ids +
+                     "A: busnum=1\\n\nA: devnum=" + std::to_string(m_devnum) +
+                     "\\n\nA: bConfigurationValue=1\\n\nA: speed=480\\n\n";
+  if (!c.serial.empty()) text += "E: ID_SERIAL_SHORT=" + c.serial + "\nA: serial=" + c.serial + "\\n\n";
+  text += "H: descriptors=" + Hex(m_engine->Descriptors()) + "\n";
+  GError* error = nullptr;
+  if (!umockdev_testbed_add_from_string(m_testbed, text.c_str(), &error)) {
+    std::fprintf(stderr, "umockdev: %s\n", error ? error->message : "cannot add the terminal");
+    g_clear_error(&error);
+  }
+  m_nodes.push_back(std::move(node));
+}
+
+void UmockdevDfuBus::Remove() {
+  umockdev_testbed_uevent(m_testbed, kTerminalSys, "remove");
+  umockdev_testbed_remove_device(m_testbed, kTerminalSys);
+}
+
+void UmockdevDfuBus::Hub() {
+  while (!m_stop) {
+    bool leaving = false;
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      leaving = m_engine->WantsReenumeration();
+      if (leaving) Remove();
+    }
+    if (leaving) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(offBusMs));
+      std::lock_guard<std::mutex> lock(m_mutex);
+      m_engine->Reenumerate();
+      Add();
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
+
+bool UmockdevDfuBus::HandleIoctl(UMockdevIoctlClient* client, int generation) {
+  const gulong request = umockdev_ioctl_client_get_request(client);
+  UMockdevIoctlData* arg = umockdev_ioctl_client_get_arg(client);
+  std::lock_guard<std::mutex> lock(m_mutex);
+  const bool stale = generation + 1 != static_cast<int>(m_nodes.size());
+  switch (request) {
+    case USBDEVFS_GET_CAPABILITIES: {
+      Resolved d(arg, 0, sizeof(guint32));
+      *reinterpret_cast<guint32*>(d.p->data) =
+          USBDEVFS_CAP_ZERO_PACKET | USBDEVFS_CAP_NO_PACKET_SIZE_LIM | USBDEVFS_CAP_REAP_AFTER_DISCONNECT;
+      umockdev_ioctl_client_complete(client, 0, 0);
+      return true;
+    }
+    case USBDEVFS_GETDRIVER:
+    case USBDEVFS_IOCTL: umockdev_ioctl_client_complete(client, -1, ENODATA); return true;
+    case USBDEVFS_CLAIMINTERFACE:
+    case USBDEVFS_RELEASEINTERFACE:
+    case USBDEVFS_DISCONNECT_CLAIM:
+    case USBDEVFS_SETINTERFACE:
+    case USBDEVFS_CLEAR_HALT:
+    case USBDEVFS_RESETEP:
+      umockdev_ioctl_client_complete(client, stale ? -1 : 0, stale ? ENODEV : 0);
+      return true;
+    case USBDEVFS_RESET:
+      if (!stale) m_engine->BusReset();
+      umockdev_ioctl_client_complete(client, stale ? -1 : 0, stale ? ENODEV : 0);
+      return true;
+    case USBDEVFS_SUBMITURB: {
+      if (stale || m_engine->WantsReenumeration()) {
+        umockdev_ioctl_client_complete(client, -1, ENODEV);
+        return true;
+      }
+      Resolved urbData(arg, 0, sizeof(usbdevfs_urb));
+      auto* urb = reinterpret_cast<usbdevfs_urb*>(urbData.p->data);
+      if (urb->type != USBDEVFS_URB_TYPE_CONTROL || urb->buffer_length < 8) {
+        umockdev_ioctl_client_complete(client, -1, EINVAL);
+        return true;
+      }
+      Resolved buf(urbData.p, offsetof(usbdevfs_urb, buffer), urb->buffer_length);
+      const UsbSetup setup = ParseSetup(buf.p->data);
+      const int n = setup.length + 8 <= urb->buffer_length ? m_engine->Control(setup, buf.p->data + 8) : -1;
+      urb->status = n < 0 ? -EPIPE : 0;
+      urb->actual_length = n < 0 ? 0 : n;  // data bytes, without the setup packet
+      m_done[client].push_back(umockdev_ioctl_data_ref(urbData.p));
+      umockdev_ioctl_client_complete(client, 0, 0);
+      return true;
+    }
+    case USBDEVFS_REAPURB:
+    case USBDEVFS_REAPURBNDELAY: {
+      std::deque<UMockdevIoctlData*>& done = m_done[client];
+      if (done.empty()) {
+        umockdev_ioctl_client_complete(client, -1, stale ? ENODEV : EAGAIN);
+        return true;
+      }
+      UMockdevIoctlData* urbData = done.front();
+      done.pop_front();
+      Resolved ptr(arg, 0, sizeof(gpointer));
+      umockdev_ioctl_data_set_ptr(ptr.p, 0, urbData);
+      umockdev_ioctl_data_unref(urbData);
+      umockdev_ioctl_client_complete(client, 0, 0);
+      return true;
+    }
+    case USBDEVFS_DISCARDURB: umockdev_ioctl_client_complete(client, -1, EINVAL); return true;
+    default: return false;
+  }
+}

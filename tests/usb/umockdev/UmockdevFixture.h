@@ -1,0 +1,33 @@
+#pragma once
+// A test terminal on the emulated bus and the real library (libusb, udev) in front of it.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "UmockdevDfuBus.h"
+#include "device/usb/UsbDeviceLibrary.h"
+
+class UmockdevTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!UmockdevPreloaded())
+      GTEST_SKIP() << "needs the umockdev preload: run through ctest or umockdev-wrapper";
+  }
+  // The bus first, so it outlives the library's libusb context.
+  void Start(const DfuDeviceConfig& config) {
+    m_bus = std::make_unique<UmockdevDfuBus>(config);
+    std::string error;
+    m_library = CreateUsbDeviceLibrary(config.vendorId, &error);
+    ASSERT_TRUE(m_library) << error;
+  }
+  void TearDown() override {
+    m_library.reset();
+    m_bus.reset();
+  }
+  UmockdevDfuBus& Bus() { return *m_bus; }
+  UsbDeviceLibrary& Library() { return static_cast<UsbDeviceLibrary&>(*m_library); }
+
+ private:
+  std::unique_ptr<UmockdevDfuBus> m_bus;
+  std::unique_ptr<DeviceLibrary> m_library;
+};

@@ -1,0 +1,137 @@
+// The library through real libusb and udev against the emulated terminal: listing,
+// versions, whole installations with the re-enumeration after DETACH and after
+// manifestation, a backup, and the hot-plug notifications that go with them.
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+#include "UmockdevFixture.h"
+#include "UpgradeDriver.h"
+#include "device/DeviceNotification.h"
+
+namespace {
+
+std::string TempPath(const char* name) {
+  const char* base = std::getenv("ZOZI_TEST_TMP");
+  const std::string dir = base ? base : "/tmp";
+  ::mkdir(dir.c_str(), 0755);
+  const std::string path = dir + "/" + name;
+  std::remove(path.c_str());
+  return path;
+}
+
+std::vector<uint8_t> ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Follows the installation like the wizard: polls the status and hands every
+// notification of the maker's devices to ConfigurationChange, keeping their names.
+UpgradeRun FollowWithNotifications(UsbDeviceLibrary& lib, std::vector<std::string>* names) {
+  UpgradeRun run;
+  for (int i = 0; i < 60000 && !run.ended; ++i) {
+    for (const DeviceEvent& e : lib.Events().TakeDueEvents()) {
+      const auto view = ReadInterfaceRecord(e.record.data(), e.record.size());
+      names->push_back((e.type == kDbtDeviceArrival ? "+" : "-") + view->name);
+      lib.ConfigurationChange(e.type, e.record.data(), e.record.size());
+    }
+    run = FollowUpgrade(lib, 1);
+  }
+  return run;
+}
+
+TEST_F(UmockdevTest, ListsTheTerminalAndReadsItsVersions) {
+  DfuDeviceConfig c;
+  c.deviceInfo = std::string("F123456789ABCDEFG") + '\xD7' + "rest";
+  Start(c);
+  uint32_t descSize = 0, idSize = 0;
+  ASSERT_EQ(Library().ListVESKDevices(nullptr, &descSize, nullptr, &idSize), 0u);
+  std::vector<char> desc(descSize), ids(idSize);
+  ASSERT_EQ(Library().ListVESKDevices(desc.data(), &descSize, ids.data(), &idSize), 0u);
+  EXPECT_STREQ(desc.data(), "KVRAX VESK 710 M online");
+  EXPECT_STREQ(ids.data(), "SN0000001");
+
+  uint32_t fw = 0, loader = 0, model = 0, attributes = 0;
+  uint8_t info[kDeviceInfoSize] = {};
+  ASSERT_EQ(Library().GetwBCDDeviceFWVersion("sn0000001", 16, &fw, &loader, &model, nullptr, info), 0u);
+  EXPECT_EQ(fw, 0x0120u);
+  EXPECT_EQ(loader, 0x0105u);
+  EXPECT_EQ(model, 710u);
+  EXPECT_EQ(info[17], 0xD7);
+  ASSERT_EQ(Library().GetDFUAttributes("SN0000001", 16, &attributes), 0u);
+  EXPECT_EQ(attributes, c.attributes);
+}
+
+TEST_F(UmockdevTest, InstallsAWholePartThroughBothReEnumerations) {
+  DfuDeviceConfig c;
+  c.bcdAfterManifest = 0x0130;
+  c.busyPolls = 1;
+  c.pollTimeoutMs = 2;
+  Start(c);
+  const std::vector<uint8_t> payload = Pattern(150 * 1024 + 17);
+  const auto part = MakePart(payload, c.vendorId, c.runtimeProductId);
+  ASSERT_EQ(Library().RAVDeviceFirmwareUpgrade("SN0000001", 16, part.get(), nullptr), 0u);
+  std::vector<std::string> names;
+  const UpgradeRun run = FollowWithNotifications(Library(), &names);
+  ASSERT_TRUE(run.ended);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.percent, 100u);
+  EXPECT_TRUE(PhasesInOrder(run.phases, {kPhaseInit, kPhaseDownload, kPhaseManifest}));
+  Bus().WithEngine([&](DfuDeviceEngine& e) {
+    EXPECT_EQ(e.Received(), payload);
+    EXPECT_EQ(e.Reenumerations(), 2);
+    EXPECT_EQ(e.Violations().earlyPolls, 0);
+    EXPECT_EQ(e.Violations().badRequests, 0);
+    EXPECT_EQ(e.Violations().wrongBlocks, 0);
+  });
+  uint32_t fw = 0, loader = 0, model = 0;
+  ASSERT_EQ(Library().GetwBCDDeviceFWVersion("SN0000001", 16, &fw, &loader, &model, nullptr, nullptr), 0u);
+  EXPECT_EQ(fw, 0x0130u);
+
+  // udev saw the terminal leave and return twice: run-time, DFU mode, run-time again.
+  const std::string tail = "#{a5dcbf10-6530-11d2-901f-00c04fb951ed}";
+  const std::vector<std::string> expected = {
+      "-\\\\?\\usb#vid_2ab7&pid_0710#SN0000001" + tail, "+\\\\?\\usb#vid_2ab7&pid_7100#SN0000001" + tail,
+      "-\\\\?\\usb#vid_2ab7&pid_7100#SN0000001" + tail, "+\\\\?\\usb#vid_2ab7&pid_0710#SN0000001" + tail};
+  EXPECT_EQ(names, expected);
+}
+
+TEST_F(UmockdevTest, UploadsTheBackupBeforeANonTolerantDownload) {
+  DfuDeviceConfig c;
+  c.attributes = dfu::kAttrCanDnload | dfu::kAttrCanUpload;  // host resets, no tolerance
+  c.pollTimeoutMs = 30;
+  c.transferSize = 4096;
+  c.firmware = Pattern(8 * 4096, 9);  // ends on a block boundary
+  Start(c);
+  const std::string backup = TempPath("umockdev-terminal.bak");
+  const std::vector<uint8_t> payload = Pattern(20000, 4);
+  const auto part = MakePart(payload, c.vendorId, 0xFFFF);
+  ASSERT_EQ(Library().RAVDeviceFirmwareUpgrade("SN0000001", 16, part.get(), backup.c_str()), 0u);
+  const UpgradeRun run = FollowUpgrade(Library());
+  ASSERT_TRUE(run.ended);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.bytes, 8u * 4096);
+  EXPECT_EQ(ReadFile(backup), Pattern(8 * 4096, 9));
+  Bus().WithEngine([&](DfuDeviceEngine& e) {
+    EXPECT_EQ(e.Received(), payload);
+    EXPECT_EQ(e.Mode(), DeviceMode::kRuntime);
+    EXPECT_EQ(e.Violations().earlyResets, 0);
+  });
+}
+
+TEST_F(UmockdevTest, DeviceErrorIsTheFinalStatusAndKeepsTheLastState) {
+  DfuDeviceConfig c;
+  c.errorAtBlock = 2;
+  c.errorStatus = dfu::kErrVerify;
+  Start(c);
+  const auto part = MakePart(Pattern(10000), c.vendorId, c.runtimeProductId);
+  ASSERT_EQ(Library().RAVDeviceFirmwareUpgrade("SN0000001", 16, part.get(), nullptr), 0u);
+  const UpgradeRun run = FollowUpgrade(Library());
+  EXPECT_EQ(run.status, -83);
+  EXPECT_EQ(Library().LastDfuState(), dfu::kDfuError);
+  EXPECT_EQ(Library().LastDfuStatus(), dfu::kErrVerify);
+}
+
+}  // namespace
