@@ -194,7 +194,10 @@ void SimDeviceLibrary::FailInstallation(uint64_t atMs, int32_t status) {
 }
 
 void SimDeviceLibrary::ApplyPart(Terminal& t) {
-  const SimPartVersions versions = ReadSimPartVersions(m_installPart);
+  SimPartVersions versions = ReadSimPartVersions(m_installPart);
+  // A pretreatment prepares the terminal and a bootloader entry replaces only the loader.
+  if (m_installType == "Pretreatment") versions = {};
+  if (m_installType == "Bootloader") versions.fw.reset();
   if (versions.fw) t.spec.fw = *versions.fw;
   if (versions.loader) t.spec.loader = *versions.loader;
   // A version the terminal never had reads as "none" in the scheme of the other.
@@ -331,6 +334,7 @@ uint32_t SimDeviceLibrary::RAVDeviceFirmwareUpgrade(const char* deviceId, uint32
   ++m_installCount;
   m_installTerminal = static_cast<size_t>(t - m_terminals.data());
   m_installPart = data;
+  m_installType = entry->Type();
   m_installEndSeen = false;
   m_manifested = false;
   t->afterInstall = false;

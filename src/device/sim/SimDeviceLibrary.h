@@ -85,6 +85,7 @@ class SimDeviceLibrary : public DeviceLibrary {
   bool m_installEndSeen = false;
   bool m_manifested = false;
   std::vector<uint8_t> m_installPart;
+  std::string m_installType;  // catalog type of the entry
   SimBackupFile m_backup;
 };
 
