@@ -2,13 +2,9 @@
 // sizes, waiting exactly as long as the device asks, and the backup file.
 #include <dirent.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
 
 #include "InProcessBus.h"
+#include "TestFiles.h"
 #include "UpgradeDriver.h"
 #include "device/usb/UsbDeviceLibrary.h"
 
@@ -34,14 +30,6 @@ struct Rig {
   }
 };
 
-std::string TempDir() {
-  const char* base = std::getenv("ZOZI_TEST_TMP");
-  std::string root = base ? base : "/tmp";
-  ::mkdir(root.c_str(), 0755);
-  std::string templ = root + "/usbXXXXXX";
-  return mkdtemp(templ.data());
-}
-
 std::vector<std::string> FilesIn(const std::string& dir) {
   std::vector<std::string> out;
   if (DIR* d = opendir(dir.c_str())) {
@@ -50,11 +38,6 @@ std::vector<std::string> FilesIn(const std::string& dir) {
     closedir(d);
   }
   return out;
-}
-
-std::vector<uint8_t> ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 TEST(DfuDownload, BlockNumbersWrapPast65535) {

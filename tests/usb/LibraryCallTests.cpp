@@ -6,6 +6,7 @@
 #include <string>
 
 #include "InProcessBus.h"
+#include "TestFiles.h"
 #include "UpgradeDriver.h"
 #include "device/usb/UsbDeviceLibrary.h"
 #include "package/DfuSuffix.h"

@@ -1,31 +1,12 @@
 // The library through real libusb and udev against the emulated terminal: listing,
 // versions, whole installations with the re-enumeration after DETACH and after
 // manifestation, a backup, and the hot-plug notifications that go with them.
-#include <sys/stat.h>
-
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
-
+#include "TestFiles.h"
 #include "UmockdevFixture.h"
 #include "UpgradeDriver.h"
 #include "device/DeviceNotification.h"
 
 namespace {
-
-std::string TempPath(const char* name) {
-  const char* base = std::getenv("ZOZI_TEST_TMP");
-  const std::string dir = base ? base : "/tmp";
-  ::mkdir(dir.c_str(), 0755);
-  const std::string path = dir + "/" + name;
-  std::remove(path.c_str());
-  return path;
-}
-
-std::vector<uint8_t> ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // Follows the installation like the wizard: polls the status and hands every
 // notification of the maker's devices to ConfigurationChange, keeping their names.
