@@ -123,8 +123,8 @@ class FakeDeviceLibrary : public DeviceLibrary {
     ++fills;
     const uint32_t result = Take(fillResults);
     if (result != 0) return result;
-    std::memcpy(descriptions, desc.data(), std::min<size_t>(desc.size(), *descriptionsSize));
-    std::memcpy(ids, idBytes.data(), std::min<size_t>(idBytes.size(), *idsSize));
+    CopyOut(descriptions, desc, *descriptionsSize);
+    CopyOut(ids, idBytes, *idsSize);
     return 0;
   }
 
@@ -142,7 +142,7 @@ class FakeDeviceLibrary : public DeviceLibrary {
     if (word) *word = a.word;
     if (info) {
       std::memset(info, 0, kDeviceInfoSize);
-      std::memcpy(info, a.info.data(), std::min(a.info.size(), kDeviceInfoSize));
+      if (!a.info.empty()) std::memcpy(info, a.info.data(), std::min(a.info.size(), kDeviceInfoSize));
     }
     return a.result;
   }
@@ -193,6 +193,11 @@ class FakeDeviceLibrary : public DeviceLibrary {
   static std::string Upper(std::string s) {
     for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return s;
+  }
+  // Writes what fits into the caller's buffer, never more than its size.
+  static void CopyOut(char* out, const std::vector<char>& bytes, uint32_t capacity) {
+    const size_t n = std::min<size_t>(bytes.size(), capacity);
+    if (n != 0) std::memcpy(out, bytes.data(), n);
   }
   static uint32_t Take(std::deque<uint32_t>& results) {
     if (results.empty()) return 0;
