@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "device/Versions.h"
 #include "package/DfuSuffix.h"
 #include "package/PartHeader.h"
 
@@ -33,8 +34,8 @@ bool CheckSpec(const PartSpec& spec, std::string* error) {
     }
   } else {
     if (spec.olderPlace != 0 && spec.olderPlace != 1) return Fail(error, "older versions lie at 224 or 352");
-    if (!IsValidBcdWord(static_cast<uint16_t>(spec.fwVersion)) || spec.fwVersion > 0xFFFF ||
-        !IsValidBcdWord(static_cast<uint16_t>(spec.loaderVersion)) || spec.loaderVersion > 0xFFFF) {
+    if (!IsBcdWord(static_cast<uint16_t>(spec.fwVersion)) || spec.fwVersion > 0xFFFF ||
+        !IsBcdWord(static_cast<uint16_t>(spec.loaderVersion)) || spec.loaderVersion > 0xFFFF) {
       return Fail(error, "an older header holds BCD words");
     }
     if (!spec.targets.empty() || spec.deviceNumber != 0) {

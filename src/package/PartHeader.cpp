@@ -5,12 +5,12 @@
 #include <cstdio>
 
 #include "device/DeviceLibrary.h"
+#include "device/Versions.h"
 
 namespace {
 
 constexpr size_t kOlderPlaceLow = 224;
 constexpr size_t kOlderPlaceHigh = 352;
-constexpr size_t kFirmwareWordAt = 352;  // FormatFirmwareEntryVersion reads it for any older header
 
 int Byte(uint32_t value, int index) {
   return static_cast<int>((value >> (8 * index)) & 0xFF);
@@ -24,12 +24,6 @@ size_t OlderVersionOffset(uint32_t headerWord) {
   return ((headerWord >> 4) & 0xF) != 0 ? kOlderPlaceHigh : kOlderPlaceLow;
 }
 
-std::string Format(const char* format, int a, int b, int c = 0) {
-  char text[64];
-  std::snprintf(text, sizeof text, format, a, b, c);
-  return text;
-}
-
 std::string ToLower(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -39,8 +33,8 @@ std::string ToLower(std::string text) {
 void ReadVersioned(const uint8_t* data, const VersionedLayout& layout, PartHeaderInfo& h) {
   h.fwValue = ReadLe32(data + layout.firmware);
   h.loaderValue = ReadLe32(data + layout.loader);
-  h.fwText = ThreePartVersionText(h.fwValue);
-  h.loaderText = ThreePartVersionText(h.loaderValue);
+  h.fwText = FormatVersion3(h.fwValue);
+  h.loaderText = FormatVersion3(h.loaderValue);
   h.deviceNumber = ReadLe32(data + layout.deviceNumber);
   for (size_t i = 0; i < kTargetListMax; ++i) {
     const uint32_t target = ReadLe32(data + layout.targetList + 4 * i);
@@ -75,8 +69,8 @@ uint32_t ReadPartHeader(const uint8_t* data, size_t length, PartHeaderInfo* head
     if (length < offset + 4) return UPG_ERR_FIRMWARE_FORMAT;
     h.fwValue = ReadLe16(data + offset);
     h.loaderValue = ReadLe16(data + offset + 2);
-    h.fwText = BcdVersionText(static_cast<uint16_t>(h.fwValue));
-    h.loaderText = BcdVersionText(static_cast<uint16_t>(h.loaderValue));
+    h.fwText = FormatBcdText(static_cast<uint16_t>(h.fwValue));
+    h.loaderText = FormatBcdText(static_cast<uint16_t>(h.loaderValue));
     *header = std::move(h);
     return 0;
   }
@@ -144,10 +138,10 @@ uint32_t ReadDownloadVersions(const PpuEntry* entry, uint16_t* fw, uint16_t* loa
   if (fw == nullptr || loader == nullptr) return kPartHeaderMissingArgument;
   if (entry == nullptr || entry->data.size() <= 16) return kPartErrorBadSize;
   const uint16_t firmware = ReadLe16(entry->data.data() + entry->data.size() - 16);
-  if (!IsValidBcdWord(firmware)) return kPartErrorBadData;
+  if (!IsBcdWord(firmware)) return kPartErrorBadData;
   const uint16_t loaderWord = OlderHeaderLoaderWord(*entry);
   *fw = firmware;
-  *loader = IsValidBcdWord(loaderWord) ? loaderWord : 0;
+  *loader = IsBcdWord(loaderWord) ? loaderWord : 0;
   return 0;
 }
 
@@ -163,13 +157,6 @@ const PpuEntry* FirstEntryOfType(const PpuEntryNode* list, const std::string& ty
   return nullptr;
 }
 
-bool IsValidBcdWord(uint16_t word) {
-  for (int shift = 0; shift < 16; shift += 4) {
-    if (((word >> shift) & 0xF) > 9) return false;
-  }
-  return true;
-}
-
 uint16_t ReadLe16(const uint8_t* data) {
   return static_cast<uint16_t>(data[0] | data[1] << 8);
 }
@@ -178,18 +165,8 @@ uint32_t ReadLe32(const uint8_t* data) {
   return uint32_t(data[0]) | uint32_t(data[1]) << 8 | uint32_t(data[2]) << 16 | uint32_t(data[3]) << 24;
 }
 
-std::string ThreePartVersionText(uint32_t version) {
-  return Format("%.3d.%.3d.%.3d", Byte(version, 2), Byte(version, 1), Byte(version, 0));
-}
-
-std::string BcdVersionText(uint16_t word) {
-  return Format("%.3x.%.3x.---", Byte(word, 1), Byte(word, 0));
-}
-
-std::string BootloaderVersionText(uint16_t word) {
-  return Format("%.2x.%.2x", Byte(word, 1), Byte(word, 0));
-}
-
 std::string EntryVersionText(uint16_t word) {
-  return Format("V %x.%x ", Byte(word, 1), Byte(word, 0));
+  char text[16];
+  std::snprintf(text, sizeof text, "V %x.%x ", Byte(word, 1), Byte(word, 0));
+  return text;
 }

@@ -39,7 +39,7 @@ struct PartHeaderInfo {
   int kind = 0;            // versioned header: 1 or 2
   uint32_t fwValue = 0;    // BCD word (older header) or three-part version
   uint32_t loaderValue = 0;
-  std::string fwText;  // "%.3hx.%.3hx.---" (older) or "%.3d.%.3d.%.3d" (versioned)
+  std::string fwText;  // FormatBcdText (older) or FormatVersion3 (versioned)
   std::string loaderText;
   // Versioned header only:
   uint32_t deviceNumber = 0;
@@ -84,11 +84,9 @@ uint8_t FirmwareHeaderFormat(const PpuEntry* entry);
 // The first entry of the given catalog type in an installation list; null when none.
 const PpuEntry* FirstEntryOfType(const PpuEntryNode* list, const std::string& type);
 
-bool IsValidBcdWord(uint16_t word);
 uint16_t ReadLe16(const uint8_t* data);
 uint32_t ReadLe32(const uint8_t* data);
 
-std::string ThreePartVersionText(uint32_t version);  // "%.3d.%.3d.%.3d": 1.2.3 -> 001.002.003
-std::string BcdVersionText(uint16_t word);           // "%.3hx.%.3hx.---": 0x0312 -> 003.012.---
-std::string BootloaderVersionText(uint16_t word);    // "%.2hx.%.2hx": 0x0105 -> 01.05
-std::string EntryVersionText(uint16_t word);         // "V %x.%x ": 0x0312 -> "V 3.12 "
+// Row 5 form of a BCD word in an older header: "V %x.%x " (0x0312 gives "V 3.12 "). The
+// other text forms are those of device/Versions.h.
+std::string EntryVersionText(uint16_t word);

@@ -1,5 +1,6 @@
 // The dialog's part-header members: each gathers members, calls the readers of
 // PartHeader.h and stores the results.
+#include "device/Versions.h"
 #include "package/PartHeader.h"
 #include "wizard/ControlIds.h"
 #include "wizard/ZOZIUpgradeDlg.h"
@@ -52,14 +53,14 @@ void ZOZIUpgradeDlg::FormatFirmwareEntryVersion() {
   }
   // An older header keeps the firmware word at 352 whatever its place bits say.
   if (firmware->data.size() >= 352 + 4)
-    m_fileFwVersionText = BcdVersionText(ReadLe16(firmware->data.data() + 352));
+    m_fileFwVersionText = FormatBcdText(ReadLe16(firmware->data.data() + 352));
 }
 
 void ZOZIUpgradeDlg::FormatBootloaderEntryVersion() {
   m_fileLoaderVersionText.clear();
   const PpuEntry* loader = m_package ? FirstEntryOfType(m_package->entries.get(), "Bootloader") : nullptr;
   if (loader == nullptr) return;
-  m_fileLoaderVersionText = BootloaderVersionText(OlderHeaderLoaderWord(*loader));
+  m_fileLoaderVersionText = FormatBootloaderText(OlderHeaderLoaderWord(*loader));
 }
 
 void ZOZIUpgradeDlg::ShowEntryVersion(const PpuEntry& entry) {

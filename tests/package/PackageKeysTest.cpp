@@ -1,0 +1,97 @@
+// The package key file and public key settings.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "PackageTestKit.h"
+
+namespace {
+
+class PackageKeysTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ClearPackageKeys();
+    pkg_test::WriteFile(m_pem, pkg_test::TestKeyPair().publicKeyPem);
+  }
+  void TearDown() override { ClearPackageKeys(); }
+
+  std::string KeyFile(const std::string& bytes, mode_t mode) {
+    const std::string path = m_dir / ("key" + std::to_string(m_count++));
+    pkg_test::WriteFile(path, bytes);
+    chmod(path.c_str(), mode);
+    return path;
+  }
+
+  pkg_test::TempDir m_dir;
+  std::string m_pem = m_dir / "public.pem";
+  int m_count = 0;
+  const std::string m_key = std::string(32, 'k');
+};
+
+TEST_F(PackageKeysTest, KeyFileReadableByItsOwnerOnlyIsTaken) {
+  for (mode_t mode : {0600, 0400}) {
+    std::string error;
+    ASSERT_TRUE(ConfigurePackageKeys(KeyFile(m_key, mode), m_pem, &error)) << error;
+    EXPECT_TRUE(PackageKeysConfigured());
+    uint8_t key[32];
+    ASSERT_TRUE(BuildPackageKey(key));
+    EXPECT_EQ(std::string(key, key + 32), m_key);
+    EXPECT_EQ(PackagePublicKeyPem(), pkg_test::TestKeyPair().publicKeyPem);
+    EXPECT_EQ(PackagePublicKeyPem().size(), 800u);
+  }
+}
+
+TEST_F(PackageKeysTest, UnsafeOrMalformedSettingsAreRefusedAndChangeNothing) {
+  SetPackageKeys(pkg_test::TestPackageKey(), pkg_test::TestKeyPair().publicKeyPem);
+  std::filesystem::create_directory(m_dir / "dir");
+  RsaKeyPair small;
+  std::string error;
+  ASSERT_TRUE(GenerateRsaKeyPair(2048, &small, &error));
+  pkg_test::WriteFile(m_dir / "small.pem", small.publicKeyPem);
+  pkg_test::WriteFile(m_dir / "private.pem", pkg_test::TestKeyPair().privateKeyPem);
+  const struct {
+    std::string keyFile, pemFile, message;
+  } cases[] = {
+      {KeyFile(m_key, 0640), m_pem, "chmod 600"},
+      {KeyFile(m_key, 0604), m_pem, "chmod 600"},
+      {KeyFile(m_key, 0660), m_pem, "chmod 600"},
+      {KeyFile(std::string(31, 'k'), 0600), m_pem, "exactly 32 bytes"},
+      {KeyFile(std::string(33, 'k'), 0600), m_pem, "exactly 32 bytes"},
+      {m_dir / "dir", m_pem, "not a regular file"},
+      {m_dir / "missing", m_pem, "No such file"},
+      {KeyFile(m_key, 0600), m_dir / "missing.pem", "cannot be opened"},
+      {KeyFile(m_key, 0600), m_dir / "small.pem", "4096"},
+      {KeyFile(m_key, 0600), m_dir / "private.pem", "PUBLIC KEY"},
+  };
+  for (const auto& c : cases) {
+    error.clear();
+    EXPECT_FALSE(ConfigurePackageKeys(c.keyFile, c.pemFile, &error)) << c.keyFile;
+    EXPECT_NE(error.find(c.message), std::string::npos) << error;
+    EXPECT_EQ(error.find(m_key), std::string::npos) << "the key is never shown";
+    uint8_t key[32];
+    ASSERT_TRUE(BuildPackageKey(key));
+    EXPECT_EQ(key[0], pkg_test::TestPackageKey()[0]);
+  }
+}
+
+TEST_F(PackageKeysTest, KeyFileOfAnotherUserIsRefused) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give the file away";
+  const std::string path = KeyFile(m_key, 0600);
+  ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+  std::string error;
+  EXPECT_FALSE(ConfigurePackageKeys(path, m_pem, &error));
+  EXPECT_NE(error.find("not owned by the current user"), std::string::npos) << error;
+}
+
+TEST_F(PackageKeysTest, NoKeyMeansZerosAndFalse) {
+  uint8_t key[32];
+  std::memset(key, 0x5A, sizeof key);
+  EXPECT_FALSE(BuildPackageKey(key));
+  EXPECT_EQ(std::count(key, key + 32, 0), 32);
+  EXPECT_FALSE(PackageKeysConfigured());
+}
+
+}  // namespace
