@@ -11,6 +11,9 @@ TARGETS=(
   fuzz_ini_file
   fuzz_settings_text
   fuzz_interface_record
+  fuzz_sim_terminals
+  fuzz_scenario
+  fuzz_usb_descriptors
 )
 
 seconds=${FUZZ_SECONDS:-20}
@@ -24,19 +27,21 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
 fi
 [ $# -gt 0 ] && TARGETS=("$@")
 cmake --build "$build" --target "${TARGETS[@]}"
+build=$(cd "$build" && pwd)
 
 summary=()
 for target in "${TARGETS[@]}"; do
-  seeds="fuzz/corpus/$target"
+  seeds="$PWD/fuzz/corpus/$target"
   work="$build/fuzz-work/$target"
   artifacts="$build/fuzz-artifacts/$target"
-  mkdir -p "$work" "$artifacts"
+  mkdir -p "$work/corpus" "$work/run" "$artifacts"
   [ -d "$seeds" ] || seeds=""
   log="$build/fuzz-work/$target.log"
   echo "== $target (${seconds} s)"
-  # One process at a time: the machine's cores are shared.
-  if "$build/fuzz/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-    -print_final_stats=1 -artifact_prefix="$artifacts/" "$work" $seeds >"$log" 2>&1; then
+  # One process at a time: the machine's cores are shared. Whatever a target writes by a
+  # relative name lands in its run directory.
+  if (cd "$work/run" && "$build/fuzz/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+    -print_final_stats=1 -artifact_prefix="$artifacts/" "$work/corpus" $seeds) >"$log" 2>&1; then
     runs=$(grep -Eo 'Done [0-9]+ runs' "$log" | grep -Eo '[0-9]+' || echo "?")
     summary+=("$(printf '%-24s %10s runs, no crash' "$target" "$runs")")
   else
