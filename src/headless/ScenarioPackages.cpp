@@ -1,6 +1,12 @@
 #include "headless/ScenarioPackages.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 
 #include "package/PackageKeys.h"
@@ -17,12 +23,42 @@ struct ScenarioKeys {
   RsaKeyPair pair;
 };
 
-// One key set per process: RSA-4096 key generation takes a moment.
+// A test key pair kept between runs in ZOZI_TEST_TMP (when set): RSA-4096 key generation
+// takes seconds, and every scenario test runs in a process of its own.
+bool LoadCachedPair(const std::string& path, RsaKeyPair* pair) {
+  std::ifstream in(path);
+  std::string text((std::istreambuf_iterator<char>(in)), {});
+  const size_t split = text.find("-----BEGIN PUBLIC KEY-----");
+  if (split == std::string::npos) return false;
+  pair->privateKeyPem = text.substr(0, split);
+  pair->publicKeyPem = text.substr(split);
+  return true;
+}
+
+void StoreCachedPair(const std::string& path, const RsaKeyPair& pair) {
+  std::error_code ec;
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+  const std::string temp = path + ".tmp";
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return;
+  const std::string text = pair.privateKeyPem + pair.publicKeyPem;
+  const bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  ::close(fd);
+  if (ok) std::filesystem::rename(temp, path, ec);
+}
+
 const ScenarioKeys& Keys() {
   static const ScenarioKeys keys = [] {
     ScenarioKeys k;
     for (size_t i = 0; i < k.key.size(); ++i) k.key[i] = static_cast<uint8_t>(0x5A ^ (i * 7));
+    const char* dir = std::getenv("ZOZI_TEST_TMP");
+    const std::string cache = dir != nullptr ? std::string(dir) + "/scenario-test-keys.pem" : std::string();
+    if (!cache.empty() && LoadCachedPair(cache, &k.pair)) {
+      k.ok = true;
+      return k;
+    }
     k.ok = GenerateRsaKeyPair(kPackageKeyBits, &k.pair, &k.error);
+    if (k.ok && !cache.empty()) StoreCachedPair(cache, k.pair);
     return k;
   }();
   return keys;

@@ -204,7 +204,11 @@ ScenarioResult RunScenario(const nlohmann::json& scenario, const std::string& ba
     return result;
   }
   try {
-    if (!UseScenarioKeys(&result.error)) return result;
+    // Only scenarios that build packages need the (slow to make) key set.
+    bool buildsPackages = false;
+    for (const auto& [name, spec] : scenario.value("files", nlohmann::json::object()).items())
+      buildsPackages = buildsPackages || (spec.is_object() && spec.contains("package"));
+    if (buildsPackages && !UseScenarioKeys(&result.error)) return result;
     ScenarioDirectory directory;
     if (!directory.Create(scenario.value("files", nlohmann::json::object()), baseDir, &result.error))
       return result;
