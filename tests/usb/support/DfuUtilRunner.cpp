@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstring>
 
@@ -13,6 +14,16 @@ std::string DfuUtilPath() {
 }
 
 int RunDfuUtil(const std::vector<std::string>& args, const std::string& log) {
+  return DfuUtilPath().empty() ? -1 : RunProgram(DfuUtilPath(), args, log);
+}
+
+std::string SelfPath() {
+  char buf[4096];
+  const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
+}
+
+int RunProgram(const std::string& path, const std::vector<std::string>& args, const std::string& log) {
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e)
     if (std::strncmp(*e, "LD_PRELOAD=", 11) != 0 && std::strncmp(*e, "ASAN_OPTIONS=", 13) != 0)
@@ -21,7 +32,7 @@ int RunDfuUtil(const std::vector<std::string>& args, const std::string& log) {
   std::vector<char*> envp;
   for (std::string& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
-  std::vector<std::string> argv = {DfuUtilPath()};
+  std::vector<std::string> argv = {path};
   argv.insert(argv.end(), args.begin(), args.end());
   std::vector<char*> argp;
   for (std::string& a : argv) argp.push_back(a.data());
