@@ -1,0 +1,39 @@
+#include "ui/WizardHandlers.h"
+#include "wizard/ZOZIUpgradeDlg.h"
+
+void DlgHandlers::OnOK() {
+  m_dlg.OnOK();
+}
+void DlgHandlers::OnCancel() {
+  m_dlg.OnCancel();
+}
+void DlgHandlers::OnNext() {
+  m_dlg.OnNext();
+}
+void DlgHandlers::OnBack() {
+  m_dlg.OnBack();
+}
+void DlgHandlers::OnSearch() {
+  m_dlg.OnSearch();
+}
+void DlgHandlers::OnBackupCheck() {
+  m_dlg.OnBackupCheck();
+}
+void DlgHandlers::OnPackageSelChange() {
+  m_dlg.OnPackageSelChange();
+}
+void DlgHandlers::OnBackupSelChange() {
+  m_dlg.OnBackupSelChange();
+}
+void DlgHandlers::OnDeviceListItemChanged(bool selected) {
+  m_dlg.OnDeviceListItemChanged(selected);
+}
+void DlgHandlers::OnTimer(unsigned id) {
+  m_dlg.OnTimer(id);
+}
+void DlgHandlers::OnDeviceChange(uint32_t eventType, const uint8_t* record, size_t length) {
+  m_dlg.OnDeviceChange(eventType, record, length);
+}
+void DlgHandlers::OnSysCommand(unsigned commandId) {
+  m_dlg.OnSysCommand(commandId);
+}

@@ -1,0 +1,65 @@
+#include "ui/WizardWindow.h"
+
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QMenu>
+
+#include "ui/ControlFactory.h"
+#include "wizard/ControlTable.h"
+
+WizardWindow::WizardWindow() {
+  // A plain application window (task-bar entry) with close box, no minimise or maximise box.
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowCloseButtonHint);
+  setFont(DialogFont());
+  m_units = BaseUnitsOf(font());
+  setFixedSize(MapDialogRect(m_units, 0, 0, kWizardWidthDu, kWizardHeightDu).size());
+  setWindowTitle(QString::fromUtf8(kWizardLayoutCaption));
+  setSizeGripEnabled(false);
+
+  // Created in table order: that is the stacking and the tab order of the layout.
+  for (const ControlSpec& spec : WizardControls()) m_controls[spec.id] = MakeControl(spec, m_units, this);
+}
+
+// The controls (members) go before the QDialog base, each leaving its parent cleanly.
+WizardWindow::~WizardWindow() = default;
+
+QWidget* WizardWindow::Control(int id) const {
+  const auto it = m_controls.find(id);
+  return it == m_controls.end() ? nullptr : it->second.get();
+}
+
+std::vector<int> WizardWindow::ControlIds() const {
+  std::vector<int> ids;
+  for (const auto& [id, control] : m_controls) ids.push_back(id);
+  return ids;
+}
+
+void WizardWindow::AddMenuEntry(unsigned commandId, const std::string& text) {
+  m_menu.emplace_back(commandId, QString::fromUtf8(text));
+}
+
+void WizardWindow::reject() {
+  if (onCloseRequest) onCloseRequest();
+}
+
+void WizardWindow::contextMenuEvent(QContextMenuEvent* event) {
+  if (m_menu.empty()) return;
+  QMenu menu(this);
+  for (const auto& [commandId, text] : m_menu) {
+    const unsigned command = commandId;
+    connect(menu.addAction(text), &QAction::triggered, this, [this, command] {
+      if (onMenuCommand) onMenuCommand(command);
+    });
+  }
+  menu.exec(event->globalPos());
+}
+
+// F1 reaches the window from any control that has no use for it.
+void WizardWindow::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier && !m_menu.empty()) {
+    if (onMenuCommand) onMenuCommand(m_menu.front().first);
+    return;
+  }
+  QDialog::keyPressEvent(event);
+}

@@ -1,0 +1,46 @@
+#pragma once
+// The wizard window (dialog 90): a fixed-size window holding the controls of the control
+// table, placed in dialog units of its font. It reports what the user asks of the window
+// itself (close, About entry); the controls' own signals are wired by the host.
+#include <QDialog>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ui/DialogUnits.h"
+
+class WizardWindow : public QDialog {
+  Q_OBJECT
+
+ public:
+  WizardWindow();
+  ~WizardWindow() override;
+
+  // nullptr for an id the window does not have.
+  QWidget* Control(int id) const;
+  template <class T>
+  T* ControlAs(int id) const {
+    return qobject_cast<T*>(Control(id));
+  }
+  const DialogBaseUnits& BaseUnits() const { return m_units; }
+  std::vector<int> ControlIds() const;
+
+  // Escape and the close box.
+  std::function<void()> onCloseRequest;
+  // An entry of the window menu (offered as context menu and on F1).
+  std::function<void(unsigned commandId)> onMenuCommand;
+  void AddMenuEntry(unsigned commandId, const std::string& text);
+
+  void reject() override;
+
+ protected:
+  void contextMenuEvent(QContextMenuEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  DialogBaseUnits m_units;
+  std::map<int, std::unique_ptr<QWidget>> m_controls;
+  std::vector<std::pair<unsigned, QString>> m_menu;
+};

@@ -1,0 +1,172 @@
+// What the user does in the window reaches the right handler, and only what the user does:
+// the wizard's own changes to lists and drop-down lists are not reported back to it.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QTreeWidget>
+
+#include "support/FakeDeviceLibrary.h"
+#include "ui/QtDialogHost.h"
+#include "ui/UiTestSupport.h"
+#include "wizard/ControlIds.h"
+
+namespace {
+
+using ui_test::RecordingHandlers;
+
+class HostRouting : public testing::Test {
+ protected:
+  HostRouting() { host.SetHandlers(&handlers); }
+  std::vector<std::string> TakeCalls() { return std::exchange(handlers.calls, {}); }
+  void Key(QWidget& target, int key) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(&target, &press);
+  }
+
+  testing_support::FakeDeviceLibrary library;
+  QtDialogHost host{library};
+  RecordingHandlers handlers;
+};
+
+TEST_F(HostRouting, ButtonsAndTheCheckBoxReachTheirHandlers) {
+  const std::pair<int, const char*> cases[] = {
+      {ctl::kFinish, "OK"}, {ctl::kCancel, "Cancel"}, {ctl::kNext, "Next"},
+      {ctl::kBack, "Back"}, {ctl::kSearch, "Search"}, {ctl::kBackupCheck, "BackupCheck"},
+  };
+  for (const auto& [id, handler] : cases) {
+    host.Enable(id, true);
+    host.Window().ControlAs<QAbstractButton>(id)->click();
+    EXPECT_EQ(TakeCalls(), std::vector<std::string>{handler}) << id;
+  }
+  EXPECT_TRUE(host.IsChecked(ctl::kBackupCheck)) << "an automatic check box";
+}
+
+TEST_F(HostRouting, EscapeAndTheCloseBoxCancelOnlyWhileCancelIsEnabled) {
+  host.Window().show();
+  Key(host.Window(), Qt::Key_Escape);
+  QCloseEvent close;
+  QApplication::sendEvent(&host.Window(), &close);
+  EXPECT_EQ(TakeCalls(), (std::vector<std::string>{"Cancel", "Cancel"}));
+  EXPECT_FALSE(close.isAccepted()) << "the wizard decides whether the window ends";
+
+  host.Enable(ctl::kCancel, false);  // a transfer is running
+  Key(host.Window(), Qt::Key_Escape);
+  QCloseEvent closeAgain;
+  QApplication::sendEvent(&host.Window(), &closeAgain);
+  EXPECT_TRUE(TakeCalls().empty());
+  EXPECT_TRUE(host.Window().isVisible());
+  host.Window().hide();
+}
+
+TEST_F(HostRouting, OnlyTheUsersChoiceCountsAsAComboSelectionChange) {
+  for (const char* name : {"a.ppu", "b.ppu", "c.ppu"}) host.ComboAdd(ctl::kPackageCombo, name);
+  EXPECT_EQ(host.ComboSelected(ctl::kPackageCombo), -1) << "adding entries selects none";
+  host.ComboSelect(ctl::kPackageCombo, 2);
+  EXPECT_EQ(host.ComboSelected(ctl::kPackageCombo), 2);
+  EXPECT_EQ(host.GetText(ctl::kPackageCombo), "c.ppu");
+  EXPECT_TRUE(TakeCalls().empty());
+
+  Key(*host.Window().Control(ctl::kPackageCombo), Qt::Key_Up);
+  EXPECT_EQ(host.ComboSelected(ctl::kPackageCombo), 1);
+  host.ComboAdd(ctl::kBackupCombo, "x.bak");
+  host.ComboAdd(ctl::kBackupCombo, "y.bak");
+  Key(*host.Window().Control(ctl::kBackupCombo), Qt::Key_Down);
+  EXPECT_EQ(TakeCalls(), (std::vector<std::string>{"PackageSelChange", "BackupSelChange"}));
+
+  host.ComboReset(ctl::kPackageCombo);
+  EXPECT_EQ(host.ComboCount(ctl::kPackageCombo), 0);
+  EXPECT_EQ(host.ComboSelected(ctl::kPackageCombo), -1);
+}
+
+TEST_F(HostRouting, ListReportsTheUsersSelectionButNotItsRefill) {
+  QTreeWidget& list = *host.Window().ControlAs<QTreeWidget>(ctl::kDeviceList);
+  host.ListInsertColumn(0, "Device");
+  host.ListInsertColumn(1, "ID Number");
+  host.ListInsertRow(0, {"1", "0071000123"});
+  host.ListInsertRow(1, {"2", "0071000456"});
+  host.ListInsertRow(1, {"between", "X"});
+  EXPECT_EQ(host.ListCell(2, 1), "0071000456");
+  EXPECT_EQ(host.ListSelectedRow(), -1);
+
+  list.selectionModel()->select(list.model()->index(2, 0),
+                                QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  EXPECT_EQ(host.ListSelectedRow(), 2);
+  list.selectionModel()->clearSelection();
+  EXPECT_EQ(TakeCalls(), (std::vector<std::string>{"ListSelected", "ListUnselected"}));
+
+  list.selectionModel()->select(list.model()->index(0, 0),
+                                QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  TakeCalls();
+  host.ListDeleteAllRows();
+  EXPECT_EQ(host.ListRowCount(), 0);
+  EXPECT_EQ(host.ListSelectedRow(), -1);
+  EXPECT_TRUE(TakeCalls().empty());
+}
+
+TEST_F(HostRouting, LastColumnSizedToItsHeaderTakesTheRestOfTheList) {
+  QTreeWidget& list = *host.Window().ControlAs<QTreeWidget>(ctl::kDeviceList);
+  host.ListInsertColumn(0, "Device");
+  host.ListInsertColumn(1, "Product Information");
+  host.ListInsertColumn(2, "ID Number");
+  const int first = host.ListSizeColumnToHeader(0);
+  EXPECT_GT(first, list.fontMetrics().horizontalAdvance(QStringLiteral("Device")));
+  const int second = host.ListSizeColumnToHeader(1);
+  host.ListSetColumnWidth(1, second * 4);
+  const int last = host.ListSizeColumnToHeader(2);
+  EXPECT_EQ(first + second * 4 + last, list.width() - 2 * list.frameWidth());
+  EXPECT_EQ(list.columnWidth(2), last);
+}
+
+TEST_F(HostRouting, TheAboutEntryIsOfferedInTheContextMenuAndOnF1) {
+  const std::string entry = "Inf&o VESK 710 M online Firmware-Update...";
+  host.AppendSystemMenuItem(ctl::kCmdAbout, entry);
+  host.Window().show();
+  host.Window().activateWindow();
+  ui_test::ProcessEventsFor(20);
+
+  QString shown;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+      shown = menu->actions().value(0)->text();
+      menu->actions().value(0)->trigger();
+      menu->close();
+    }
+  });
+  poll.start(10);
+  QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, QPoint(5, 5),
+                              host.Window().mapToGlobal(QPoint(5, 5)));
+  QApplication::sendEvent(&host.Window(), &menuEvent);
+  EXPECT_EQ(shown.toStdString(), entry);
+  EXPECT_EQ(TakeCalls(), std::vector<std::string>{"SysCommand 16"});
+
+  Key(*host.Window().Control(ctl::kDeviceList), Qt::Key_F1);
+  EXPECT_EQ(TakeCalls(), std::vector<std::string>{"SysCommand 16"});
+  host.Window().hide();
+}
+
+TEST_F(HostRouting, StatesAndTextsReadBackAsSet) {
+  host.Show(ctl::kHint, true);
+  host.Enable(ctl::kNext, true);
+  EXPECT_TRUE(host.IsVisible(ctl::kHint)) << "while the window itself is still hidden";
+  EXPECT_TRUE(host.IsEnabled(ctl::kNext));
+  host.SetText(ctl::kPageFrame, "Please select a device:");
+  host.SetText(ctl::kRowLabels, "A && B\nC");
+  host.SetText(ctl::kNext, "&Next >");
+  EXPECT_EQ(host.GetText(ctl::kPageFrame), "Please select a device:");
+  EXPECT_EQ(host.GetText(ctl::kRowLabels), "A && B\nC");
+  EXPECT_EQ(host.Window().ControlAs<QLabel>(ctl::kRowLabels)->text(), QStringLiteral("A & B\nC"));
+  EXPECT_EQ(host.GetText(ctl::kNext), "&Next >");
+  EXPECT_EQ(host.GetText(4711), "");
+  host.SetFont(ctl::kNoticeText, "Arial", 12, 400);
+  EXPECT_EQ(host.Window().Control(ctl::kNoticeText)->font().pixelSize(), 12);
+  EXPECT_EQ(host.Window().Control(ctl::kNoticeText)->font().family(), QStringLiteral("Liberation Sans"));
+}
+
+}  // namespace
