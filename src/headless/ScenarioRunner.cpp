@@ -206,7 +206,8 @@ ScenarioResult RunScenario(const nlohmann::json& scenario, const std::string& ba
   try {
     // Only scenarios that build packages need the (slow to make) key set.
     bool buildsPackages = false;
-    for (const auto& [name, spec] : scenario.value("files", nlohmann::json::object()).items())
+    const nlohmann::json files = scenario.value("files", nlohmann::json::object());
+    for (const auto& [name, spec] : files.items())
       buildsPackages = buildsPackages || (spec.is_object() && spec.contains("package"));
     if (buildsPackages && !UseScenarioKeys(&result.error)) return result;
     ScenarioDirectory directory;
