@@ -58,19 +58,6 @@ EntryResultRule LookupEntryResult(uint32_t code) {
   }
 }
 
-std::string CatalogTextMessage(uint32_t code, texts::Language language) {
-  const bool catalog = code == UPG_ERR_CATALOG_VERSION;
-  if (!catalog && code != UPG_ERR_FIRMWARE_FORMAT) return {};
-  switch (language) {
-    case texts::Language::German:
-      return catalog ? "Nicht unterstützte Katalog-Version" : "Unerwartetes Firmware-Format";
-    case texts::Language::French:
-      return catalog ? "La version du catalogue est incorrecte" : "Format de firmware inattendu";
-    case texts::Language::English: break;
-  }
-  return catalog ? "Bad catalog version" : "Unexpected firmware format";
-}
-
 int FinalStatusStringId(int32_t status) {
   const int64_t id = int64_t(status) + 192;
   return id >= 102 && id <= 129 ? static_cast<int>(id) : 0;

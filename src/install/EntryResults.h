@@ -4,8 +4,6 @@
 #include <cstdint>
 #include <string>
 
-#include "texts/Language.h"
-
 // Result texts of an installation; German in every language.
 extern const char* const kInstallHeadingText;   // page heading during and after an entry
 extern const char* const kEntrySucceededText;   // "... erfolgreich abgeschlossen! "
@@ -18,7 +16,7 @@ enum class EntryMessage {
   LoaderVersion,          // string 137 in DFU mode, else 148; then hint string 100
   ProductMismatchNotice,  // ShowProductMismatchNotice
   VersionMismatchNotice,  // ShowVersionMismatchNotice
-  Text,                   // a text message (CatalogTextMessage)
+  Text,                   // a text message (catalog version, firmware format)
 };
 
 struct EntryResultRule {
@@ -31,9 +29,6 @@ struct EntryResultRule {
 
 // The reaction to one code; every code the table does not name is an unknown error (151).
 EntryResultRule LookupEntryResult(uint32_t code);
-
-// The text message of 0xDF550017 and 0xDF550018 in the given language; empty for others.
-std::string CatalogTextMessage(uint32_t code, texts::Language language);
 
 // String id of a final status (status + 192 when that lies in 102..129), else 0: the
 // configuration-not-started notice.

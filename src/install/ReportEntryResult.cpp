@@ -1,6 +1,7 @@
 // The reaction to the code an installation attempt ends its start-up with.
 #include "device/DeviceLibrary.h"
 #include "install/EntryResults.h"
+#include "texts/Notices.h"
 #include "wizard/ControlIds.h"
 #include "wizard/ZOZIUpgradeDlg.h"
 
@@ -28,9 +29,12 @@ void ZOZIUpgradeDlg::ReportEntryResult(uint32_t code, PpuEntryNode* node) {
       break;
     case EntryMessage::ProductMismatchNotice: ShowProductMismatchNotice(); break;
     case EntryMessage::VersionMismatchNotice: ShowVersionMismatchNotice(); break;
-    case EntryMessage::Text:
-      ShowTextMessage(CatalogTextMessage(code, texts::LanguageFromId(m_host.SystemLanguageId())));
+    case EntryMessage::Text: {
+      const texts::Language language = texts::LanguageFromId(m_host.SystemLanguageId());
+      ShowTextMessage(code == UPG_ERR_CATALOG_VERSION ? texts::CatalogVersionText(language)
+                                                      : texts::FirmwareFormatText(language));
       break;
+    }
     case EntryMessage::None: break;
   }
   if (rule.returnPage >= 0) {

@@ -62,17 +62,6 @@ TEST(EntryResults, EveryCodeOfTheTableAndUnknownCodes) {
   }
 }
 
-TEST(EntryResults, CatalogTextMessagesFollowTheLanguage) {
-  using texts::Language;
-  EXPECT_EQ(CatalogTextMessage(0xDF550017, Language::English), "Bad catalog version");
-  EXPECT_EQ(CatalogTextMessage(0xDF550017, Language::German), "Nicht unterstützte Katalog-Version");
-  EXPECT_EQ(CatalogTextMessage(0xDF550017, Language::French), "La version du catalogue est incorrecte");
-  EXPECT_EQ(CatalogTextMessage(0xDF550018, Language::English), "Unexpected firmware format");
-  EXPECT_EQ(CatalogTextMessage(0xDF550018, Language::German), "Unerwartetes Firmware-Format");
-  EXPECT_EQ(CatalogTextMessage(0xDF550018, Language::French), "Format de firmware inattendu");
-  EXPECT_EQ(CatalogTextMessage(0xDF550005, Language::English), "");
-}
-
 TEST(EntryResults, FinalStatusesInsideTheStringRangeHaveTheirString) {
   const std::pair<int32_t, int> cases[] = {{-90, 102},     {-75, 117},    {-74, 118}, {-63, 129},
                                            {-91, 0},       {-62, 0},      {5, 0},     {1000, 0},

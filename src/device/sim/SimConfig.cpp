@@ -181,9 +181,13 @@ struct Reader {
                                                         {"downloadMs", &t->downloadMs},
                                                         {"holdAt100Ms", &t->holdAt100Ms},
                                                         {"leaveAfterManifestMs", &t->leaveAfterManifestMs},
-                                                        {"restartMs", &t->restartMs}};
+                                                        {"restartMs", &t->restartMs},
+                                                        {"settleMs", &t->settleMs}};
     for (const auto& [name, target] : fields)
       if (v.contains(name) && !U64(v[name], std::string("timing.") + name, target)) return false;
+    if (v.contains("manifestAfterRestart") &&
+        !Bool(v["manifestAfterRestart"], "timing.manifestAfterRestart", &t->manifestAfterRestart))
+      return false;
     if (t->uploadBytesPerS == 0) t->uploadBytesPerS = 1;
     return true;
   }

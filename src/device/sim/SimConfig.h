@@ -42,9 +42,13 @@ struct SimTiming {
   uint64_t reenumerateMs = 300;      // off the bus while switching modes
   uint64_t uploadBytesPerS = 65536;  // backup upload speed
   uint64_t downloadMs = 2000;        // 0 to 100 %
-  uint64_t holdAt100Ms = 300;        // last block written, manifestation not yet reported
+  uint64_t holdAt100Ms = 1500;       // the terminal writes the part; the library reports 100 %
   uint64_t leaveAfterManifestMs = 200;
-  uint64_t restartMs = 2000;  // off the bus after manifestation until it is back
+  uint64_t restartMs = 1500;  // off the bus while it restarts with the new part
+  uint64_t settleMs = 100;    // back on the bus until the library has read it again
+  // true: phase 3 is reported once the terminal is back (the wizard reads it at once);
+  // false: as soon as it starts to restart (the wizard waits for it to come back).
+  bool manifestAfterRestart = true;
 };
 
 struct SimTerminalSpec {

@@ -60,14 +60,17 @@ void SimInstallation::PlanDefault(const SimTerminalSpec& spec, uint64_t startMs,
   download.percentTo = 100;
   download.bytesFrom = download.bytesTo = uploadBytes;
   at += t.downloadMs;
-  Segment& hold = add(at, t.holdAt100Ms, kPhaseDownload);
+  m_milestones.push_back({at, SimMilestone::Manifest});
+  // The terminal writes the part while the library holds 100 %. Then it restarts: either
+  // the library reports manifestation once it has found the terminal again, or at once.
+  const uint64_t restartAt = at + t.holdAt100Ms - (t.manifestAfterRestart ? t.leaveAfterManifestMs : 0);
+  const uint64_t held = t.holdAt100Ms + (t.manifestAfterRestart ? t.restartMs + t.settleMs : 0);
+  Segment& hold = add(at, held, kPhaseDownload);
   hold.percentFrom = hold.percentTo = 100;
   hold.bytesFrom = hold.bytesTo = uploadBytes;
-  at += t.holdAt100Ms;
-
-  m_milestones.push_back({at, SimMilestone::Manifest});
-  restart(at);
-  const uint64_t away = t.leaveAfterManifestMs + t.restartMs;
+  restart(restartAt);
+  at += held;
+  const uint64_t away = t.manifestAfterRestart ? 200 : t.leaveAfterManifestMs + t.restartMs;
   Segment& manifest = add(at, away, kPhaseManifest);
   manifest.percentFrom = manifest.percentTo = 100;
   manifest.bytesFrom = manifest.bytesTo = uploadBytes;
