@@ -2,8 +2,10 @@
 // start notices, answered with OK) and, with --about, the About box opened from the window
 // menu. Run under a display (scripts/screenshots.sh uses Xvfb).
 //
-//   ui_screenshots --out FILE.png [--about FILE.png] [--notice FILE.png] [--sim TERMINALS.json]
+//   ui_screenshots --out FILE.png [--about FILE.png] [--notice FILE.png] [--package-page FILE.png]
+//                  [--sim TERMINALS.json]
 //
+// --package-page chooses the first terminal and goes on to the package choice.
 // The language follows ZOZI_LANGUAGE_ID. No window manager draws a frame under Xvfb, so the
 // pictures get a plain title bar with the window's icon and caption.
 #include <QApplication>
@@ -11,6 +13,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QTimer>
+#include <QTreeWidget>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -20,6 +23,7 @@
 #include "device/sim/SimDeviceLibrary.h"
 #include "ui/QtDialogHost.h"
 #include "ui/WizardHandlers.h"
+#include "wizard/ControlIds.h"
 #include "wizard/ZOZIUpgradeDlg.h"
 
 namespace {
@@ -123,7 +127,7 @@ int main(int argc, char** argv) {
   if (out.isEmpty()) {
     std::fprintf(stderr,
                  "usage: ui_screenshots --out FILE.png [--about FILE.png] [--notice FILE.png] "
-                 "[--sim TERMINALS.json]\n");
+                 "[--package-page FILE.png] [--sim TERMINALS.json]\n");
     return 2;
   }
 
@@ -149,10 +153,19 @@ int main(int argc, char** argv) {
   dlg.OnInitDialog();
   if (host.Ended()) return 1;
   bool ok = true;
+  const QString packagePage = Option(args, QStringLiteral("--package-page"));
   QTimer::singleShot(500, [&] {
     ok = Save(host.Window(), out);
     if (!about.isEmpty()) dlg.OnSysCommand(16);
-    host.EndDialog(kDialogCancel);
+    if (packagePage.isEmpty()) return host.EndDialog(kDialogCancel);
+    // The first terminal chosen as a user would, then Next.
+    auto* list = host.Window().ControlAs<QTreeWidget>(ctl::kDeviceList);
+    if (list->topLevelItemCount() > 0) list->setCurrentItem(list->topLevelItem(0));
+    host.Window().ControlAs<QPushButton>(ctl::kNext)->click();
+    QTimer::singleShot(300, [&] {
+      ok = Save(host.Window(), packagePage) && ok;
+      host.EndDialog(kDialogCancel);
+    });
   });
   host.Exec();
   return ok && answerer.ok ? 0 : 1;
