@@ -127,3 +127,7 @@ bool BuildPackageKey(uint8_t* key) {
 const std::string& PackagePublicKeyPem() {
   return Settings().publicKeyPem;
 }
+
+void WipeMemory(void* data, size_t length) {
+  OPENSSL_cleanse(data, length);
+}

@@ -31,5 +31,8 @@ bool PackageKeysConfigured();
 // Writes the configured package key into `key`; false (and zeros) when none is configured.
 bool BuildPackageKey(uint8_t* key);
 
+// Overwrites secret bytes in a way the compiler does not drop.
+void WipeMemory(void* data, size_t length);
+
 // The configured public key PEM text, empty when none.
 const std::string& PackagePublicKeyPem();

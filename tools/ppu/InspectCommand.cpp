@@ -1,0 +1,60 @@
+// ppu inspect: verify a package and show its catalog, installation list and parts.
+#include <cstdio>
+
+#include "InspectReport.h"
+#include "PpuCommands.h"
+#include "package/PackageLoader.h"
+
+namespace {
+
+constexpr const char* kName = "inspect";
+
+constexpr const char* kHelp =
+    "NAME\n"
+    "    ppu inspect - verify an update package and show what it holds\n\n"
+    "SYNOPSIS\n"
+    "    ppu inspect --key FILE --public-key FILE [--json] PACKAGE.ppu\n\n"
+    "DESCRIPTION\n"
+    "    Loads the package exactly as the wizard does: verifies its signature with the\n"
+    "    public key, decrypts every member with the package key and the IV of the package's\n"
+    "    file name, and reads the catalog. For an accepted package it prints the catalog,\n"
+    "    the installation list in its order (pretreatment, bootloader, firmware files), and\n"
+    "    for each part its header form, firmware and loader versions, device number,\n"
+    "    targets, descriptor and DFU suffix.\n"
+    "    A rejected package is named with its reason: bad signature, wrong file name or\n"
+    "    package key (the catalog does not decrypt), a bad catalog, or a missing member.\n\n"
+    "OPTIONS\n"
+    "    --key FILE          the 32-byte package key (mode 0600, owned by you)\n"
+    "    --public-key FILE   the RSA-4096 public key (PEM)\n"
+    "    --json              print one JSON object instead of text (also for a rejection)\n\n"
+    "EXIT STATUS\n"
+    "    0 package accepted, 1 package rejected or keys unusable, 2 wrong command line\n\n"
+    "EXAMPLE\n"
+    "    ppu inspect --key keys/package.key --public-key keys/public.pem update.ppu\n";
+
+int Run(const std::vector<std::string>& argv) {
+  Args args;
+  int exitCode = 0;
+  if (!ParseArgs(kName, argv, {"key", "public-key"}, {"json"}, &args, &exitCode)) return exitCode;
+  if (args.Positional().size() != 1) return UsageError(kName, "name one package file");
+  const std::string& path = args.Positional()[0];
+  if (!ConfigureKeysFromArgs(kName, args, &exitCode)) return exitCode;
+  const bool json = args.Has("json");
+  auto package = std::make_unique<PpuPackage>();
+  const PpuLoadStatus status = LoadPpuPackageDetailed(path, package.get());
+  if (status != PpuLoadStatus::Accepted) {
+    if (json) {
+      const nlohmann::ordered_json report{
+          {"file", path}, {"accepted", false}, {"reason", PpuLoadStatusText(status)}};
+      std::printf("%s\n", report.dump(2).c_str());
+    }
+    return Failure(kName, path + " rejected: " + PpuLoadStatusText(status));
+  }
+  const nlohmann::ordered_json report = InspectReport(path, *package);
+  std::fputs(json ? (report.dump(2) + "\n").c_str() : RenderInspectText(report).c_str(), stdout);
+  return kExitOk;
+}
+
+}  // namespace
+
+const PpuCommand kInspectCommand{kName, "verify a package and show its catalog and parts", kHelp, Run};

@@ -1,0 +1,72 @@
+// ppu: the package tool. Makes keys, download files and signed packages, and inspects
+// and unpacks packages with the same reader the wizard uses.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "PpuCommands.h"
+#include "package/PackageKeys.h"
+
+namespace {
+
+const PpuCommand* const kCommands[] = {&kKeygenCommand, &kMkpartCommand, &kPackCommand, &kInspectCommand,
+                                       &kUnpackCommand};
+
+void PrintOverview(FILE* out) {
+  std::fprintf(out,
+               "NAME\n"
+               "    ppu - make, sign, inspect and unpack update packages (.ppu)\n\n"
+               "SYNOPSIS\n"
+               "    ppu COMMAND [OPTIONS] [ARGUMENTS]\n"
+               "    ppu COMMAND --help\n\n"
+               "COMMANDS\n");
+  for (const PpuCommand* c : kCommands) std::fprintf(out, "    %-9s %s\n", c->name, c->summary);
+  std::fprintf(out,
+               "\nKEYS\n"
+               "    --key FILE          the 32-byte package key (a regular file, mode 0600 or stricter,\n"
+               "                        owned by you); it is never printed\n"
+               "    --public-key FILE   the RSA-4096 public key (PEM) that verifies packages\n"
+               "    --private-key FILE  the RSA-4096 private key (PEM) that signs packages\n\n"
+               "EXIT STATUS\n"
+               "    0 success, 1 failure or rejected package, 2 wrong command line\n");
+}
+
+bool WantsHelp(const std::vector<std::string>& args) {
+  for (const std::string& a : args) {
+    if (a == "--") return false;
+    if (a == "--help" || a == "-h") return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> all(argv + 1, argv + argc);
+  if (all.empty() || all[0] == "--help" || all[0] == "-h" || all[0] == "help") {
+    if (all.size() >= 2) {
+      for (const PpuCommand* c : kCommands) {
+        if (all[1] == c->name) {
+          std::fputs(c->help, stdout);
+          return kExitOk;
+        }
+      }
+    }
+    PrintOverview(all.empty() ? stderr : stdout);
+    return all.empty() ? kExitUsage : kExitOk;
+  }
+  for (const PpuCommand* c : kCommands) {
+    if (all[0] != c->name) continue;
+    const std::vector<std::string> rest(all.begin() + 1, all.end());
+    if (WantsHelp(rest)) {
+      std::fputs(c->help, stdout);
+      return kExitOk;
+    }
+    const int result = c->run(rest);
+    ClearPackageKeys();
+    return result;
+  }
+  std::fprintf(stderr, "ppu: unknown command '%s'\nTry 'ppu --help'.\n", all[0].c_str());
+  return kExitUsage;
+}
