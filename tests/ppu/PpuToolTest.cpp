@@ -1,0 +1,318 @@
+// The package tool end to end: keys, parts that dfu-suffix accepts, packing, inspection
+// with reasons, unpacking that stays inside its folder, and help texts.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <nlohmann/json.hpp>
+
+#include "PpuRunner.h"
+#include "package/PackageTestKit.h"
+#include "package/PartHeader.h"
+
+namespace {
+
+using ppu_test::RunPpu;
+using ppu_test::RunResult;
+
+class PpuToolTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    s_keys = new pkg_test::TempDir;
+    const RunResult r = RunPpu({"keygen", "--out-dir", s_keys->path().string()}, s_keys->path().string());
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+  }
+  static void TearDownTestSuite() {
+    delete s_keys;
+    s_keys = nullptr;
+  }
+
+  static std::string Key() { return *s_keys / "package.key"; }
+  static std::string PublicKey() { return *s_keys / "public.pem"; }
+  static std::string PrivateKey() { return *s_keys / "private.pem"; }
+
+  RunResult Ppu(std::vector<std::string> args) { return RunPpu(args, m_dir.path().string()); }
+  std::vector<std::string> KeyArgs() const { return {"--key", Key(), "--public-key", PublicKey()}; }
+  RunResult Inspect(const std::string& package, bool json = true) {
+    std::vector<std::string> args{"inspect"};
+    for (const std::string& a : KeyArgs()) args.push_back(a);
+    if (json) args.push_back("--json");
+    args.push_back(package);
+    return Ppu(args);
+  }
+  std::string MakePart(const std::string& name, std::vector<std::string> options) {
+    const std::string path = m_dir / name;
+    options.insert(options.begin(), {"mkpart", "--out", path});
+    const RunResult r = Ppu(options);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    return path;
+  }
+  std::string StandardPackage(const std::string& name = "update.ppu") {
+    const std::string pre =
+        MakePart("PRE.BIN", {"--header", "older", "--fw-version", "1.0", "--payload-size", "700"});
+    const std::string loader = MakePart(
+        "BL.BIN", {"--header", "older", "--place", "352", "--fw-version", "3.12", "--loader-version", "1.5"});
+    const std::string firmware =
+        MakePart("FW.BIN",
+                 {"--fw-version", "1.2.3", "--loader-version", "0.1.4", "--device-number", "0x10", "--target",
+                  "0x0710", "--descriptor", "Cross cert list V1.2.3 pu", "--payload-size", "3K"});
+    const RunResult r = Ppu({"pack",       "--out",
+                             m_dir / name, "--key",
+                             Key(),        "--private-key",
+                             PrivateKey(), "--public-key",
+                             PublicKey(),  "--terminal-type",
+                             "0x0710",     "--firmware-supported",
+                             "1.2.2",      "--firmware-supported",
+                             "1.2.3",      "--firmware",
+                             firmware,     "--bootloader",
+                             loader,       "--pretreatment",
+                             pre});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    return m_dir / name;
+  }
+  // A package written with the library's writer, for contents the tool would never pack.
+  std::string WriteRaw(const std::string& name, const std::vector<PpuMemberSource>& members) {
+    PackageKey key{};
+    std::string error, privateKey = pkg_test::ReadFile(PrivateKey());
+    EXPECT_TRUE(ReadPackageKeyFile(Key(), &key, &error)) << error;
+    EXPECT_TRUE(WritePpuPackageFile(m_dir / name, members, key, privateKey, &error)) << error;
+    return m_dir / name;
+  }
+
+  static pkg_test::TempDir* s_keys;
+  pkg_test::TempDir m_dir;
+};
+
+pkg_test::TempDir* PpuToolTest::s_keys = nullptr;
+
+TEST_F(PpuToolTest, KeygenWritesPrivateFilesForItsOwnerOnlyAndKeepsExistingOnes) {
+  struct stat st {};
+  for (const auto& [file, mode] : {std::pair{Key(), 0600}, {PrivateKey(), 0600}, {PublicKey(), 0644}}) {
+    ASSERT_EQ(stat(file.c_str(), &st), 0) << file;
+    EXPECT_EQ(st.st_mode & 0777, static_cast<mode_t>(mode)) << file;
+  }
+  EXPECT_EQ(pkg_test::ReadFile(Key()).size(), 32u);
+  EXPECT_EQ(pkg_test::ReadFile(PublicKey()).size(), 800u);
+  const std::string before = pkg_test::ReadFile(Key());
+  const RunResult again = Ppu({"keygen", "--out-dir", s_keys->path().string()});
+  EXPECT_EQ(again.exitCode, 1);
+  EXPECT_NE(again.err.find("exists already"), std::string::npos) << again.err;
+  EXPECT_EQ(pkg_test::ReadFile(Key()), before);
+}
+
+TEST_F(PpuToolTest, EveryPartIsAcceptedByDfuSuffix) {
+  if (!ppu_test::HaveProgram("dfu-suffix")) GTEST_SKIP() << "dfu-suffix (dfu-util) is not installed";
+  const std::vector<std::vector<std::string>> variants = {
+      {"--fw-version", "1.2.3"},
+      {"--kind", "1", "--fw-version", "255.255.255", "--payload-size", "1"},
+      {"--header", "older", "--fw-version", "3.12", "--payload-size", "1000"},
+      {"--header", "older", "--place", "352", "--loader-version", "1.5", "--id-vendor", "0x2AB7",
+       "--id-product", "0x0042"},
+      {"--payload-size", "64K", "--seed", "9", "--bcd-device", "0x9999", "--target", "1", "--target", "2"},
+  };
+  for (size_t i = 0; i < variants.size(); ++i) {
+    const std::string part = MakePart("part" + std::to_string(i), variants[i]);
+    const RunResult check = ppu_test::RunProgram("dfu-suffix", {"-c", part}, m_dir.path().string());
+    EXPECT_EQ(check.exitCode, 0) << check.All();
+    EXPECT_NE(check.out.find("contains a DFU suffix"), std::string::npos) << check.out;
+  }
+}
+
+TEST_F(PpuToolTest, MkpartWritesTheHeaderItWasAskedFor) {
+  const std::vector<uint8_t> part = pkg_test::Bytes(
+      pkg_test::ReadFile(MakePart("p", {"--kind", "1", "--fw-version", "2.3.4", "--device-number", "99",
+                                        "--target", "5", "--id-vendor", "0x2ab7"})));
+  PartHeaderInfo h;
+  ASSERT_EQ(ReadPartHeader(part.data(), part.size(), &h), 0u);
+  EXPECT_EQ(h.kind, 1);
+  EXPECT_EQ(h.fwText, "002.003.004");
+  EXPECT_EQ(h.deviceNumber, 99u);
+  EXPECT_EQ(h.targetList[0], 5u);
+  EXPECT_EQ(ReadLe16(part.data() + part.size() - 16), 0x0203);  // bcdDevice from major.minor
+  EXPECT_EQ(ReadLe16(part.data() + part.size() - 12), 0x2AB7);
+}
+
+TEST_F(PpuToolTest, MkpartRefusesWhatItCannotWrite) {
+  const struct {
+    std::vector<std::string> args;
+    int exitCode;
+  } cases[] = {
+      {{"--kind", "3"}, 2},
+      {{"--fw-version", "1.256.3"}, 2},
+      {{"--header", "older", "--fw-version", "1.2.3"}, 2},
+      {{"--target", "1", "--target", "2", "--target", "3", "--target", "4", "--target", "5", "--target", "6",
+        "--target", "7", "--target", "8", "--target", "9"},
+       2},
+      {{"--descriptor", "a(b"}, 2},
+      {{"--payload-size", "-1"}, 2},
+      {{"--colour", "red"}, 2},
+      {{"--payload", "/nonexistent/file"}, 1},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args{"mkpart", "--out", m_dir / "x"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const RunResult r = Ppu(args);
+    EXPECT_EQ(r.exitCode, c.exitCode) << c.args[0] << ": " << r.err;
+    EXPECT_FALSE(r.err.empty());
+  }
+  pkg_test::WriteFile(m_dir / "exists", "keep");
+  EXPECT_EQ(Ppu({"mkpart", "--out", m_dir / "exists"}).exitCode, 1);
+  EXPECT_EQ(pkg_test::ReadFile(m_dir / "exists"), "keep");
+}
+
+TEST_F(PpuToolTest, PackedPackageInspectsWithItsInstallationOrder) {
+  const std::string package = StandardPackage();
+  const RunResult r = Inspect(package);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const nlohmann::json report = nlohmann::json::parse(r.out);
+  EXPECT_TRUE(report["accepted"].get<bool>());
+  EXPECT_EQ(report["catalog"]["terminalType"], "0x0710");
+  EXPECT_EQ(report["catalog"]["firmwareSupportedVersions"], nlohmann::json::array({"1.2.2", "1.2.3"}));
+  const nlohmann::json& list = report["installationList"];
+  ASSERT_EQ(list.size(), 3u);
+  EXPECT_EQ(list[0]["name"], "PRE.BIN");
+  EXPECT_EQ(list[1]["name"], "BL.BIN");
+  EXPECT_EQ(list[2]["name"], "FW.BIN");
+  EXPECT_EQ(list[1]["header"]["versionsAt"], 352);
+  EXPECT_EQ(list[1]["header"]["loaderVersion"], "001.005.---");
+  EXPECT_EQ(list[2]["header"]["firmwareVersion"], "001.002.003");
+  EXPECT_EQ(list[2]["header"]["deviceNumber"], "0x00000010");
+  EXPECT_EQ(list[2]["header"]["infoText"], "Cross Zertifikate Version: 1.2.3 puPU");
+  EXPECT_EQ(list[2]["dfuSuffix"]["bcdDevice"], "0x0102");
+  EXPECT_TRUE(list[2]["dfuSuffix"]["crcMatches"].get<bool>());
+
+  const RunResult text = Inspect(package, false);
+  ASSERT_EQ(text.exitCode, 0);
+  EXPECT_NE(text.out.find("Signature: verified"), std::string::npos);
+  EXPECT_NE(text.out.find("  3. FW.BIN (Firmware"), std::string::npos) << text.out;
+}
+
+TEST_F(PpuToolTest, PackWithAReadyCatalogFollowsItsFileList) {
+  const std::string fw = MakePart("FW.BIN", {"--fw-version", "1.2.3"});
+  const std::string bl = MakePart("BL.BIN", {"--header", "older", "--loader-version", "1.5"});
+  pkg_test::WriteFile(m_dir / "catalog.json",
+                      pkg_test::CatalogFor({{"FW.BIN", "Firmware"}, {"BL.BIN", "Bootloader"}}));
+  const std::vector<std::string> base{"pack",       "--out",     m_dir / "c.ppu",
+                                      "--key",      Key(),       "--private-key",
+                                      PrivateKey(), "--catalog", m_dir / "catalog.json"};
+  std::vector<std::string> args = base;
+  args.push_back(fw);
+  const RunResult missing = Ppu(args);
+  EXPECT_EQ(missing.exitCode, 2);
+  EXPECT_NE(missing.err.find("BL.BIN"), std::string::npos) << missing.err;
+  args.push_back(bl);
+  ASSERT_EQ(Ppu(args).exitCode, 0);
+  const nlohmann::json report = nlohmann::json::parse(Inspect(m_dir / "c.ppu").out);
+  EXPECT_EQ(report["installationList"][0]["name"], "BL.BIN");
+  EXPECT_EQ(report["installationList"][1]["name"], "FW.BIN");
+  args.push_back(MakePart("EXTRA.BIN", {}));
+  args.push_back("--force");
+  EXPECT_EQ(Ppu(args).exitCode, 2);  // a part the catalog does not name
+}
+
+TEST_F(PpuToolTest, RejectedPackagesGetTheirReasonAndExitCodeOne) {
+  const std::string package = StandardPackage();
+  const std::string original = pkg_test::ReadFile(package);
+  std::string changed = original;
+  changed[700] ^= 0x01;
+  pkg_test::WriteFile(m_dir / "changed.ppu", changed);
+  pkg_test::WriteFile(m_dir / "renamed.ppu", original);
+  pkg_test::WriteFile(m_dir / "short.ppu", original.substr(0, 300));
+  const std::string noFirmware =
+      WriteRaw("nofw.ppu", pkg_test::Members(pkg_test::CatalogFor({{"A", "Bootloader"}}), {{"A", {1, 2}}}));
+  const std::string missingMember = WriteRaw(
+      "missing.ppu",
+      pkg_test::Members(pkg_test::CatalogFor({{"A", "Firmware"}, {"B", "Firmware"}}), {{"A", {1, 2}}}));
+  const struct {
+    std::string path, reason;
+  } cases[] = {
+      {m_dir / "changed.ppu", "bad signature"}, {m_dir / "renamed.ppu", "renamed"},
+      {m_dir / "short.ppu", "too short"},       {noFirmware, "bad catalog"},
+      {missingMember, "member is missing"},     {m_dir / "absent.ppu", "cannot be opened"},
+  };
+  for (const auto& c : cases) {
+    const RunResult r = Inspect(c.path);
+    EXPECT_EQ(r.exitCode, 1) << c.path;
+    EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
+    EXPECT_FALSE(nlohmann::json::parse(r.out)["accepted"].get<bool>());
+  }
+}
+
+TEST_F(PpuToolTest, KeysAreCheckedAndNeverPrinted) {
+  const std::string package = StandardPackage();
+  const std::string key = pkg_test::ReadFile(Key());
+  std::string hex;
+  for (unsigned char c : key) {
+    char two[3];
+    std::snprintf(two, sizeof two, "%02x", c);
+    hex += two;
+  }
+  const std::string looseKey = m_dir / "loose.key";
+  pkg_test::WriteFile(looseKey, key);
+  chmod(looseKey.c_str(), 0644);
+  const RunResult loose = Ppu({"inspect", "--key", looseKey, "--public-key", PublicKey(), package});
+  EXPECT_EQ(loose.exitCode, 1);
+  EXPECT_NE(loose.err.find("chmod 600"), std::string::npos) << loose.err;
+  const RunResult noKey = Ppu({"inspect", package});
+  EXPECT_EQ(noKey.exitCode, 2);
+  for (const RunResult& r : {loose, noKey, Inspect(package), Inspect(package, false)}) {
+    EXPECT_EQ(r.All().find(key), std::string::npos);
+    EXPECT_EQ(r.All().find(hex), std::string::npos);
+  }
+}
+
+TEST_F(PpuToolTest, UnpackWritesThePartsAndNothingOutsideItsFolder) {
+  const std::string package = StandardPackage();
+  const std::string out = m_dir / "parts";
+  std::vector<std::string> args{"unpack"};
+  for (const std::string& a : KeyArgs()) args.push_back(a);
+  args.push_back(package);
+  args.push_back(out);
+  ASSERT_EQ(Ppu(args).exitCode, 0);
+  for (const char* name : {"PRE.BIN", "BL.BIN", "FW.BIN"}) {
+    EXPECT_EQ(pkg_test::ReadFile(out + "/" + name), pkg_test::ReadFile(m_dir / name)) << name;
+  }
+  EXPECT_NE(pkg_test::ReadFile(out + "/catalog.json").find("\"File list\""), std::string::npos);
+  const RunResult again = Ppu(args);
+  EXPECT_EQ(again.exitCode, 1);
+  EXPECT_NE(again.err.find("exists already"), std::string::npos);
+
+  // A symbolic link planted in the folder is not followed.
+  const std::string other = m_dir / "other";
+  std::filesystem::create_directory(other);
+  pkg_test::WriteFile(m_dir / "victim", "keep");
+  std::filesystem::create_symlink(m_dir / "victim", other + "/FW.BIN");
+  args.back() = other;
+  EXPECT_EQ(Ppu(args).exitCode, 1);
+  EXPECT_EQ(pkg_test::ReadFile(m_dir / "victim"), "keep");
+
+  for (const char* evil : {"../evil", "sub/evil", ".."}) {
+    const std::string raw = WriteRaw(
+        "evil.ppu", pkg_test::Members(pkg_test::CatalogFor({{evil, "Firmware"}}), {{evil, {1, 2, 3}}}));
+    args[args.size() - 2] = raw;
+    args.back() = m_dir / "safe";
+    const RunResult r = Ppu(args);
+    EXPECT_EQ(r.exitCode, 1) << evil;
+    EXPECT_NE(r.err.find("refused part name"), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(m_dir / "evil")) << evil;
+    EXPECT_FALSE(std::filesystem::exists(m_dir / "safe")) << evil;
+  }
+}
+
+TEST_F(PpuToolTest, EveryCommandExplainsItself) {
+  for (const char* command : {"keygen", "mkpart", "pack", "inspect", "unpack"}) {
+    const RunResult r = Ppu({command, "--help"});
+    EXPECT_EQ(r.exitCode, 0) << command;
+    for (const char* section : {"NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "EXIT STATUS"}) {
+      EXPECT_NE(r.out.find(section), std::string::npos) << command << " lacks " << section;
+    }
+    EXPECT_NE(r.out.find(std::string("ppu ") + command), std::string::npos);
+    EXPECT_EQ(Ppu({"help", command}).out, r.out);
+  }
+  EXPECT_EQ(Ppu({}).exitCode, 2);
+  EXPECT_EQ(Ppu({"--help"}).exitCode, 0);
+  const RunResult unknown = Ppu({"frobnicate"});
+  EXPECT_EQ(unknown.exitCode, 2);
+  EXPECT_NE(unknown.err.find("unknown command"), std::string::npos);
+}
+
+}  // namespace
