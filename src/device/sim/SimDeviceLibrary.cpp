@@ -119,10 +119,15 @@ void SimDeviceLibrary::Advance() {
   }
 }
 
-void SimDeviceLibrary::Schedule(uint64_t atMs, std::function<void()> run) {
+void SimDeviceLibrary::Schedule(uint64_t atMs, std::function<void()> run, uint64_t generation) {
   auto at = std::upper_bound(m_actions.begin(), m_actions.end(), atMs,
                              [](uint64_t t, const Action& a) { return t < a.atMs; });
-  m_actions.insert(at, Action{atMs, std::move(run)});
+  m_actions.insert(at, Action{atMs, std::move(run), generation});
+}
+
+void SimDeviceLibrary::DropCourse() {
+  std::erase_if(m_actions, [](const Action& a) { return a.generation != 0; });
+  ++m_generation;
 }
 
 std::string SimDeviceLibrary::InterfaceName(size_t terminal, bool dfuMode) const {
@@ -138,17 +143,19 @@ void SimDeviceLibrary::Notify(uint64_t atMs, size_t terminal, uint32_t type) {
 
 void SimDeviceLibrary::Plug(uint64_t atMs, size_t terminal, bool present, bool dfuMode, bool byUser) {
   Terminal& t = m_terminals[terminal];
+  // A terminal pulled by the user stays away, even while it would re-enumerate by itself.
+  if (byUser) t.pulled = !present;
+  if (present && t.pulled) return;
+  if (!present && byUser && m_install && m_installTerminal == terminal && !m_manifested &&
+      !m_install->Aborted()) {
+    m_install->Abort(kStatusHostTimeout);
+    DropCourse();
+  }
   if (t.present == present) return;
   if (!present) {
     Notify(atMs, terminal, kDbtDeviceRemoveComplete);
     t.present = false;
-    const bool transferring =
-        m_install && m_installTerminal == terminal && !m_manifested && !m_install->Aborted();
-    if (byUser && transferring) {
-      m_install->Abort(kStatusHostTimeout);
-      ++m_generation;
-      t.dfuMode = false;
-    }
+    if (byUser) t.dfuMode = false;
     return;
   }
   t.present = true;
@@ -159,11 +166,11 @@ void SimDeviceLibrary::Plug(uint64_t atMs, size_t terminal, bool present, bool d
 void SimDeviceLibrary::ScheduleCourse(const std::vector<SimTimedMilestone>& milestones) {
   const uint64_t generation = m_generation;
   for (const SimTimedMilestone& m : milestones)
-    Schedule(m.atMs, [this, m, generation] { OnMilestone(m, generation); });
+    Schedule(
+        m.atMs, [this, m] { OnMilestone(m); }, generation);
 }
 
-void SimDeviceLibrary::OnMilestone(const SimTimedMilestone& m, uint64_t generation) {
-  if (generation != m_generation) return;
+void SimDeviceLibrary::OnMilestone(const SimTimedMilestone& m) {
   const size_t index = m_installTerminal;
   Terminal& t = m_terminals[index];
   switch (m.what) {
@@ -186,7 +193,7 @@ void SimDeviceLibrary::OnMilestone(const SimTimedMilestone& m, uint64_t generati
 
 void SimDeviceLibrary::FailInstallation(uint64_t atMs, int32_t status) {
   m_install->Abort(status);
-  ++m_generation;
+  DropCourse();
   // The loader gives up and the terminal restarts with what it had.
   const SimTiming& timing = m_terminals[m_installTerminal].spec.timing;
   const uint64_t leave = atMs + timing.leaveAfterManifestMs;
@@ -330,7 +337,7 @@ uint32_t SimDeviceLibrary::RAVDeviceFirmwareUpgrade(const char* deviceId, uint32
   if (backup && (t->spec.dfuAttributes & 0x2) == 0) return UPG_ERR_NO_UPLOAD;
   if (backup && !m_backup.Open(backupPath)) return UPG_ERR_HOST;
 
-  ++m_generation;
+  DropCourse();
   ++m_installCount;
   m_installTerminal = static_cast<size_t>(t - m_terminals.data());
   m_installPart = data;

@@ -44,6 +44,7 @@ class SimDeviceLibrary : public DeviceLibrary {
     std::string id;  // as listed now
     bool present = true;
     bool dfuMode = false;
+    bool pulled = false;        // unplugged by an event until plugged in again
     bool afterInstall = false;  // an installation has reported its end: readBack answers apply
     size_t versionCursor = 0, versionUsed = 0;
     size_t readBackCursor = 0, readBackUsed = 0;
@@ -52,15 +53,17 @@ class SimDeviceLibrary : public DeviceLibrary {
   struct Action {
     uint64_t atMs = 0;
     std::function<void()> run;
+    uint64_t generation = 0;  // of the installation it belongs to; 0 = none
   };
   class EventQueue;
 
   void Advance();
-  void Schedule(uint64_t atMs, std::function<void()> run);
+  void Schedule(uint64_t atMs, std::function<void()> run, uint64_t generation = 0);
+  void DropCourse();  // the running installation's bus changes will not happen
   void Notify(uint64_t atMs, size_t terminal, uint32_t type);
   void Plug(uint64_t atMs, size_t terminal, bool present, bool dfuMode, bool byUser);
   void ScheduleCourse(const std::vector<SimTimedMilestone>& milestones);
-  void OnMilestone(const SimTimedMilestone& m, uint64_t generation);
+  void OnMilestone(const SimTimedMilestone& m);
   void FailInstallation(uint64_t atMs, int32_t status);
   void ApplyPart(Terminal& t);
   Terminal* Find(const char* deviceId, uint32_t idLength);
@@ -80,7 +83,7 @@ class SimDeviceLibrary : public DeviceLibrary {
   // The running (or last) installation.
   std::unique_ptr<SimInstallation> m_install;
   size_t m_installTerminal = 0;
-  uint64_t m_generation = 0;  // milestones of a replaced installation are dropped
+  uint64_t m_generation = 0;  // numbers the installations; their bus changes carry it
   int m_installCount = 0;
   bool m_installEndSeen = false;
   bool m_manifested = false;
