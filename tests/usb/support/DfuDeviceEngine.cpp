@@ -210,7 +210,7 @@ int DfuDeviceEngine::Upload(const UsbSetup& setup, uint8_t* data) {
   if (setup.value != static_cast<uint16_t>(m_uploadBlock)) ++m_violations.wrongBlocks;
   ++m_uploadBlock;
   const size_t n = std::min<size_t>(setup.length, m_config.firmware.size() - m_uploadOffset);
-  std::memcpy(data, m_config.firmware.data() + m_uploadOffset, n);
+  if (n > 0) std::memcpy(data, m_config.firmware.data() + m_uploadOffset, n);
   m_uploadOffset += n;
   // A short frame, empty ones included, ends the upload.
   m_state = n < setup.length ? dfu::kDfuIdle : dfu::kUploadIdle;
