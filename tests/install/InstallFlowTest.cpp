@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 
 #include "install/EntryResults.h"
 #include "install/InstallBench.h"
@@ -403,6 +404,24 @@ TEST(InstallFlow, BackupPathIsHandedOnAndTheUploadWritesIt) {
   ASSERT_EQ(without.Calls("RAVDeviceFirmwareUpgrade").size(), 1u);
   EXPECT_TRUE(without.Calls("RAVDeviceFirmwareUpgrade")[0].args["backup"].is_null());
   EXPECT_EQ(without.Text(ctl::kDownloadText), "Download: 0 %");
+}
+
+TEST(InstallFlow, DemoTerminalTakesTheThreePartPackageInAFewSecondsEach) {
+  std::ifstream in(std::string(ZOZI_SOURCE_DIR) + "/data/demo/terminals.json");
+  const json demo = json::parse(in, nullptr, false);
+  ASSERT_FALSE(demo.is_discarded());
+  InstallBench bench;
+  ASSERT_TRUE(bench.Open(demo));
+  ASSERT_EQ(bench.dlg->m_threePart, 1);
+  bench.Install(ThreeParts());
+  bench.host.Advance(60000);
+  EXPECT_EQ(bench.Calls("RAVDeviceFirmwareUpgrade").size(), 3u);
+  EXPECT_TRUE(bench.Visible(ctl::kFinish));
+  const json notice = bench.Events("messagebox").back();
+  EXPECT_EQ(notice["text"], NoticeText(texts::NoticeKind::Success, "Cross Zertifikate Version: 1.2.3 puPU"));
+  const uint64_t seconds = notice["t"].get<uint64_t>() / 1000;
+  EXPECT_GE(seconds, 3u * 5);
+  EXPECT_LE(seconds, 3u * 10);
 }
 
 }  // namespace
