@@ -14,6 +14,8 @@ TARGETS=(
   fuzz_sim_terminals
   fuzz_scenario
   fuzz_usb_descriptors
+  fuzz_package_reader
+  fuzz_part_header
 )
 
 seconds=${FUZZ_SECONDS:-20}
