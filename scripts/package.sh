@@ -14,7 +14,7 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
   fi
   cmake --preset ci >/dev/null
 fi
-cmake --build "$build"
+cmake --build "$build" -j "$(nproc)"
 
 build=$(cd "$build" && pwd)
 out="$build/packages"
@@ -70,6 +70,12 @@ need usr/bin/zozi-upgrade -x
 need usr/share/applications/zozi-upgrade.desktop
 need usr/share/metainfo/de.talvena.zozi_upgrade.metainfo.xml
 need usr/share/icons/hicolor/scalable/apps/zozi-upgrade.svg
+for png in src/ui/resources/icon-900-*.png; do
+  [ -f "$png" ] || continue
+  size=${png##*-}
+  size=${size%.png}
+  need "usr/share/icons/hicolor/${size}x${size}/apps/zozi-upgrade.png"
+done
 need usr/share/man/man1/zozi-upgrade.1.gz
 need usr/share/doc/zozi-upgrade/examples/zozi-upgrade.conf.example
 if [ -n "${debOf[zozi-ppu]:-}" ]; then
