@@ -80,6 +80,8 @@ void CliHost::DrawProgress() {
     return;
   }
   if (!m_tty) {
+    if (m_progressText == m_lastPrinted) return;  // the bar moved, the text did not
+    m_lastPrinted = m_progressText;
     std::fprintf(m_out, "%s\n", m_progressText.c_str());
     std::fflush(m_out);
     return;

@@ -56,6 +56,7 @@ class CliHost : public MemoryDialogHost {
   DeviceEventSource* m_events = nullptr;
   std::map<unsigned, std::pair<unsigned, uint64_t>> m_timers;  // id -> interval, due
   std::string m_progressText;
+  std::string m_lastPrinted;
   int m_progressPos = -1;
   bool m_barDrawn = false;
   std::vector<std::string> m_messages;
