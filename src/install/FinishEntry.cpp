@@ -34,14 +34,16 @@ void ZOZIUpgradeDlg::FinishEntry(int32_t status) {
     m_installStatus = status;
     m_host.SetText(ctl::kHint, LoadString(100));
     m_host.Show(ctl::kHint, true);
+    result = kEntryFailedText;
+    // Set before the message: while it is open the terminal's return may show its
+    // versions after this text, and the entry is not ended a second time afterwards.
+    m_host.SetText(ctl::kNoticeText, result);
     // The message box keeps the queue running; timer 1 is already stopped.
     const int stringId = FinalStatusStringId(status);
     if (stringId != 0)
       ShowStringMessage(stringId);
     else
       ShowConfigNotStartedNotice();
-    result = kEntryFailedText;
-    m_host.SetText(ctl::kNoticeText, result);
   }
 
   FirstReadBack(result, status);

@@ -345,6 +345,27 @@ TEST(InstallFlow, ReturningTerminalCompletesTheEntryBeforeARecheck) {
   EXPECT_TRUE(bench.Visible(ctl::kFinish));
 }
 
+TEST(InstallFlow, TerminalBackWhileTheStatusMessageIsOpenEndsTheEntryOnce) {
+  InstallBench bench;
+  const json script = {{{"phase", 1}, {"percent", 100}, {"polls", 3}},
+                       {{"phase", 1}, {"percent", 100}, {"status", -75}}};
+  const json events = {{{"atMs", 500}, {"action", "unplug"}, {"terminal", "0071000123"}},
+                       {{"atMs", 1500}, {"action", "plug"}, {"terminal", "0071000123"}}};
+  ASSERT_TRUE(
+      bench.Open({{"terminals", {DescribedTerminal({{"statusScript", script}})}}, {"events", events}}));
+  bench.host.QueueAnswer({MsgAnswer::Ok, 3000});  // the status message stays open 3 s
+  bench.Install(Package({{}}));
+  bench.host.Advance(100);
+  EXPECT_EQ(bench.MessageTexts().back(), Str(117));
+  EXPECT_EQ(bench.dlg->m_resultShown, 1);
+  EXPECT_EQ(bench.Text(ctl::kNoticeText), std::string(kEntryFailedText) + "\n\n Firmware Version: V 4.7.0 ");
+  // Selection, start, the terminal's return: the read-back after the box reads nothing more.
+  EXPECT_EQ(bench.Calls("GetwBCDDeviceFWVersion").size(), 2u);
+  EXPECT_FALSE(bench.host.HasTimer(ctl::kTimerRecheck));
+  EXPECT_TRUE(bench.Enabled(ctl::kCancel));
+  EXPECT_EQ(bench.host.WaitDepth(), 0);
+}
+
 TEST(InstallFlow, NotificationsOfOtherVendorsAreNotForwarded) {
   InstallBench bench;
   const std::string usb = "#{a5dcbf10-6530-11d2-901f-00c04fb951ed}";

@@ -146,8 +146,8 @@ void SimDeviceLibrary::Plug(uint64_t atMs, size_t terminal, bool present, bool d
   // A terminal pulled by the user stays away, even while it would re-enumerate by itself.
   if (byUser) t.pulled = !present;
   if (present && t.pulled) return;
-  if (!present && byUser && m_install && m_installTerminal == terminal && !m_manifested &&
-      !m_install->Aborted()) {
+  const bool transferring = m_install && m_installTerminal == terminal && !m_manifested && !m_installEndSeen;
+  if (!present && byUser && transferring && !m_install->Aborted()) {
     m_install->Abort(kStatusHostTimeout);
     DropCourse();
   }
