@@ -1,23 +1,14 @@
 // RAVUpgrade.ini as the start reads it: any bytes from a real file descriptor through
 // ReadIniFile, then split into pieces and matched against a package listing.
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "FuzzCheck.h"
+#include "FuzzSupport.h"
 #include "wizard/ConfigFile.h"
 
 namespace {
-
-// One in-memory file for the whole run, reached by path like the real file.
-struct MemoryFile {
-  int fd = ::memfd_create("RAVUpgrade.ini", MFD_CLOEXEC);
-  std::string path = "/proc/self/fd/" + std::to_string(fd);
-};
 
 bool HasUpper(const std::string& s) {
   for (char c : s)
@@ -28,13 +19,11 @@ bool HasUpper(const std::string& s) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const MemoryFile file;
-  FUZZ_CHECK(file.fd >= 0);
-  FUZZ_CHECK(::ftruncate(file.fd, 0) == 0);
-  FUZZ_CHECK(::pwrite(file.fd, data, size, 0) == static_cast<ssize_t>(size));
+  static const MemoryFile file("RAVUpgrade.ini");
+  file.Write(data, size);
 
   std::string text;
-  const int rc = ReadIniFile(file.path, text);
+  const int rc = ReadIniFile(file.Path(), text);
   if (size < 1 || size > 255) {
     FUZZ_CHECK(rc == 1006 && text.empty());
     return 0;

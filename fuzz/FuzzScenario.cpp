@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "FuzzCheck.h"
+#include "FuzzSupport.h"
 #include "headless/ScenarioRunner.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "FuzzCheck.h"
+#include "FuzzSupport.h"
 #include "app/Settings.h"
 
 namespace {

@@ -1,7 +1,6 @@
 // Simulation files are written by hand for demonstrations and training: any file must load
 // or be refused with a message, and a loaded library must answer the wizard's calls, run an
 // installation and raise its bus notifications without harm.
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstddef>
@@ -13,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "FuzzCheck.h"
+#include "FuzzSupport.h"
 #include "device/DeviceNotification.h"
 #include "device/sim/SimDeviceLibrary.h"
 #include "headless/VirtualClock.h"
@@ -21,11 +20,6 @@
 #include "package/PpuTypes.h"
 
 namespace {
-
-struct MemoryFile {
-  int fd = ::memfd_create("terminals.json", MFD_CLOEXEC);
-  std::string path = "/proc/self/fd/" + std::to_string(fd);
-};
 
 // Backups of the simulated terminals land here, never beside the caller's files.
 struct ScratchDir {
@@ -124,15 +118,14 @@ void Run(DeviceLibrary& library, VirtualClock& clock, bool installing) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const MemoryFile file;
+  static const MemoryFile file("terminals.json");
   static const ScratchDir scratch;
-  FUZZ_CHECK(file.fd >= 0 && !scratch.path.empty());
-  FUZZ_CHECK(::ftruncate(file.fd, 0) == 0);
-  FUZZ_CHECK(::pwrite(file.fd, data, size, 0) == static_cast<ssize_t>(size));
+  FUZZ_CHECK(!scratch.path.empty());
+  file.Write(data, size);
 
   VirtualClock clock;
   std::string error;
-  std::unique_ptr<SimDeviceLibrary> library = LoadSimDeviceLibrary(file.path, clock, &error);
+  std::unique_ptr<SimDeviceLibrary> library = LoadSimDeviceLibrary(file.Path(), clock, &error);
   if (!library) {
     FUZZ_CHECK(!error.empty());
     return 0;
