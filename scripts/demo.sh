@@ -17,10 +17,11 @@ for arg in "$@"; do
 done
 
 bash scripts/install-deps.sh
-cmake --preset default >/dev/null
-cmake --build --preset default --target zozi-upgrade ppu >/dev/null
-bin=$root/build/default/src/zozi-upgrade
-ppu=$root/build/default/tools/ppu/ppu
+preset=${ZOZI_DEMO_PRESET:-default}  # CI reuses its own build
+cmake --preset "$preset" >/dev/null
+cmake --build --preset "$preset" --target zozi-upgrade ppu >/dev/null
+bin=$root/build/$preset/src/zozi-upgrade
+ppu=$root/build/$preset/tools/ppu/ppu
 
 demo=$root/demo
 package=VESK710M_CrossCert_V1.2.3.ppu
