@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "FuzzSupport.h"
+#include "FuzzCheck.h"
 #include "device/DeviceNotification.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "FuzzSupport.h"
+#include "FuzzCheck.h"
 #include "headless/ScenarioRunner.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "FuzzSupport.h"
+#include "FuzzCheck.h"
 #include "app/Settings.h"
 
 namespace {

@@ -1,24 +1,13 @@
 #pragma once
-// Helpers of the fuzz targets: invariant checks, and an in-memory file for readers that
-// take a path.
+// An in-memory file for fuzz targets whose readers take a path.
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
-// A broken invariant is a finding: it stops the run with the input saved, like a
-// sanitizer report does.
-#define FUZZ_CHECK(condition)                                                                \
-  do {                                                                                       \
-    if (!(condition)) {                                                                      \
-      std::fprintf(stderr, "%s:%d: invariant failed: %s\n", __FILE__, __LINE__, #condition); \
-      std::abort();                                                                          \
-    }                                                                                        \
-  } while (0)
+#include "FuzzCheck.h"
 
 // One file in memory for the whole run, reached by path like a real file.
 class MemoryFile {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "FuzzSupport.h"
+#include "FuzzCheck.h"
 #include "device/DeviceNotification.h"
 #include "device/usb/DfuProtocol.h"
 #include "device/usb/TerminalStrings.h"
