@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Takes the screenshots in docs/screenshots/ under Xvfb: the wizard window at its start in
 # English, German and French (two simulated terminals attached), the welcome notice, the
-# package choice (English) and the About box. Builds the small screenshot program (tests/ui/shots/) first.
+# package choice (English) and the About box; then, in English with a real package, the backup
+# choice (page 2), the window during the download and the success notice at the end. Builds the small screenshot program (tests/ui/shots/) first.
 #   BUILD_DIR  build directory (default build/ui)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -16,7 +17,8 @@ shots=$root/$build/tests/ui/ui_screenshots
 
 # Run in an empty folder, so that no configuration file or package of the caller shows.
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+install=$(mktemp -d)
+trap 'rm -rf "$work" "$install"' EXIT
 cat >"$work/terminals.json" <<'JSON'
 {"terminals": [
   {"id": "0071000123", "description": "VESK 710 M online KVRAX RTM V 4.7.0 V.1.2.0", "fw": "4.7.0", "loader": "1.2.0"},
@@ -34,3 +36,15 @@ for lang in en:0x0409 de:0x0407 fr:0x040C; do
   (cd "$work" && ZOZI_LANGUAGE_ID=${lang#*:} xvfb-run -a -s "-screen 0 1280x1024x24 -dpi 96" \
     "$shots" --out "$out/window-$name.png" --sim "$work/terminals.json" "${extra[@]}")
 done
+
+# The installation: one terminal that can make a backup; the program writes its package into
+# the folder it runs in.
+cat >"$install/terminals.json" <<'JSON'
+{"terminals": [
+  {"id": "0071000123", "description": "VESK 710 M online KVRAX RTM V 4.7.0 V.1.2.0", "fw": "4.7.0",
+   "loader": "1.2.0", "deviceNumber": 12345, "infoTail": " VESK 710 M online", "dfuAttributes": 15}
+]}
+JSON
+(cd "$install" && ZOZI_LANGUAGE_ID=0x0409 xvfb-run -a -s "-screen 0 1280x1024x24 -dpi 96" \
+  "$shots" --sim "$install/terminals.json" --backup-page "$out/backup-page-en.png" \
+  --download "$out/download-en.png" --success "$out/success-en.png")

@@ -2,27 +2,45 @@
 // start notices, answered with OK) and, with --about, the About box opened from the window
 // menu. Run under a display (scripts/screenshots.sh uses Xvfb).
 //
-//   ui_screenshots --out FILE.png [--about FILE.png] [--notice FILE.png] [--package-page FILE.png]
+//   ui_screenshots [--out FILE.png] [--about FILE.png] [--notice FILE.png] [--package-page FILE.png]
+//                  [--backup-page FILE.png] [--download FILE.png] [--success FILE.png]
 //                  [--sim TERMINALS.json]
 //
 // --package-page chooses the first terminal and goes on to the package choice.
+// --backup-page, --download and --success go on through an installation: they write a signed
+// package (firmware 4.7.1, loader 1.3.0 for device number 12345, supported on firmware 4.7.0)
+// into the current folder under a fresh key set, accept it on the package page, tick the
+// backup box on page 2 for its picture, untick it and install. The download picture is taken
+// while the progress bar is under way, the success picture shows the success notice over the
+// window. The terminal must be able to upload (DFU attribute 2).
 // The language follows ZOZI_LANGUAGE_ID. No window manager draws a frame under Xvfb, so the
 // pictures get a plain title bar with the window's icon and caption.
+#include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QTimer>
 #include <QTreeWidget>
 #include <cstdio>
+#include <functional>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 #include "device/Clock.h"
 #include "device/DeviceLibrary.h"
 #include "device/sim/SimDeviceLibrary.h"
+#include "package/PackageKeys.h"
+#include "package/PackageSignature.h"
+#include "package/PackageWriter.h"
+#include "package/PartBuilder.h"
 #include "ui/QtDialogHost.h"
 #include "ui/WizardHandlers.h"
+#include "ui/WizardWindow.h"
 #include "wizard/ControlIds.h"
 #include "wizard/ZOZIUpgradeDlg.h"
 
@@ -75,9 +93,69 @@ QImage Framed(QWidget& window) {
   return image;
 }
 
-bool Save(QWidget& window, const QString& path) {
-  const bool ok = Framed(window).save(path);
+bool SaveImage(const QImage& image, const QString& path) {
+  const bool ok = image.save(path);
   std::fprintf(ok ? stdout : stderr, "%s %s\n", ok ? "wrote" : "cannot write", path.toUtf8().constData());
+  return ok;
+}
+
+bool Save(QWidget& window, const QString& path) {
+  return SaveImage(Framed(window), path);
+}
+
+// A box centred over the window, as it shows on a desktop.
+bool SaveOver(QWidget& window, QWidget& box, const QString& path) {
+  QImage image = Framed(window);
+  const QImage top = Framed(box);
+  QPainter p(&image);
+  p.drawImage((image.width() - top.width()) / 2, (image.height() - top.height()) / 2, top);
+  p.end();
+  return SaveImage(image, path);
+}
+
+// A signed package the simulated 710 terminal (firmware 4.7.0, loader 1.2.0, device number
+// 12345) accepts: one versioned part with firmware 4.7.1 and loader 1.3.0. The key set is made
+// afresh and configured as the program's package keys.
+bool WriteInstallPackage(const std::string& path, std::string* error) {
+  RsaKeyPair pair;
+  if (!GenerateRsaKeyPair(kPackageKeyBits, &pair, error)) return false;
+  PackageKey key{};
+  if (!GeneratePackageKey(&key)) {
+    *error = "cannot make a package key";
+    return false;
+  }
+  SetPackageKeys(key, pair.publicKeyPem);
+
+  PartSpec part;
+  part.form = PartHeaderForm::Versioned;
+  part.kind = 2;
+  part.fwVersion = 4u << 16 | 7u << 8 | 1u;
+  part.loaderVersion = 1u << 16 | 3u << 8;
+  part.deviceNumber = 12345;
+  part.descriptor = "Cross cert list V1.2.3 pu";
+  part.payload = GeneratePayload(64 * 1024, 1);
+  std::vector<uint8_t> partFile;
+  if (!BuildDownloadFile(part, &partFile, error)) return false;
+
+  nlohmann::ordered_json catalog;
+  catalog["Catalog version"] = "2";
+  catalog["PPU Header version"] = "1";
+  catalog["DFU files have PPU header"] = true;
+  catalog["Overview"] = {{"Company", "Talvena"}, {"Subject", "Firmware update 4.7.1"}};
+  nlohmann::ordered_json terminal;
+  terminal["Terminal type"] = "710";
+  terminal["Bootloader supported versions"] = nlohmann::ordered_json::array({{{"Version", "1.2.0"}}});
+  terminal["Firmware supported versions"] = nlohmann::ordered_json::array({{{"Version", "4.7.0"}}});
+  catalog["Terminal information"] = terminal;
+  catalog["File list"] = nlohmann::ordered_json::array(
+      {{{"File name", "firmware.bin"}, {"Subject", "Firmware 4.7.1"}, {"Type", "Firmware"}}});
+  const std::string catalogText = catalog.dump(2);
+
+  std::vector<PpuMemberSource> members;
+  members.push_back({"catalog.json.enc", std::vector<uint8_t>(catalogText.begin(), catalogText.end())});
+  members.push_back({"firmware.bin.enc", std::move(partFile)});
+  const bool ok = WritePpuPackageFile(path, members, key, pair.privateKeyPem, error);
+  WipeMemory(key.data(), key.size());
   return ok;
 }
 
@@ -87,7 +165,7 @@ QString Option(const QStringList& args, const QString& name) {
 }
 
 // Answers every modal box with its default button, taking a picture of the first one
-// (the welcome notice) and of the About box on the way.
+// (the welcome notice), of the About box and of the success notice on the way.
 class BoxAnswerer {
  public:
   BoxAnswerer(QString noticePath, QString aboutPath)
@@ -96,6 +174,8 @@ class BoxAnswerer {
     m_poll.start(50);
   }
   bool ok = true;
+  // Called with the success notice before it is answered.
+  std::function<void(QMessageBox&)> onSuccess;
 
  private:
   void Poll() {
@@ -104,6 +184,10 @@ class BoxAnswerer {
     if (auto* box = qobject_cast<QMessageBox*>(modal)) {
       if (!m_noticeTaken && !m_noticePath.isEmpty()) ok = Save(*box, m_noticePath) && ok;
       m_noticeTaken = true;
+      if (onSuccess && box->windowTitle() == QStringLiteral("Firmware upgrade successful")) {
+        onSuccess(*box);
+        onSuccess = nullptr;
+      }
       box->defaultButton()->click();
     } else if (QString(modal->metaObject()->className()) == QStringLiteral("CAboutDlg")) {
       if (!m_aboutPath.isEmpty()) ok = Save(*modal, m_aboutPath) && ok;
@@ -124,11 +208,24 @@ int main(int argc, char** argv) {
   const QString out = Option(args, QStringLiteral("--out"));
   const QString about = Option(args, QStringLiteral("--about"));
   const QString sim = Option(args, QStringLiteral("--sim"));
-  if (out.isEmpty()) {
+  const QString packagePage = Option(args, QStringLiteral("--package-page"));
+  const QString backupPage = Option(args, QStringLiteral("--backup-page"));
+  const QString download = Option(args, QStringLiteral("--download"));
+  const QString success = Option(args, QStringLiteral("--success"));
+  const bool install = !backupPage.isEmpty() || !download.isEmpty() || !success.isEmpty();
+  if (out.isEmpty() && packagePage.isEmpty() && !install) {
     std::fprintf(stderr,
-                 "usage: ui_screenshots --out FILE.png [--about FILE.png] [--notice FILE.png] "
-                 "[--package-page FILE.png] [--sim TERMINALS.json]\n");
+                 "usage: ui_screenshots [--out FILE.png] [--about FILE.png] [--notice FILE.png] "
+                 "[--package-page FILE.png] [--backup-page FILE.png] [--download FILE.png] "
+                 "[--success FILE.png] [--sim TERMINALS.json]\n");
     return 2;
+  }
+  if (install) {
+    std::string error;
+    if (!WriteInstallPackage("Firmware_4.7.1.ppu", &error)) {
+      std::fprintf(stderr, "cannot write the package: %s\n", error.c_str());
+      return 1;
+    }
   }
 
   SteadyClock clock;
@@ -153,18 +250,76 @@ int main(int argc, char** argv) {
   dlg.OnInitDialog();
   if (host.Ended()) return 1;
   bool ok = true;
-  const QString packagePage = Option(args, QStringLiteral("--package-page"));
-  QTimer::singleShot(500, [&] {
-    ok = Save(host.Window(), out);
-    if (!about.isEmpty()) dlg.OnSysCommand(16);
-    if (packagePage.isEmpty()) return host.EndDialog(kDialogCancel);
-    // The first terminal chosen as a user would, then Next.
-    auto* list = host.Window().ControlAs<QTreeWidget>(ctl::kDeviceList);
-    if (list->topLevelItemCount() > 0) list->setCurrentItem(list->topLevelItem(0));
-    host.Window().ControlAs<QPushButton>(ctl::kNext)->click();
+  WizardWindow& window = host.Window();
+  auto click = [&window](int id) { window.ControlAs<QAbstractButton>(id)->click(); };
+
+  // The installation, from the package page on: page 2 with the backup box ticked, then
+  // without a backup on to the installation. The pictures of the download and of the
+  // success notice are taken as they come; a timeout ends a run that stalls.
+  QTimer watch;
+  bool downloadTaken = download.isEmpty();
+  bool successTaken = success.isEmpty();
+  auto finishWhenDone = [&] {
+    if (downloadTaken && successTaken) QTimer::singleShot(300, [&] { host.EndDialog(kDialogCancel); });
+  };
+  auto runInstallation = [&] {
+    click(ctl::kNext);  // accept the package
     QTimer::singleShot(300, [&] {
-      ok = Save(host.Window(), packagePage) && ok;
-      host.EndDialog(kDialogCancel);
+      if (dlg.m_step != 2) {
+        std::fprintf(stderr, "the package was not accepted (page %d)\n", dlg.m_step);
+        ok = false;
+        return host.EndDialog(kDialogCancel);
+      }
+      auto* backup = window.ControlAs<QCheckBox>(ctl::kBackupCheck);
+      if (!backup->isVisible()) {
+        std::fprintf(stderr, "the terminal offers no backup (DFU attribute 2)\n");
+        ok = false;
+      }
+      if (!backup->isChecked()) backup->click();
+      QTimer::singleShot(200, [&, backup] {
+        if (!backupPage.isEmpty()) ok = Save(window, backupPage) && ok;
+        if (downloadTaken && successTaken) return host.EndDialog(kDialogCancel);
+        if (backup->isChecked()) backup->click();
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+          auto* text = window.ControlAs<QLabel>(ctl::kDownloadText);
+          if (!downloadTaken && text && text->isVisible() &&
+              text->text().startsWith(QStringLiteral("Download")) && dlg.m_lastDownloadPercent >= 40 &&
+              dlg.m_lastDownloadPercent <= 90) {
+            downloadTaken = true;
+            ok = Save(window, download) && ok;
+            finishWhenDone();
+          }
+        });
+        watch.start(50);
+        if (!successTaken) {
+          answerer.onSuccess = [&](QMessageBox& box) {
+            successTaken = true;
+            ok = SaveOver(window, box, success) && ok;
+            finishWhenDone();
+          };
+        }
+        click(ctl::kNext);  // start the installation
+      });
+    });
+  };
+  QTimer::singleShot(60000, [&] {
+    std::fprintf(stderr, "the installation did not come to an end in time\n");
+    ok = false;
+    host.EndDialog(kDialogCancel);
+  });
+
+  QTimer::singleShot(500, [&] {
+    if (!out.isEmpty()) ok = Save(window, out) && ok;
+    if (!about.isEmpty()) dlg.OnSysCommand(16);
+    if (packagePage.isEmpty() && !install) return host.EndDialog(kDialogCancel);
+    // The first terminal chosen as a user would, then Next.
+    auto* list = window.ControlAs<QTreeWidget>(ctl::kDeviceList);
+    if (list->topLevelItemCount() > 0) list->setCurrentItem(list->topLevelItem(0));
+    click(ctl::kNext);
+    QTimer::singleShot(300, [&] {
+      if (!packagePage.isEmpty()) ok = Save(window, packagePage) && ok;
+      if (!install) return host.EndDialog(kDialogCancel);
+      runInstallation();
     });
   });
   host.Exec();
