@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "headless/ScenarioPackageSpoilers.h"
 #include "package/PackageKeys.h"
 #include "package/PackageSignature.h"
 #include "package/PackageWriter.h"
@@ -38,7 +39,8 @@ bool LoadCachedPair(const std::string& path, RsaKeyPair* pair) {
 void StoreCachedPair(const std::string& path, const RsaKeyPair& pair) {
   std::error_code ec;
   std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
-  const std::string temp = path + ".tmp";
+  // Test programs run side by side and may make the pair at the same time: each writes its own.
+  const std::string temp = path + ".tmp" + std::to_string(::getpid());
   const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (fd < 0) return;
   const std::string text = pair.privateKeyPem + pair.publicKeyPem;
@@ -47,20 +49,31 @@ void StoreCachedPair(const std::string& path, const RsaKeyPair& pair) {
   if (ok) std::filesystem::rename(temp, path, ec);
 }
 
-const ScenarioKeys& Keys() {
-  static const ScenarioKeys keys = [] {
-    ScenarioKeys k;
-    for (size_t i = 0; i < k.key.size(); ++i) k.key[i] = static_cast<uint8_t>(0x5A ^ (i * 7));
-    const char* dir = std::getenv("ZOZI_TEST_TMP");
-    const std::string cache = dir != nullptr ? std::string(dir) + "/scenario-test-keys.pem" : std::string();
-    if (!cache.empty() && LoadCachedPair(cache, &k.pair)) {
-      k.ok = true;
-      return k;
-    }
-    k.ok = GenerateRsaKeyPair(kPackageKeyBits, &k.pair, &k.error);
-    if (k.ok && !cache.empty()) StoreCachedPair(cache, k.pair);
+// A key set whose RSA-4096 pair is kept in the file `cacheName` in ZOZI_TEST_TMP (when
+// set) and made afresh otherwise; the package key is a fixed pattern.
+ScenarioKeys MakeKeys(uint8_t pattern, size_t step, const char* cacheName) {
+  ScenarioKeys k;
+  for (size_t i = 0; i < k.key.size(); ++i) k.key[i] = static_cast<uint8_t>(pattern ^ (i * step));
+  const char* dir = std::getenv("ZOZI_TEST_TMP");
+  const std::string cache = dir != nullptr ? std::string(dir) + "/" + cacheName : std::string();
+  if (!cache.empty() && LoadCachedPair(cache, &k.pair)) {
+    k.ok = true;
     return k;
-  }();
+  }
+  k.ok = GenerateRsaKeyPair(kPackageKeyBits, &k.pair, &k.error);
+  if (k.ok && !cache.empty()) StoreCachedPair(cache, k.pair);
+  return k;
+}
+
+const ScenarioKeys& Keys() {
+  static const ScenarioKeys keys = MakeKeys(0x5A, 7, "scenario-test-keys.pem");
+  return keys;
+}
+
+// A second key set the reader is never configured with: packages encrypted or signed with
+// it stand for packages made for someone else. Made only when a scenario asks for it.
+const ScenarioKeys& OtherKeys() {
+  static const ScenarioKeys keys = MakeKeys(0xC3, 13, "scenario-test-other-keys.pem");
   return keys;
 }
 
@@ -120,10 +133,12 @@ nlohmann::ordered_json DefaultCatalog(const nlohmann::json& spec) {
   }
   catalog["Terminal information"] = terminal;
   nlohmann::ordered_json files = nlohmann::ordered_json::array();
-  for (const auto& p : spec.value("parts", nlohmann::json::array()))
+  for (const auto& p : spec.value("parts", nlohmann::json::array())) {
+    if (!p.value("inCatalog", true)) continue;  // a surplus member
     files.push_back({{"File name", p.value("name", "")},
                      {"Subject", p.value("subject", "part")},
                      {"Type", p.value("type", "Firmware")}});
+  }
   catalog["File list"] = files;
   return catalog;
 }
@@ -153,20 +168,22 @@ bool BuildScenarioPackage(const nlohmann::json& spec, const std::string& fileNam
                                                          : DefaultCatalog(spec).dump(2);
   members.push_back({"catalog.json.enc", std::vector<uint8_t>(catalogText.begin(), catalogText.end())});
   for (const auto& p : spec.value("parts", nlohmann::json::array())) {
+    if (!p.value("packed", true)) continue;  // named in the catalog, missing from the container
     std::vector<uint8_t> file;
     if (!BuildPart(p, &file, error)) return false;
     members.push_back({p.value("member", p.value("name", "") + ".enc"), std::move(file)});
   }
+  const bool otherKey = spec.value("packageKey", "") == "other";
+  const bool otherSigner = spec.value("signedWith", "") == "other";
+  if ((otherKey || otherSigner) && !OtherKeys().ok) {
+    *error = OtherKeys().error;
+    return false;
+  }
+  const PackageKey& key = otherKey ? OtherKeys().key : keys.key;
+  const std::string& signer = otherSigner ? OtherKeys().pair.privateKeyPem : keys.pair.privateKeyPem;
   // A package built for another file name decrypts wrongly under this one.
   std::ostringstream out;
-  if (!WritePpuPackage(out, spec.value("builtAs", fileName), members, keys.key, keys.pair.privateKeyPem,
-                       error))
-    return false;
+  if (!WritePpuPackage(out, spec.value("builtAs", fileName), members, key, signer, error)) return false;
   *bytes = out.str();
-  if (spec.contains("flipByte")) {
-    const size_t at = spec["flipByte"].get<size_t>();
-    if (at < bytes->size()) (*bytes)[at] = static_cast<char>((*bytes)[at] ^ 0x01);
-  }
-  if (spec.contains("truncate")) bytes->resize(std::min(bytes->size(), spec["truncate"].get<size_t>()));
-  return true;
+  return SpoilScenarioPackage(spec, members.size(), signer, bytes, error);
 }

@@ -2,11 +2,13 @@
 // the same name ending in .expected.jsonl. ZOZI_UPDATE_EXPECTED=1 writes the transcripts
 // instead of comparing (review the diff before committing it).
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "headless/ScenarioRunner.h"
@@ -47,6 +49,11 @@ class Scenario : public testing::TestWithParam<std::string> {};
 
 TEST_P(Scenario, TranscriptMatches) {
   const std::string path = GetParam();
+  // Root reads files of any mode, so a scenario about an unreadable file shows nothing then.
+  const nlohmann::json scenario = nlohmann::json::parse(std::ifstream(path), nullptr, false);
+  if (geteuid() == 0 && scenario.is_object() && scenario.contains("skipAsRoot")) {
+    GTEST_SKIP() << "run as root: " << scenario["skipAsRoot"].get<std::string>();
+  }
   ScenarioResult result = RunScenarioFile(path);
   ASSERT_TRUE(result.ok) << result.error;
   const std::vector<std::string> actual = result.transcript.Lines();
