@@ -97,6 +97,43 @@ TEST_F(TwoTerminals, AttributesOfTheFunctionalDescriptor) {
   EXPECT_EQ(lib->GetDFUAttributes("gone", 16, &attributes), UPG_ERR_NO_DEVICE);
 }
 
+TEST(UsbVersions, ThreePartVersionsFromTheVendorString) {
+  DfuDeviceConfig c;
+  c.firmware3 = "4.7.1";
+  c.loader3 = "1.2.0";
+  auto b = std::make_unique<InProcessBus>();
+  b->Plug(c);
+  UsbDeviceLibrary lib(kVid, std::move(b), nullptr);
+  uint32_t fw = 0, loader = 0, model = 0;
+  ASSERT_EQ(lib.GetwBCDDeviceFWVersion(c.serial.c_str(), 16, &fw, &loader, &model, nullptr, nullptr), 0u);
+  EXPECT_EQ(fw, 0x01040701u);
+  EXPECT_EQ(loader, 0x01010200u);
+  EXPECT_EQ(model, 710u);
+}
+
+TEST(UsbVersions, VendorStringFields) {
+  struct Case {
+    const char* text;
+    uint16_t loader;
+    uint32_t model;
+    uint32_t fw3;
+  } cases[] = {
+      {"LDR=0105;MDL=720", 0x0105, 720, 0},
+      {"MDL=711;FW3=4.7.1", 0, 711, 0x01040701},
+      {"FW3=4.7;LDR3=1.2.0", 0, 0, 0},    // two groups are no three-part version
+      {"FW3=256.0.0", 0, 0, 0},           // a group above 255 does not fit
+      {"FW3=1.2.3x;LDR=12345", 0, 0, 0},  // trailing text, loader too long
+      {"LDR=zz;MDL=-1", 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    TerminalVendorInfo info;
+    ParseVendorInfoString(c.text, info);
+    EXPECT_EQ(info.loaderBcd, c.loader) << c.text;
+    EXPECT_EQ(info.model, c.model) << c.text;
+    EXPECT_EQ(info.firmware3, c.fw3) << c.text;
+  }
+}
+
 TEST(UsbVersions, TerminalInDfuModeHasNoReadableFirmware) {
   DfuDeviceConfig c;
   c.startInDfuMode = true;

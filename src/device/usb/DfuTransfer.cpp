@@ -151,16 +151,13 @@ int32_t Manifest(DfuContext& ctx, uint16_t block, bool tolerant, ManifestEnd* en
     switch (s.state) {
       case dfu::kManifestSync:
       case dfu::kManifest:
-        if (!manifesting) ctx.progress.SetPhase(kPhaseManifest);
         manifesting = true;
         Wait(ctx, s.pollTimeoutMs);
         // Not tolerant: the device goes on to dfuMANIFEST-WAIT-RESET and need not answer.
         if (s.state == dfu::kManifest && !tolerant) return *end = ManifestEnd::kWaitReset, 0;
         break;
-      case dfu::kManifestWaitReset:
-        ctx.progress.SetPhase(kPhaseManifest);
-        return *end = ManifestEnd::kWaitReset, 0;
-      case dfu::kDfuIdle: ctx.progress.SetPhase(kPhaseManifest); return *end = ManifestEnd::kIdle, 0;
+      case dfu::kManifestWaitReset: return *end = ManifestEnd::kWaitReset, 0;
+      case dfu::kDfuIdle: return *end = ManifestEnd::kIdle, 0;
       case dfu::kDnBusy:
       case dfu::kDnloadSync: Wait(ctx, s.pollTimeoutMs); break;
       default: return FailState(ctx, "manifestation");

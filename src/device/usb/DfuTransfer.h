@@ -49,5 +49,5 @@ enum class ManifestEnd {
   kLeftBus,    // the device went away by itself
 };
 
-// The zero-length DNLOAD and manifestation; phase 3 once the device has taken it.
+// The zero-length DNLOAD and manifestation, until the device is done with it.
 int32_t Manifest(DfuContext& ctx, uint16_t block, bool tolerant, ManifestEnd* end);

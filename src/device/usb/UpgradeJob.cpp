@@ -73,6 +73,10 @@ int32_t UpgradeJob::Execute(UpgradeRequest& request, std::string* failure) {
     *failure = "the terminal did not come back after manifestation";
     return dfu::kHostTimeout;
   }
+  // Phase 3 once the terminal runs its new firmware, so that the versions the wizard
+  // reads next are the new ones; until then it shows 100 % and its own estimate of the
+  // manifestation.
+  m_progress.SetPhase(kPhaseManifest);
   return 0;
 }
 

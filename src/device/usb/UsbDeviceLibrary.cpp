@@ -30,7 +30,12 @@ UsbDeviceLibrary::UsbDeviceLibrary(uint16_t vendorId, std::unique_ptr<UsbTranspo
                                    std::unique_ptr<UsbHotplugMonitor> monitor)
     : m_vendorId(vendorId),
       m_transport(std::move(transport)),
-      m_events(vendorId, std::move(monitor)),
+      m_events(vendorId, std::move(monitor),
+               [this](const UsbHotplugEvent& e) {
+                 for (const UsbDeviceRef& d : m_transport->Scan(m_vendorId))
+                   if (d.portPath == e.portPath && d.productId == e.productId) return true;
+                 return false;
+               }),
       m_job(*m_transport, vendorId, m_progress) {}
 
 UsbDeviceLibrary::~UsbDeviceLibrary() {
@@ -96,8 +101,14 @@ uint32_t UsbDeviceLibrary::GetwBCDDeviceFWVersion(const char* deviceId, uint32_t
   std::unique_ptr<UsbLink> link = m_transport->Open(t->ref, &error);
   if (!link) return UPG_ERR_CONNECT;
   const TerminalVendorInfo vendor = ReadVendorInfo(*link);
-  Put(fwVersion, uint32_t{t->ref.bcdDevice});
-  Put(loaderVersion, uint32_t{vendor.loaderBcd});
+  // A terminal that counts in three parts says so in its vendor string; else BCD words.
+  if (vendor.firmware3 != 0) {
+    Put(fwVersion, vendor.firmware3);
+    Put(loaderVersion, vendor.loader3);
+  } else {
+    Put(fwVersion, uint32_t{t->ref.bcdDevice});
+    Put(loaderVersion, uint32_t{vendor.loaderBcd});
+  }
   Put(model, vendor.model);
   if (info) std::memcpy(info, vendor.deviceInfo.data(), kDeviceInfoSize);
   return 0;
@@ -142,6 +153,7 @@ uint32_t UsbDeviceLibrary::RAVDeviceFirmwareUpgrade(const char* deviceId, uint32
   request.image.assign(entry->data.begin(), entry->data.end() - kDfuSuffixLength);
   m_progress.Start();
   m_started = true;
+  m_completeShown = false;
   m_worker = std::thread([this, r = std::move(request)]() mutable { m_job.Run(std::move(r)); });
   return 0;
 }
@@ -150,6 +162,15 @@ uint32_t UsbDeviceLibrary::GetUpgradeStatus(uint32_t* bytes, uint32_t* percent, 
                                             int32_t* status) {
   UpgradeSnapshot s = m_progress.Snapshot();
   if (!m_started) s.ended = true, s.status = dfu::kHostUnexpectedState;  // nothing was started
+  // The wizard takes the download as complete from a poll that shows 100 % before the end
+  // (and only then completes the entry when the terminal comes back): a terminal that
+  // manifests faster than the polls come still shows it once.
+  const bool pastDownload = s.phase == kPhaseManifest || (s.ended && s.status == 0);
+  if (m_started && s.percent == 100 && pastDownload && !m_completeShown) {
+    s.phase = kPhaseDownload;
+    s.ended = false;
+  }
+  if (s.percent == 100 && s.phase == kPhaseDownload) m_completeShown = true;
   Put(bytes, s.bytes);
   Put(percent, s.percent);
   Put(phase, s.phase);

@@ -47,6 +47,7 @@ class UsbDeviceLibrary : public DeviceLibrary {
   UpgradeJob m_job;
   std::thread m_worker;
   bool m_started = false;
+  bool m_completeShown = false;  // a poll has shown the download at 100 %
 };
 
 // "vid_2ab7" (any letter case) to 0x2ab7.

@@ -1,7 +1,11 @@
 #include "device/usb/UsbHotplug.h"
 
+#include <poll.h>
+
 #include <cctype>
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 #include "device/DeviceNotification.h"
 #include "device/usb/UsbTerminal.h"
@@ -53,7 +57,23 @@ std::optional<UsbInterfaceNameParts> ParseUsbInterfaceName(const std::string& na
 std::vector<DeviceEvent> UsbDeviceEvents::TakeDueEvents() {
   std::vector<DeviceEvent> out;
   if (!m_monitor) return out;
-  for (const UsbHotplugEvent& e : m_monitor->Drain())
-    if (e.vendorId == m_vendorId) out.push_back(MakeHotplugDeviceEvent(e));
+  for (const UsbHotplugEvent& e : m_monitor->Drain()) {
+    if (e.vendorId != m_vendorId) continue;
+    if (e.arrival) AwaitListed(e);
+    out.push_back(MakeHotplugDeviceEvent(e));
+  }
   return out;
+}
+
+std::optional<uint64_t> UsbDeviceEvents::NextDueMs() const {
+  pollfd p{WaitFd(), POLLIN, 0};
+  if (p.fd >= 0 && ::poll(&p, 1, 0) > 0 && (p.revents & POLLIN)) return 0;
+  return std::nullopt;
+}
+
+void UsbDeviceEvents::AwaitListed(const UsbHotplugEvent& event) const {
+  if (!m_listed) return;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kArrivalWaitMs);
+  while (!m_listed(event) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
 }

@@ -2,6 +2,7 @@
 // USB devices arriving and leaving, as udev announces them, and the notification records
 // the wizard reads for them. The monitor is an interface so that tests can fake the bus.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -42,15 +43,27 @@ struct UsbInterfaceNameParts {
 // Reads back what UsbInterfaceName built, in any letter case.
 std::optional<UsbInterfaceNameParts> ParseUsbInterfaceName(const std::string& name);
 
-// The notifications of the maker's devices, for the wizard's event loop.
+// The notifications of the maker's devices, for the wizard's event loop. udev may
+// announce a device a moment before libusb lists it; the wizard reads an arriving
+// terminal at once, so an arrival is handed on once `listed` sees the device (waiting
+// at most kArrivalWaitMs).
 class UsbDeviceEvents : public DeviceEventSource {
  public:
-  UsbDeviceEvents(uint16_t vendorId, std::unique_ptr<UsbHotplugMonitor> monitor)
-      : m_vendorId(vendorId), m_monitor(std::move(monitor)) {}
+  using ListedCheck = std::function<bool(const UsbHotplugEvent&)>;
+  static constexpr uint32_t kArrivalWaitMs = 500;
+
+  UsbDeviceEvents(uint16_t vendorId, std::unique_ptr<UsbHotplugMonitor> monitor, ListedCheck listed = nullptr)
+      : m_vendorId(vendorId), m_monitor(std::move(monitor)), m_listed(std::move(listed)) {}
   int WaitFd() const override { return m_monitor ? m_monitor->Fd() : -1; }
+  // Events happen in real time: pending ones are due at once, also for a host that runs
+  // its own clock and asks when to wake.
+  std::optional<uint64_t> NextDueMs() const override;
   std::vector<DeviceEvent> TakeDueEvents() override;
 
  private:
+  void AwaitListed(const UsbHotplugEvent& event) const;
+
   uint16_t m_vendorId;
   std::unique_ptr<UsbHotplugMonitor> m_monitor;
+  ListedCheck m_listed;
 };

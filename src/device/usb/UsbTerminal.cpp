@@ -85,7 +85,8 @@ std::vector<UsbTerminal> ListTerminals(UsbTransport& transport, uint16_t vendorI
       t.manufacturer = ReadTextString(*link, ref.manufacturerIndex);
       t.product = ReadTextString(*link, ref.productIndex);
       t.serial = ReadTextString(*link, ref.serialIndex);
-    } else {
+    } else if (t.openError != kUsbErrorNoDevice && t.openError != kUsbErrorNotFound) {
+      // (a device that left between the scan and the open is no news)
       std::fprintf(stderr, "zozi-upgrade: cannot open USB device %04x:%04x at %s: %s\n", ref.vendorId,
                    ref.productId, ref.portPath.c_str(), UsbErrorName(t.openError));
     }

@@ -63,7 +63,8 @@ std::optional<std::vector<uint8_t>> DfuDeviceEngine::StringDescriptor(uint8_t in
   }
   if (!m_config.vendorStrings) return std::nullopt;
   if (index == kVendorInfoStringIndex)
-    return StringOf(FormatVendorInfoString(m_config.loaderBcd, m_config.model));
+    return StringOf(
+        FormatVendorInfoString(m_config.loaderBcd, m_config.model, m_config.firmware3, m_config.loader3));
   const size_t part = static_cast<size_t>(index - kDeviceInfoStringIndex);
   if (index < kDeviceInfoStringIndex || part >= kDeviceInfoStringCount) return std::nullopt;
   const size_t from = part * kStringDescriptorMaxChars;

@@ -253,7 +253,11 @@ void DfuDeviceEngine::Reenumerate() {
   } else {
     m_mode = DeviceMode::kRuntime;
     m_state = dfu::kAppIdle;
-    if (m_manifested && m_config.bcdAfterManifest) m_config.bcdDevice = *m_config.bcdAfterManifest;
+    if (m_manifested) {
+      m_config.bcdDevice = m_config.bcdAfterManifest.value_or(m_config.bcdDevice);
+      m_config.product = m_config.productAfterManifest.value_or(m_config.product);
+      m_config.firmware3 = m_config.firmware3AfterManifest.value_or(m_config.firmware3);
+    }
   }
   m_status = dfu::kOk;
   m_leaving = false;

@@ -45,7 +45,12 @@ struct DfuDeviceConfig {
   std::optional<uint8_t> manifestErrorStatus;
   std::vector<uint8_t> firmware;  // what UPLOAD returns
   bool startInDfuMode = false;
-  std::optional<uint16_t> bcdAfterManifest;  // run-time firmware version after a download
+  std::string firmware3;  // three-part versions in the vendor string ("4.7.0"), empty: none
+  std::string loader3;
+  // What a download changes once the terminal is back in run-time mode.
+  std::optional<uint16_t> bcdAfterManifest;
+  std::optional<std::string> productAfterManifest;
+  std::optional<std::string> firmware3AfterManifest;
 };
 
 enum class DeviceMode { kRuntime, kDfu };
