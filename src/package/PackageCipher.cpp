@@ -45,20 +45,45 @@ std::string PackageFileName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+struct MemberDecryptor::Context {
+  CipherContext ctx;
+  bool ok = false;
+};
+
+MemberDecryptor::MemberDecryptor(const uint8_t* key, const uint8_t* iv)
+    : m_context(std::make_unique<Context>()) {
+  m_context->ctx.reset(EVP_CIPHER_CTX_new());
+  m_context->ok = m_context->ctx && key != nullptr && iv != nullptr &&
+                  EVP_DecryptInit_ex(m_context->ctx.get(), EVP_aes_256_cbc(), nullptr, key, iv) == 1;
+}
+
+MemberDecryptor::~MemberDecryptor() = default;
+
+bool MemberDecryptor::Update(const uint8_t* in, size_t length, uint8_t* out, size_t* written) {
+  *written = 0;
+  int outLength = 0;
+  if (!m_context->ok || length > static_cast<size_t>(INT_MAX) ||
+      EVP_DecryptUpdate(m_context->ctx.get(), out, &outLength, in, static_cast<int>(length)) != 1) {
+    m_context->ok = false;
+    return false;
+  }
+  *written = static_cast<size_t>(outLength);
+  return true;
+}
+
+size_t MemberDecryptor::Finish(uint8_t* out) {
+  int finalLength = 0;
+  if (!m_context->ok || EVP_DecryptFinal_ex(m_context->ctx.get(), out, &finalLength) != 1) return 0;
+  return static_cast<size_t>(finalLength);
+}
+
 size_t DecryptPpuData(const uint8_t* ciphertext, size_t length, const uint8_t* key, const uint8_t* iv,
                       uint8_t* plaintext) {
-  if (ciphertext == nullptr || plaintext == nullptr || key == nullptr || iv == nullptr) return 0;
-  if (length > static_cast<size_t>(INT_MAX)) return 0;
-  CipherContext ctx(EVP_CIPHER_CTX_new());
-  if (!ctx) return 0;
-  if (EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_cbc(), nullptr, key, iv) != 1) return 0;
-  int updateLength = 0;
-  if (EVP_DecryptUpdate(ctx.get(), plaintext, &updateLength, ciphertext, static_cast<int>(length)) != 1) {
-    return 0;
-  }
-  int finalLength = 0;
-  if (EVP_DecryptFinal_ex(ctx.get(), plaintext + updateLength, &finalLength) != 1) finalLength = 0;
-  return static_cast<size_t>(updateLength) + static_cast<size_t>(finalLength);
+  if (ciphertext == nullptr || plaintext == nullptr) return 0;
+  MemberDecryptor decryptor(key, iv);
+  size_t updateLength = 0;
+  if (!decryptor.Update(ciphertext, length, plaintext, &updateLength)) return 0;
+  return updateLength + decryptor.Finish(plaintext + updateLength);
 }
 
 std::vector<uint8_t> EncryptPpuData(const uint8_t* plaintext, size_t length, const uint8_t* key,

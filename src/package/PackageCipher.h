@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,6 +26,27 @@ const uint8_t* PackageIv();
 
 // The name part of a package path: the text after the last '/', the whole text without one.
 std::string PackageFileName(const std::string& path);
+
+// Decrypts a member piece by piece (AES-256-CBC, PKCS#7 padding on), so a large member is
+// read through a small buffer and written once into its final place.
+class MemberDecryptor {
+ public:
+  MemberDecryptor(const uint8_t* key, const uint8_t* iv);
+  ~MemberDecryptor();
+  MemberDecryptor(const MemberDecryptor&) = delete;
+  MemberDecryptor& operator=(const MemberDecryptor&) = delete;
+
+  // Decrypts `length` bytes into `out` (room for `length` + 16 bytes); the number of bytes
+  // written. False once the cipher could not be set up or an update failed.
+  bool Update(const uint8_t* in, size_t length, uint8_t* out, size_t* written);
+  // The last block without its padding into `out` (room for 16 bytes); 0 bytes when the
+  // padding is wrong or the length was no multiple of 16.
+  size_t Finish(uint8_t* out);
+
+ private:
+  struct Context;
+  std::unique_ptr<Context> m_context;
+};
 
 // Decrypts `length` bytes (PKCS#7 padding on). `plaintext` has room for `length` bytes and
 // may be `ciphertext` itself (decryption in place). Returns the number of plaintext bytes:

@@ -2,6 +2,7 @@
 
 #include <openssl/crypto.h>
 #include <strings.h>
+#include <sys/mman.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -26,6 +27,21 @@ struct KeyCopy {
   PackageKey bytes{};
   ~KeyCopy() { OPENSSL_cleanse(bytes.data(), bytes.size()); }
 };
+
+// Faults a large buffer's pages in with one call before it is filled: faulting them one by
+// one on first touch costs several times more, above all on virtual machines.
+void Prefault(uint8_t* data, size_t length) {
+#ifdef MADV_POPULATE_WRITE
+  constexpr uintptr_t kPage = 4096;
+  if (length < (size_t{1} << 20)) return;
+  const uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + kPage - 1) & ~(kPage - 1);
+  const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + length) & ~(kPage - 1);
+  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+#else
+  (void)data;
+  (void)length;
+#endif
+}
 
 }  // namespace
 
@@ -61,22 +77,37 @@ int ReadPpuEntry(std::istream& stream, int32_t kind, PpuEntry* entry, int64_t* p
   if (size <= 0 || size > left - kPpuBlockSize || size > std::numeric_limits<int32_t>::max()) {
     return PPU_ERR_READ;
   }
-  std::vector<uint8_t> data;
+  // The member is read through a small buffer and decrypted straight into its kept block:
+  // one write of its bytes into fresh memory, which is what large members cost most.
+  constexpr size_t kChunk = size_t{1} << 20;
+  const auto total = static_cast<size_t>(size);
+  std::vector<uint8_t> data, cipher, plain;
   try {
-    data.resize(static_cast<size_t>(size));
+    data.reserve(total);
+    cipher.resize(std::min(total, kChunk));
+    plain.resize(cipher.size() + 16);
   } catch (const std::bad_alloc&) {
     return PPU_ERR_NO_MEMORY;
   }
-  if (!stream.read(reinterpret_cast<char*>(data.data()), size)) {
-    stream.clear();
-    return PPU_ERR_READ;
+  Prefault(data.data(), total);
+  MemberDecryptor decryptor(key.bytes.data(), PackageIv());
+  bool decrypting = true;
+  for (size_t remaining = total; remaining > 0;) {
+    const size_t piece = std::min(remaining, cipher.size());
+    if (!stream.read(reinterpret_cast<char*>(cipher.data()), static_cast<std::streamsize>(piece))) {
+      stream.clear();
+      return PPU_ERR_READ;
+    }
+    size_t written = 0;
+    decrypting = decrypting && decryptor.Update(cipher.data(), piece, plain.data(), &written);
+    data.insert(data.end(), plain.begin(), plain.begin() + static_cast<std::ptrdiff_t>(written));
+    remaining -= piece;
   }
   *position = NextMemberPosition(*position - kPpuBlockSize, size);
-
-  // Decrypted in place: the plaintext is never longer than the ciphertext.
-  const size_t plainLength =
-      DecryptPpuData(data.data(), data.size(), key.bytes.data(), PackageIv(), data.data());
-  data.resize(plainLength);
+  // A failed update leaves no plaintext, a wrong padding the plaintext without its last block.
+  if (!decrypting) data.clear();
+  const size_t last = decryptor.Finish(plain.data());
+  data.insert(data.end(), plain.begin(), plain.begin() + static_cast<std::ptrdiff_t>(last));
   entry->data = std::move(data);
   return 0;
 }

@@ -161,7 +161,9 @@ TEST_F(PpuCatalogTest, FileListWithoutFirmwareIsRejectedAndAbsentListAccepted) {
     EXPECT_EQ(p.result, 0) << c.catalog;
     EXPECT_EQ(p.Accepted(), c.accepted) << c.catalog;
     EXPECT_EQ(p.reason, c.reason) << c.catalog;
-    if (c.accepted) EXPECT_EQ(p.package->entries, nullptr);
+    if (c.accepted) {
+      EXPECT_EQ(p.package->entries, nullptr);
+    }
   }
 }
 

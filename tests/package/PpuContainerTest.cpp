@@ -142,6 +142,29 @@ TEST_F(PpuContainerTest, MembersDecryptOnlyUnderTheNameTheyWereBuiltFor) {
   }
 }
 
+TEST_F(PpuContainerTest, PiecewiseReadDecryptsLikeTheWholeMemberAtOnce) {
+  // Valid members of every size, and garbage whose padding is wrong or whose length is no
+  // multiple of 16, across the reader's 1 MiB pieces.
+  const PackageKey key = TestPackageKey();
+  for (size_t size : {size_t{16}, size_t{1000}, size_t{1} << 20, (size_t{1} << 20) + 8,
+                      (size_t{1} << 20) + 16, size_t{3} << 20}) {
+    for (bool valid : {true, false}) {
+      std::vector<uint8_t> cipher = GeneratePayload(size, static_cast<uint32_t>(size));
+      if (valid) cipher = EncryptPpuData(cipher.data(), size - 16 + size % 16, key.data(), PackageIv());
+      char sizeField[13];
+      std::snprintf(sizeField, sizeof sizeField, "%011zo", cipher.size());
+      std::istringstream stream(RawHeader("m", sizeField) + std::string(cipher.begin(), cipher.end()) +
+                                std::string(1024, '\0'));
+      PpuEntry entry;
+      int64_t position = 0;
+      ASSERT_EQ(ReadPpuEntry(stream, PPU_ENTRY_FILE, &entry, &position), 0);
+      std::vector<uint8_t> whole(cipher.size());
+      whole.resize(DecryptPpuData(cipher.data(), cipher.size(), key.data(), PackageIv(), whole.data()));
+      EXPECT_EQ(entry.data, whole) << size << (valid ? " valid" : " garbage");
+    }
+  }
+}
+
 TEST(PpuDecrypt, BadPaddingYieldsTheUpdateOutputOnly) {
   const PackageKey key = TestPackageKey();
   const uint8_t iv[16] = {};

@@ -1,0 +1,190 @@
+// Package loading speed and memory: LoadPpuPackage against the openssl command-line pair
+// that does the same cryptographic work (openssl enc -d -aes-256-cbc over the file plus
+// openssl dgst -sha512 over it), on packages of 1, 16 and 128 MiB made here.
+// Every measurement is a fresh process (this program re-run with --load), so its peak
+// memory is its own; the file is read once beforehand so all runs see a warm page cache.
+// Usage: package_load_bench [--dir DIR] [--runs N] [SIZE_MIB...]
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "package/PackageCipher.h"
+#include "package/PackageKeys.h"
+#include "package/PackageLoader.h"
+#include "package/PackageSignature.h"
+#include "package/PackageWriter.h"
+#include "package/PartBuilder.h"
+
+namespace {
+
+struct Sample {
+  double seconds = 0;     // wall clock
+  double cpuSeconds = 0;  // user + system time of the process
+  long maxRssKib = 0;
+  int exitCode = -1;
+};
+
+// Runs a program to its end; wall time and the child's own peak resident size.
+Sample RunProcess(const std::vector<std::string>& args) {
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  Sample sample;
+  int status = 0;
+  struct rusage usage {};
+  if (pid > 0 && wait4(pid, &status, 0, &usage) == pid) {
+    sample.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    sample.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                        static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    sample.maxRssKib = usage.ru_maxrss;
+    sample.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  return sample;
+}
+
+std::string Hex(const uint8_t* data, size_t length) {
+  std::string text;
+  char two[3];
+  for (size_t i = 0; i < length; ++i) {
+    std::snprintf(two, sizeof two, "%02x", data[i]);
+    text += two;
+  }
+  return text;
+}
+
+void WriteFile(const std::string& path, const std::string& bytes, mode_t mode) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+  chmod(path.c_str(), mode);
+}
+
+void WarmCache(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<char> chunk(1 << 20);
+  while (in.read(chunk.data(), static_cast<std::streamsize>(chunk.size())) || in.gcount() > 0) {
+  }
+}
+
+// Child mode: load one package with the keys from files; exit 0 when it was accepted.
+int LoadChild(const std::string& package, const std::string& keyFile, const std::string& publicKeyFile) {
+  std::string error;
+  if (!ConfigurePackageKeys(keyFile, publicKeyFile, &error)) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return 2;
+  }
+  auto loaded = std::make_unique<PpuPackage>();
+  return LoadPpuPackage(package, loaded.get()) ? 0 : 1;
+}
+
+std::string MakePackage(const std::string& dir, unsigned mib, const PackageKey& key,
+                        const std::string& privatePem) {
+  PartSpec spec;
+  spec.fwVersion = 0x010203;
+  spec.descriptor = "Cross cert list V1.2.3 pu";
+  spec.payload = GeneratePayload(static_cast<size_t>(mib) * 1024 * 1024 - kBuiltHeaderSize - 16, mib);
+  std::vector<uint8_t> part;
+  std::string error;
+  BuildDownloadFile(spec, &part, &error);
+  const std::string catalog =
+      R"({"Catalog version":"2","File list":[{"File name":"FW.BIN","Type":"Firmware"}]})";
+  const std::vector<PpuMemberSource> members{{"catalog.json.enc", {catalog.begin(), catalog.end()}},
+                                             {"FW.BIN.enc", std::move(part)}};
+  const std::string path = dir + "/bench-" + std::to_string(mib) + "M.ppu";
+  if (!WritePpuPackageFile(path, members, key, privatePem, &error)) {
+    std::fprintf(stderr, "cannot write %s: %s\n", path.c_str(), error.c_str());
+    std::exit(1);
+  }
+  return path;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.size() == 4 && args[0] == "--load") return LoadChild(args[1], args[2], args[3]);
+  std::string dir = (std::filesystem::temp_directory_path() / "zozi-package-bench").string();
+  int runs = 3;
+  std::vector<unsigned> sizes;
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--dir" && i + 1 < args.size()) {
+      dir = args[++i];
+    } else if (args[i] == "--runs" && i + 1 < args.size()) {
+      runs = std::max(1, std::atoi(args[++i].c_str()));
+    } else {
+      sizes.push_back(static_cast<unsigned>(std::strtoul(args[i].c_str(), nullptr, 10)));
+    }
+  }
+  if (sizes.empty()) sizes = {1, 16, 128};
+  std::filesystem::create_directories(dir);
+
+  std::fprintf(stderr, "making an RSA-4096 key pair and packages in %s ...\n", dir.c_str());
+  RsaKeyPair pair;
+  PackageKey key{};
+  std::string error;
+  if (!GenerateRsaKeyPair(kPackageKeyBits, &pair, &error) || !GeneratePackageKey(&key)) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return 1;
+  }
+  const std::string keyFile = dir + "/bench.key", publicKeyFile = dir + "/bench-public.pem";
+  WriteFile(keyFile, std::string(key.begin(), key.end()), 0600);
+  WriteFile(publicKeyFile, pair.publicKeyPem, 0644);
+  const std::string self = std::filesystem::canonical("/proc/self/exe").string();
+
+  // Wall time suffers from whatever else runs on the machine; CPU time (user + system of
+  // each process) is shown beside it. Each figure is the best of the runs.
+  std::printf("%7s | %21s | %21s | %13s | %13s\n", "", "wall s (load/openssl)", "cpu s (load/openssl)",
+              "ratio wall/cpu", "peak MiB load");
+  long opensslPeakKib = 0;
+  for (unsigned mib : sizes) {
+    const std::string package = MakePackage(dir, mib, key, pair.privateKeyPem);
+    const std::optional<NameDigest> digest = ComputeNameDigest(PackageFileName(package));
+    // The bench key is made for this run only, so it may stand on the command line.
+    const std::string keyHex = Hex(key.data(), key.size()), ivHex = Hex(digest->data(), kPackageIvLength);
+    WarmCache(package);
+    Sample load{1e9, 1e9, 0, 0}, openssl{1e9, 1e9, 0, 0};
+    for (int r = 0; r < runs; ++r) {
+      const Sample l = RunProcess({self, "--load", package, keyFile, publicKeyFile});
+      const Sample dec = RunProcess({"openssl", "enc", "-d", "-aes-256-cbc", "-nopad", "-K", keyHex, "-iv",
+                                     ivHex, "-in", package, "-out", "/dev/null"});
+      const Sample dgst = RunProcess({"openssl", "dgst", "-sha512", "-out", "/dev/null", package});
+      if (l.exitCode != 0 || dec.exitCode != 0 || dgst.exitCode != 0) {
+        std::fprintf(stderr, "a run failed for %s (load %d, enc %d, dgst %d)\n", package.c_str(), l.exitCode,
+                     dec.exitCode, dgst.exitCode);
+        return 1;
+      }
+      load.seconds = std::min(load.seconds, l.seconds);
+      load.cpuSeconds = std::min(load.cpuSeconds, l.cpuSeconds);
+      load.maxRssKib = std::max(load.maxRssKib, l.maxRssKib);
+      openssl.seconds = std::min(openssl.seconds, dec.seconds + dgst.seconds);
+      openssl.cpuSeconds = std::min(openssl.cpuSeconds, dec.cpuSeconds + dgst.cpuSeconds);
+      openssl.maxRssKib = std::max({openssl.maxRssKib, dec.maxRssKib, dgst.maxRssKib});
+    }
+    const double packageMib = static_cast<double>(std::filesystem::file_size(package)) / (1024.0 * 1024.0);
+    std::printf("%4u MiB | %9.3f / %9.3f | %9.3f / %9.3f | %5.2f / %5.2f | %6.1f (%.2fx)\n", mib,
+                load.seconds, openssl.seconds, load.cpuSeconds, openssl.cpuSeconds,
+                load.seconds / openssl.seconds, load.cpuSeconds / openssl.cpuSeconds, load.maxRssKib / 1024.0,
+                load.maxRssKib / 1024.0 / packageMib);
+    opensslPeakKib = std::max(opensslPeakKib, openssl.maxRssKib);
+    std::fflush(stdout);
+    std::filesystem::remove(package);
+  }
+  std::printf("openssl peak memory: %.1f MiB (it streams and keeps nothing)\n", opensslPeakKib / 1024.0);
+  WipeMemory(key.data(), key.size());
+  std::filesystem::remove(keyFile);
+  return 0;
+}
