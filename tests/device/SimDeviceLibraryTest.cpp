@@ -385,3 +385,20 @@ TEST(SimInstallation, ScriptedStatusesPerPollAndPerTime) {
   EXPECT_EQ(Versions(*library, "T"), "FFFFFFFF/FFFFFFFF");
   EXPECT_EQ(Versions(*library, "T"), "01040701/01010200");  // the part's versions
 }
+
+TEST(SimInstallation, EachInstallationTakesItsOwnScript) {
+  VirtualClock clock;
+  auto library = Make(json::parse(R"({"terminals": [{"id": "T", "fw": "4.7.0", "loader": "1.2.0",
+      "statusScripts": [[{"phase": 1, "percent": 40, "status": -75}], [], [{"phase": 4, "status": -91}]]}]})"),
+                      clock);
+  const PpuEntry part = Part("Pretreatment", 0x040701, 0);
+  auto start = [&] { return library->RAVDeviceFirmwareUpgrade("T", 16, &part, nullptr); };
+  ASSERT_EQ(start(), 0u);
+  EXPECT_EQ(PollAt(*library, clock, 10).status, -75);
+  ASSERT_EQ(start(), 0u);
+  EXPECT_EQ(PollAt(*library, clock, 20).phase, kPhaseInit);  // the default course
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_EQ(start(), 0u);
+    EXPECT_EQ(PollAt(*library, clock, 30).status, -91);  // the last script from then on
+  }
+}

@@ -272,7 +272,17 @@ bool Reader::Terminal(const json& v, SimTerminalSpec* t) {
       t->startCodes.push_back(value);
     }
   }
-  if (v.contains("statusScript") && !StatusScript(v["statusScript"], &t->statusScript)) return false;
+  if (v.contains("statusScript")) {
+    t->statusScripts.emplace_back();
+    if (!StatusScript(v["statusScript"], &t->statusScripts.back())) return false;
+  }
+  if (v.contains("statusScripts")) {
+    if (!v["statusScripts"].is_array()) return Fail(where + "statusScripts: not a list");
+    for (const json& script : v["statusScripts"]) {
+      t->statusScripts.emplace_back();
+      if (!StatusScript(script, &t->statusScripts.back())) return false;
+    }
+  }
   if (v.contains("pin") && !Pin(v["pin"], &t->pin)) return false;
   if (v.contains("timing") && !Timing(v["timing"], &t->timing)) return false;
   if (v.contains("applyPart") && !Bool(v["applyPart"], where + "applyPart", &t->applyPart)) return false;

@@ -76,7 +76,9 @@ struct SimTerminalSpec {
   std::vector<SimVersionAnswer> readBack;        // calls after an installation ended
   int readBackAfter = 1;                         // ... from this installation (1 = the first) on
   std::vector<uint32_t> startCodes;              // RAVDeviceFirmwareUpgrade, in order
-  std::vector<SimStatusStep> statusScript;       // replaces the default installation
+  // Scripted GetUpgradeStatus answers instead of the default course: installation i takes
+  // script i (the last one for later installations); an empty script keeps the default.
+  std::vector<std::vector<SimStatusStep>> statusScripts;
   std::vector<SimPinStep> pin{SimPinStep{}};
   SimTiming timing;
   bool applyPart = true;  // a scripted installation still installs the part's versions

@@ -345,8 +345,12 @@ uint32_t SimDeviceLibrary::RAVDeviceFirmwareUpgrade(const char* deviceId, uint32
   m_installEndSeen = false;
   m_manifested = false;
   t->afterInstall = false;
-  m_install =
-      std::make_unique<SimInstallation>(t->spec, m_clock.NowMs(), backup ? t->spec.firmware.size() : 0);
+  const auto& scripts = t->spec.statusScripts;
+  std::vector<SimStatusStep> script;
+  if (!scripts.empty()) script = scripts[std::min<size_t>(t->installs, scripts.size() - 1)];
+  ++t->installs;
+  m_install = std::make_unique<SimInstallation>(t->spec, std::move(script), m_clock.NowMs(),
+                                                backup ? t->spec.firmware.size() : 0);
   ScheduleCourse(m_install->Milestones());
   return 0;
 }

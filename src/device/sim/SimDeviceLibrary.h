@@ -49,6 +49,7 @@ class SimDeviceLibrary : public DeviceLibrary {
     size_t versionCursor = 0, versionUsed = 0;
     size_t readBackCursor = 0, readBackUsed = 0;
     size_t startCursor = 0;
+    size_t installs = 0;  // installations started on it
   };
   struct Action {
     uint64_t atMs = 0;

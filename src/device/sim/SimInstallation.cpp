@@ -8,8 +8,9 @@ bool IsFinalSimStatus(int32_t status) {
   return status != 0 && status != kStatusPinAdjustDisplay && status != kStatusPinWrong;
 }
 
-SimInstallation::SimInstallation(const SimTerminalSpec& spec, uint64_t startMs, uint64_t uploadBytes)
-    : m_script(spec.statusScript), m_stepStartMs(startMs) {
+SimInstallation::SimInstallation(const SimTerminalSpec& spec, std::vector<SimStatusStep> script,
+                                 uint64_t startMs, uint64_t uploadBytes)
+    : m_script(std::move(script)), m_stepStartMs(startMs) {
   if (m_script.empty()) PlanDefault(spec, startMs, uploadBytes);
 }
 

@@ -33,8 +33,10 @@ struct SimTimedMilestone {
 
 class SimInstallation {
  public:
-  // uploadBytes: size of the backup to upload, 0 for none.
-  SimInstallation(const SimTerminalSpec& spec, uint64_t startMs, uint64_t uploadBytes);
+  // script: scripted answers, empty for the default course; uploadBytes: size of the
+  // backup to upload, 0 for none.
+  SimInstallation(const SimTerminalSpec& spec, std::vector<SimStatusStep> script, uint64_t startMs,
+                  uint64_t uploadBytes);
 
   // One GetUpgradeStatus answer at clock time `nowMs`.
   SimStatus Poll(uint64_t nowMs);
