@@ -1,9 +1,11 @@
 #include "app/DeviceBackend.h"
 
+#include <cstdlib>
 #include <fstream>
 #include <nlohmann/json.hpp>
 
 #include "device/sim/SimDeviceLibrary.h"
+#include "device/usb/UsbDeviceLibrary.h"
 
 std::unique_ptr<DeviceLibrary> CreateDeviceBackend(const AppSettings& settings, const Clock& clock,
                                                    std::string* error) {
@@ -26,6 +28,17 @@ std::unique_ptr<DeviceLibrary> CreateDeviceBackend(const AppSettings& settings, 
     std::unique_ptr<DeviceLibrary> sim = CreateSimDeviceLibrary(terminals, clock, &simError);
     if (!sim) *error = settings.simulationFile + ": " + simError;
     return sim;
+  }
+  if (settings.deviceBackend == "usb") {
+    // The vendor id comes from the same setting that filters the bus notifications.
+    const std::string& vid = settings.wizard.makerUsbVendorId;
+    char* end = nullptr;
+    const unsigned long id = vid.rfind("vid_", 0) == 0 ? std::strtoul(vid.c_str() + 4, &end, 16) : 0;
+    if (end == nullptr || *end != '\0' || vid.size() != 8 || id == 0 || id > 0xFFFF) {
+      *error = "MakerUsbVendorId must be vid_ and four hexadecimal digits, not \"" + vid + "\"";
+      return nullptr;
+    }
+    return CreateUsbDeviceLibrary(static_cast<uint16_t>(id), error);
   }
   *error = "unknown device backend \"" + settings.deviceBackend + "\" (sim or usb)";
   return nullptr;
