@@ -45,7 +45,9 @@ TEST(ConfigFile, SizeAndContentRules) {
     WriteFile(file, c.bytes);
     std::string text;
     EXPECT_EQ(ReadIniFile(file.string(), text), c.status) << c.name;
-    if (c.status == 0) EXPECT_EQ(SplitIniPieces(text), c.pieces) << c.name;
+    if (c.status == 0) {
+      EXPECT_EQ(SplitIniPieces(text), c.pieces) << c.name;
+    }
   }
   std::string text;
   EXPECT_NE(ReadIniFile((dir / "missing").string(), text), 0);
