@@ -1,7 +1,5 @@
 // Terminals arriving and leaving: rebuild the list, hand the terminal's notifications to
 // the library during a transfer, and complete the entry when the terminal is back.
-#include <algorithm>
-#include <cctype>
 #include <vector>
 
 #include "device/DeviceChangeRules.h"
@@ -15,15 +13,6 @@
 #include "install/ReadBackStore.h"
 #include "wizard/ControlIds.h"
 #include "wizard/ZOZIUpgradeDlg.h"
-
-namespace {
-
-std::string LowerCopy(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-  return text;
-}
-
-}  // namespace
 
 int ZOZIUpgradeDlg::OnDeviceChange(uint32_t eventType, const uint8_t* record, size_t recordLength) {
   const std::optional<InterfaceRecordView> view = ReadInterfaceRecord(record, recordLength);

@@ -3,21 +3,18 @@
 #include <algorithm>
 #include <cctype>
 
-namespace {
-
-std::string Lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-  return text;
+std::string LowerCopy(std::string_view text) {
+  std::string lower(text);
+  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+  return lower;
 }
-
-}  // namespace
 
 bool ConcernsMakerTerminal(const std::string& interfaceName, const std::string& makerVendorId,
                            const std::string& deviceId) {
-  const std::string name = Lower(interfaceName);
-  const size_t vendor = name.find(Lower(makerVendorId));
+  const std::string name = LowerCopy(interfaceName);
+  const size_t vendor = name.find(LowerCopy(makerVendorId));
   if (makerVendorId.empty() || vendor == std::string::npos) return false;
-  if (name.find(Lower(deviceId), vendor) != std::string::npos) return true;
+  if (name.find(LowerCopy(deviceId), vendor) != std::string::npos) return true;
   const size_t first = name.find('#', vendor);
   if (first == std::string::npos) return false;
   const size_t second = name.find('#', first + 1);

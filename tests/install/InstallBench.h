@@ -2,6 +2,7 @@
 // The wizard on the script host against simulated terminals, with packages built in
 // memory: enough to follow an installation from the page transition to its end in virtual
 // time. Library calls are kept in `calls`, message boxes in the transcript.
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -16,6 +17,8 @@
 #include "headless/Transcript.h"
 #include "headless/VirtualClock.h"
 #include "package/PartBuilder.h"
+#include "texts/Notices.h"
+#include "texts/StringTable.h"
 #include "wizard/ControlIds.h"
 #include "wizard/ZOZIUpgradeDlg.h"
 
@@ -182,5 +185,31 @@ class InstallBench {
   bool Visible(int id) const { return host.IsVisible(id); }
   bool Enabled(int id) const { return host.IsEnabled(id); }
 };
+
+// ---- texts and small builders of the installation tests ----
+
+inline std::string Str(int id) {
+  return texts::LoadString(id);
+}
+
+inline std::string NoticeText(texts::NoticeKind kind, const std::string& argument = {}) {
+  const WizardSettings s;
+  return texts::NoticeFor(kind, texts::Language::English, {s.supportPhoneNumber, s.supportWebAddress},
+                          argument)
+      .text;
+}
+
+inline size_t Count(const std::vector<std::string>& texts, const std::string& text) {
+  return static_cast<size_t>(std::count(texts.begin(), texts.end(), text));
+}
+
+inline json Sim(json terminal) {
+  return {{"terminals", {terminal}}};
+}
+
+inline std::unique_ptr<PpuPackage> ThreeParts() {
+  return Package(
+      {{"Pretreatment", 0x040701, 0}, {"Bootloader", 0x040701, 0x010300}, {"Firmware", 0x040701, 0x010300}});
+}
 
 }  // namespace install_test

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "device/DeviceNotification.h"
+#include "device/TerminalIdentity.h"
 
 namespace {
 
@@ -377,6 +378,13 @@ bool ParseSimConfig(const nlohmann::json& json, SimConfig* config, std::string* 
       }
   } catch (const std::exception& e) {
     reader.Fail(e.what());
+  }
+  for (const SimTimedEvent& e : config->events) {
+    if (!reader.error.empty() || e.kind == SimEventKind::Raw) continue;
+    const std::string id = UpperCopy(e.terminalId);
+    if (std::none_of(config->terminals.begin(), config->terminals.end(),
+                     [&](const SimTerminalSpec& t) { return UpperCopy(t.id) == id; }))
+      reader.Fail("events: no terminal \"" + e.terminalId + "\"");
   }
   if (!reader.error.empty()) {
     if (error) *error = reader.error;

@@ -4,16 +4,13 @@
 #include <cctype>
 #include <cstdio>
 
-namespace {
+#include "device/TerminalIdentity.h"
 
-std::string Upper(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
-  return text;
-}
+namespace {
 
 void ReplaceVersionAfter(std::string& text, const std::string& marker, uint32_t value) {
   if ((value & 0xFF000000u) != 0x01000000u) return;
-  const size_t at = Upper(text).find(marker);
+  const size_t at = UpperCopy(text).find(marker);
   if (at == std::string::npos) return;
   const size_t from = at + marker.size();
   size_t to = from;
@@ -25,10 +22,6 @@ void ReplaceVersionAfter(std::string& text, const std::string& marker, uint32_t 
 
 }  // namespace
 
-bool IsDescribedTerminal(const std::string& description) {
-  return Upper(description).find("V ") != std::string::npos;
-}
-
 std::string RewriteDescribedVersions(const std::string& description, uint32_t first, uint32_t second) {
   std::string text = description;
   ReplaceVersionAfter(text, "V ", first);
@@ -39,7 +32,7 @@ std::string RewriteDescribedVersions(const std::string& description, uint32_t fi
 std::string DfuModeDescription(const std::string& description, uint32_t fw, uint32_t loader) {
   if (!IsDescribedTerminal(description)) return description + " DFU";
   std::string text = description;
-  const size_t rtm = Upper(text).find("RTM");
+  const size_t rtm = UpperCopy(text).find("RTM");
   if (rtm != std::string::npos) text.replace(rtm, 3, "DFU");
   return RewriteDescribedVersions(text, loader, fw);
 }

@@ -12,6 +12,3 @@ std::string RewriteDescribedVersions(const std::string& description, uint32_t fi
 // What the terminal lists while it runs its DFU loader: "RTM" becomes "DFU" and a
 // described terminal states its loader first; a queried terminal just adds " DFU".
 std::string DfuModeDescription(const std::string& description, uint32_t fw, uint32_t loader);
-
-// True when the text carries versions (holds "V " in any letter case).
-bool IsDescribedTerminal(const std::string& description);

@@ -4,7 +4,6 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 
 #include "device/DeviceNotification.h"
 #include "device/sim/SimDescription.h"
@@ -379,40 +378,4 @@ uint32_t SimDeviceLibrary::ConfigurationChange(uint32_t, const uint8_t* record, 
   if (record == nullptr || recordLength == 0) return UPG_ERR_HOST;
   ++m_forwarded;
   return 0;
-}
-
-std::unique_ptr<SimDeviceLibrary> CreateSimDeviceLibrary(const nlohmann::json& terminals, const Clock& clock,
-                                                         std::string* error) {
-  SimConfig config;
-  if (!ParseSimConfig(terminals, &config, error)) return nullptr;
-  for (const SimTimedEvent& e : config.events) {
-    if (e.kind == SimEventKind::Raw) continue;
-    const bool known = std::any_of(
-        config.terminals.begin(), config.terminals.end(),
-        [&](const SimTerminalSpec& t) { return SameId(t.id, e.terminalId.c_str(), e.terminalId.size()); });
-    if (!known) {
-      if (error) *error = "events: no terminal \"" + e.terminalId + "\"";
-      return nullptr;
-    }
-  }
-  return std::make_unique<SimDeviceLibrary>(std::move(config), clock);
-}
-
-std::unique_ptr<SimDeviceLibrary> LoadSimDeviceLibrary(const std::string& path, const Clock& clock,
-                                                       std::string* error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    if (error) *error = "cannot open " + path;
-    return nullptr;
-  }
-  const nlohmann::json json = nlohmann::json::parse(in, nullptr, false);
-  if (json.is_discarded()) {
-    if (error) *error = path + ": not valid JSON";
-    return nullptr;
-  }
-  const nlohmann::json& object = json.is_object() && json.contains("simulator") ? json["simulator"] : json;
-  std::string why;
-  auto library = CreateSimDeviceLibrary(object, clock, &why);
-  if (!library && error) *error = path + ": " + why;
-  return library;
 }
