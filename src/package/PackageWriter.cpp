@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <cstdio>
@@ -74,15 +75,15 @@ bool WriteMember(SignedOutput& out, const PpuMemberSource& member, const Package
 bool MakeMemberHeader(const std::string& name, uint64_t size, char* block) {
   if (name.size() > kMemberNameLength || name.find('\0') != std::string::npos) return false;
   std::memset(block, 0, kBlock);
-  std::memcpy(block, name.data(), name.size());
+  std::copy(name.begin(), name.end(), block);  // a name of 100 bytes fills the field unterminated
   PutOctal(block + 100, 8, 0644);
   PutOctal(block + 108, 8, 0);
   PutOctal(block + 116, 8, 0);
   PutOctal(block + 124, 12, size);
   PutOctal(block + 136, 12, 0);  // fixed time: the same input gives the same package
   block[156] = '0';
-  std::memcpy(block + 257, "ustar", 6);
-  std::memcpy(block + 263, "00", 2);
+  static constexpr char kMagicAndVersion[8] = {'u', 's', 't', 'a', 'r', '\0', '0', '0'};
+  std::copy_n(kMagicAndVersion, sizeof kMagicAndVersion, block + 257);
   std::memset(block + 148, ' ', 8);
   unsigned sum = 0;
   for (size_t i = 0; i < kBlock; ++i) sum += static_cast<unsigned char>(block[i]);

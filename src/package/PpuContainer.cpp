@@ -34,9 +34,10 @@ void Prefault(uint8_t* data, size_t length) {
 #ifdef MADV_POPULATE_WRITE
   constexpr uintptr_t kPage = 4096;
   if (length < (size_t{1} << 20)) return;
-  const uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + kPage - 1) & ~(kPage - 1);
-  const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + length) & ~(kPage - 1);
-  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+  const uintptr_t address = reinterpret_cast<uintptr_t>(data);
+  const uintptr_t begin = (address + kPage - 1) & ~(kPage - 1);
+  const uintptr_t end = (address + length) & ~(kPage - 1);
+  if (end > begin) madvise(data + (begin - address), end - begin, MADV_POPULATE_WRITE);
 #else
   (void)data;
   (void)length;

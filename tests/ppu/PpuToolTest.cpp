@@ -298,6 +298,12 @@ TEST_F(PpuToolTest, UnpackWritesThePartsAndNothingOutsideItsFolder) {
   }
 }
 
+TEST_F(PpuToolTest, PackageHeadersAreReadableByTar) {
+  if (!ppu_test::HaveProgram("tar")) GTEST_SKIP() << "tar is not installed";
+  const RunResult r = ppu_test::RunProgram("tar", {"-tf", StandardPackage()}, m_dir.path().string());
+  EXPECT_EQ(r.out, "catalog.json.enc\nPRE.BIN.enc\nBL.BIN.enc\nFW.BIN.enc\n") << r.err;
+}
+
 TEST_F(PpuToolTest, EveryCommandExplainsItself) {
   for (const char* command : {"keygen", "mkpart", "pack", "inspect", "unpack"}) {
     const RunResult r = Ppu({command, "--help"});

@@ -65,7 +65,7 @@ bool ParseSize(const std::string& text, unsigned long long* value) {
   std::string digits = text;
   const char last = text.back();
   if (last == 'K' || last == 'k') unit = 1024;
-  if (last == 'M' || last == 'm') unit = 1024 * 1024;
+  if (last == 'M' || last == 'm') unit = 1024ull * 1024;
   if (unit != 1) digits.pop_back();
   unsigned long long number = 0;
   if (!ParseNumber(digits, (1ull << 31) / unit, &number)) return false;
