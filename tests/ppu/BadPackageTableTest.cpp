@@ -1,6 +1,7 @@
 // The bad packages of the wizard's scenarios (tests/scenarios/bad-packages/), built the same
-// way and inspected with the package tool: each is rejected with exit code 1 and the reason
-// it was made for, in text and in JSON, nothing crashes, and the package key never shows.
+// way and inspected and unpacked with the package tool: each is rejected with exit code 1 and
+// the reason it was made for, in text and in JSON, nothing is written, nothing crashes, and
+// the package key never shows.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -117,16 +118,19 @@ nlohmann::json ScenarioFiles(const std::string& scenario) {
   return nlohmann::json::parse(in, nullptr, false).value("files", nlohmann::json::object());
 }
 
-RunResult Inspect(const std::string& package, bool json) {
-  std::vector<std::string> args{"inspect", "--key", Keys().KeyFile(), "--public-key", Keys().PublicKeyFile()};
+// ppu inspect (text or --json), or ppu unpack into `folder` when one is given.
+RunResult RunTool(const char* command, const std::string& package, bool json,
+                  const std::string& folder = {}) {
+  std::vector<std::string> args{command, "--key", Keys().KeyFile(), "--public-key", Keys().PublicKeyFile()};
   if (json) args.push_back("--json");
   args.push_back(package);
+  if (!folder.empty()) args.push_back(folder);
   return ppu_test::RunPpu(args, Keys().Scratch());
 }
 
 class BadPackage : public testing::TestWithParam<Row> {};
 
-TEST_P(BadPackage, InspectNamesTheReason) {
+TEST_P(BadPackage, ToolNamesTheReason) {
   const fs::path file = GetParam().file;
   const std::string scenario = file.parent_path().string(), name = file.filename().string();
   const nlohmann::json spec = ScenarioFiles(scenario).value(name, nlohmann::json());
@@ -138,19 +142,22 @@ TEST_P(BadPackage, InspectNamesTheReason) {
   ASSERT_TRUE(directory.Create({{name, spec}}, ScenarioRoot().string(), &error)) << error;
   const std::string path = directory.Path() + "/" + name;
   const char* reason = GetParam().reason;
-  for (const bool json : {false, true}) {
-    const RunResult r = Inspect(path, json);
+  const std::string folder = directory.Path() + "/parts";
+  const RunResult runs[] = {RunTool("inspect", path, false), RunTool("inspect", path, true),
+                            RunTool("unpack", path, false, folder)};
+  for (const RunResult& r : runs) {
     EXPECT_EQ(r.exitCode, reason != nullptr ? 1 : 0) << "crashed or wrong exit code\n" << r.All();
     const std::string leak = key_leak::Shows(r.All(), Keys().Key());
     EXPECT_TRUE(leak.empty()) << leak;
     if (reason == nullptr) continue;
     EXPECT_NE(r.err.find(path + " rejected: "), std::string::npos) << r.err;
     EXPECT_NE(r.err.find(reason), std::string::npos) << "expected \"" << reason << "\" in\n" << r.err;
-    if (!json) continue;
-    const nlohmann::json report = nlohmann::json::parse(r.out, nullptr, false);
-    EXPECT_EQ(report.value("accepted", true), false) << r.out;
-    EXPECT_NE(report.value("reason", std::string()).find(reason), std::string::npos) << r.out;
   }
+  if (reason == nullptr) return;
+  const nlohmann::json report = nlohmann::json::parse(runs[1].out, nullptr, false);
+  EXPECT_EQ(report.value("accepted", true), false) << runs[1].out;
+  EXPECT_NE(report.value("reason", std::string()).find(reason), std::string::npos) << runs[1].out;
+  EXPECT_FALSE(fs::exists(folder)) << "nothing of a rejected package is written";
 }
 
 std::string RowName(const testing::TestParamInfo<Row>& info) {
@@ -176,7 +183,7 @@ TEST(BadPackageTable, CoversEveryScenarioPackage) {
         ScenarioDirectory directory;
         std::string error;
         ASSERT_TRUE(directory.Create({{name, spec}}, ScenarioRoot().string(), &error)) << error;
-        const RunResult r = Inspect(directory.Path() + "/" + name, true);
+        const RunResult r = RunTool("inspect", directory.Path() + "/" + name, true);
         EXPECT_EQ(r.exitCode, 0) << file << "\n" << r.All();
         continue;
       }
