@@ -173,8 +173,8 @@ struct SupportedCase {
 TEST_F(CompatibilityStepsTest, SupportedFirmwareVersions) {
   const SupportedCase cases[] = {
       {"3.19 on BCD 3.19", false, 0x0319, {"3.18", "3.19"}, 0},
-      {"3.19 on three-part 3.19.0", true, 0x031300, {"3.19"}, UPG_ERR_VERSION_MISMATCH},
-      {"3.19.0 on three-part 3.19.0", true, 0x031300, {"3.19.0"}, 0},
+      {"3.19 on a three-part terminal at 3.19.0", true, 0x031300, {"3.19"}, UPG_ERR_VERSION_MISMATCH},
+      {"3.19.0 on a three-part terminal at 3.19.0", true, 0x031300, {"3.19.0"}, 0},
       {"3.19.0 on BCD 3.19", false, 0x0319, {"3.19.0"}, UPG_ERR_VERSION_MISMATCH},
       {"long text on 100.100.100", true, 0x646464, {"100.100.1000"}, 0},
       {"1234.5 on BCD 12.34", false, 0x1234, {"1234.5"}, UPG_ERR_VERSION_MISMATCH},

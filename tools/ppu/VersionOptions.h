@@ -12,5 +12,5 @@ std::optional<uint32_t> ParseThreePartVersion(const std::string& text);
 // "3.12" (each 0 to 99) as the BCD word 0x0312, or a word written "0x0312".
 std::optional<uint16_t> ParseBcdVersion(const std::string& text);
 
-// Everything of the spec but a payload read from a file.
+// Everything of the part description but a payload read from a file.
 bool SpecFromOptions(const Args& args, PartSpec* spec, std::string* error);
