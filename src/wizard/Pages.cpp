@@ -29,6 +29,9 @@ void ZOZIUpgradeDlg::ShowStep(int page) {
       m_host.Enable(ctl::kNext, true);
       m_step = 1;
       ShowBackupPage();
+      // A further part waiting on the backup page: Next must start that part, not load the
+      // package again as it would from the package page.
+      if (m_dfuAttributes != 0) m_step = 2;
       break;
     case 5: ShowBetweenPartsPage(); break;
     default: break;
