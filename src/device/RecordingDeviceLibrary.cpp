@@ -27,7 +27,8 @@ nlohmann::json TextList(const char* buffer, uint32_t size) {
   return list;
 }
 
-// Bytes outside printable ASCII as \xHH, so any device text fits in a transcript.
+}  // namespace
+
 std::string EscapedBytes(const uint8_t* bytes, size_t length) {
   std::string out;
   for (size_t i = 0; i < length; ++i) {
@@ -42,8 +43,6 @@ std::string EscapedBytes(const uint8_t* bytes, size_t length) {
   }
   return out;
 }
-
-}  // namespace
 
 std::string HexText(uint32_t value, int digits) {
   char buf[16];

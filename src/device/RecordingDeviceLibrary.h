@@ -38,3 +38,5 @@ class RecordingDeviceLibrary : public DeviceLibrary {
 
 // "0x%08X" of a value, the form transcripts use for codes and version values.
 std::string HexText(uint32_t value, int digits = 8);
+// Bytes outside printable ASCII (and the backslash) as \xHH, so any device text fits in a transcript.
+std::string EscapedBytes(const uint8_t* bytes, size_t length);

@@ -80,6 +80,7 @@ class MemoryDialogHost : public DialogHost {
   int Focus() const { return m_focus; }
   const std::vector<std::vector<std::string>>& Rows() const { return m_rows; }
   const std::vector<std::string>& Columns() const { return m_columns; }
+  const std::vector<int>& ColumnWidths() const { return m_columnWidths; }
   const std::map<NotifyHandle, std::string>& Registrations() const { return m_registrations; }
   const std::vector<std::pair<unsigned, std::string>>& SystemMenu() const { return m_systemMenu; }
   // True when some registration covers the class of a notification record.

@@ -104,14 +104,35 @@ bool Sign(const std::string& privateKeyPem, std::string* bytes, std::string* err
   return true;
 }
 
+// "text", {"hex": "00ff"} or {"zeros": n}.
+bool AppendTail(const nlohmann::json& tail, std::string* bytes, std::string* error) {
+  if (tail.is_string()) {
+    *bytes += tail.get<std::string>();
+    return true;
+  }
+  if (tail.is_object() && tail.contains("zeros") && tail["zeros"].is_number_unsigned()) {
+    bytes->append(tail["zeros"].get<size_t>(), '\0');
+    return true;
+  }
+  const std::string hex = tail.is_object() ? tail.value("hex", std::string()) : std::string();
+  if (hex.empty() || hex.size() % 2 != 0 ||
+      hex.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+    return Fail(error, "bad tail (a text, {\"hex\": ...} or {\"zeros\": n}): " + tail.dump());
+  for (size_t i = 0; i < hex.size(); i += 2)
+    *bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+  return true;
+}
+
 }  // namespace
 
 bool SpoilScenarioPackage(const nlohmann::json& spec, size_t memberCount, const std::string& privateKeyPem,
                           std::string* bytes, std::string* error) {
   if (bytes->size() < kSignatureLength) return Fail(error, "the package has no signature trailer");
-  const bool resign = spec.value("signAfterSpoiling", false);
+  // Bytes after the members belong to the signed region: the package is signed with them.
+  const bool resign = spec.value("signAfterSpoiling", false) || spec.contains("tail");
   const Layout layout = ReadLayout(*bytes, memberCount);
   if (resign) bytes->resize(layout.trailer);
+  if (spec.contains("tail") && !AppendTail(spec["tail"], bytes, error)) return false;
   if (spec.contains("sizeField")) {
     const nlohmann::json& fields = spec["sizeField"];
     for (const auto& field : fields.is_array() ? fields : nlohmann::json::array({fields})) {

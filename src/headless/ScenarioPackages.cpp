@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "headless/ScenarioPackageSpoilers.h"
+#include "package/DfuSuffix.h"
 #include "package/PackageKeys.h"
 #include "package/PackageSignature.h"
 #include "package/PackageWriter.h"
@@ -112,7 +113,18 @@ bool BuildPart(const nlohmann::json& p, std::vector<uint8_t>* file, std::string*
   spec.bcdDevice = static_cast<uint16_t>(Number(suffix.value("bcdDevice", nlohmann::json(0xFFFF))));
   spec.idProduct = static_cast<uint16_t>(Number(suffix.value("idProduct", nlohmann::json(0xFFFF))));
   spec.idVendor = static_cast<uint16_t>(Number(suffix.value("idVendor", nlohmann::json(0xFFFF))));
-  return BuildDownloadFile(spec, file, error);
+  if (!BuildDownloadFile(spec, file, error)) return false;
+  // A part shorter than its header: the file cut to `length` bytes, its DFU suffix included.
+  if (p.contains("length")) {
+    const size_t length = p["length"].get<size_t>();
+    if (length < kDfuSuffixLength || length > file->size()) {
+      *error = "a part's length lies between 16 and its built size";
+      return false;
+    }
+    file->resize(length - kDfuSuffixLength);
+    AppendDfuSuffix(*file, spec.bcdDevice, spec.idProduct, spec.idVendor);
+  }
+  return true;
 }
 
 nlohmann::ordered_json DefaultCatalog(const nlohmann::json& spec) {

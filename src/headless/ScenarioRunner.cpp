@@ -9,6 +9,8 @@
 #include "headless/ScenarioFiles.h"
 #include "headless/ScenarioPackages.h"
 #include "headless/ScriptHost.h"
+#include "headless/WizardMembers.h"
+#include "package/PackageKeys.h"
 #include "wizard/ControlIds.h"
 #include "wizard/ZOZIUpgradeDlg.h"
 
@@ -142,52 +144,10 @@ class Player {
     }
   }
 
-  // A few wizard members by name, for scenarios that check state no control shows.
+  // Wizard members by name, for scenarios that check state no control shows.
   nlohmann::json Members(const nlohmann::json& names) {
     nlohmann::json out = nlohmann::json::object();
-    for (const auto& n : names) {
-      const std::string name = n.get<std::string>();
-      if (name == "m_step")
-        out[name] = m_dlg.m_step;
-      else if (name == "m_deviceId")
-        out[name] = DeviceIdText(m_dlg.m_deviceId);
-      else if (name == "m_selectedRow")
-        out[name] = m_dlg.m_selectedRow;
-      else if (name == "m_packagePath")
-        out[name] = m_dlg.m_packagePath;
-      else if (name == "m_backupPath")
-        out[name] = m_dlg.m_backupPath;
-      else if (name == "m_installPhase")
-        out[name] = m_dlg.m_installPhase;
-      else if (name == "m_partCount")
-        out[name] = m_dlg.m_partCount;
-      else if (name == "m_partsLeft")
-        out[name] = m_dlg.m_partsLeft;
-      else if (name == "m_dfuAttributes")
-        out[name] = m_dlg.m_dfuAttributes;
-      else if (name == "m_langOffset")
-        out[name] = m_dlg.m_langOffset;
-      else if (name == "m_threePart")
-        out[name] = m_dlg.m_threePart;
-      else if (name == "m_dfuMode")
-        out[name] = m_dlg.m_dfuMode;
-      else if (name == "m_deviceModel")
-        out[name] = m_dlg.m_deviceModel;
-      else if (name == "m_secondVendor")
-        out[name] = m_dlg.m_secondVendor;
-      else if (name == "m_fwVersionText")
-        out[name] = m_dlg.m_fwVersionText;
-      else if (name == "m_loaderVersionText")
-        out[name] = m_dlg.m_loaderVersionText;
-      else if (name == "m_waitCursor")
-        out[name] = m_dlg.m_waitCursor;
-      else if (name == "m_resultShown")
-        out[name] = m_dlg.m_resultShown;
-      else if (name == "m_installStatus")
-        out[name] = m_dlg.m_installStatus;
-      else
-        out[name] = "unknown member";
-    }
+    for (const auto& n : names) out[n.get<std::string>()] = WizardMemberValue(m_dlg, n.get<std::string>());
     return out;
   }
 
@@ -213,6 +173,15 @@ ScenarioResult RunScenario(const nlohmann::json& scenario, const std::string& ba
     ScenarioDirectory directory;
     if (!directory.Create(scenario.value("files", nlohmann::json::object()), baseDir, &result.error))
       return result;
+    // A package made elsewhere is read with its own keys, named like the program's settings
+    // and found in the scenario's directory.
+    const nlohmann::json settings = scenario.value("settings", nlohmann::json::object());
+    const bool ownKeys = settings.contains("PackageKeyFile") || settings.contains("PackagePublicKeyFile");
+    if (ownKeys && !ConfigurePackageKeys(settings.value("PackageKeyFile", ""),
+                                         settings.value("PackagePublicKeyFile", ""), &result.error)) {
+      result.error = "settings: " + result.error;
+      return result;
+    }
 
     VirtualClock clock;
     std::string simError;
@@ -225,8 +194,7 @@ ScenarioResult RunScenario(const nlohmann::json& scenario, const std::string& ba
     ScriptHost host(clock, result.transcript,
                     ParseLanguage(scenario.value("language", nlohmann::json("0x0409"))));
     RecordingDeviceLibrary library(*sim, [&](const LibraryCall& call) { host.Record(CallEvent(call)); });
-    ZOZIUpgradeDlg dlg(host, library,
-                       ReadWizardSettings(scenario.value("settings", nlohmann::json::object())));
+    ZOZIUpgradeDlg dlg(host, library, ReadWizardSettings(settings));
     host.Attach(&dlg, &library.Events());
 
     // Answers queued before the first action answer the notices of the start.
@@ -242,6 +210,7 @@ ScenarioResult RunScenario(const nlohmann::json& scenario, const std::string& ba
                  {"result", host.Ended() ? (host.EndResult() == kDialogOk ? "ok" : "cancel") : "running"},
                  {"waitCursor", host.WaitDepth() > 0}});
     result.ok = true;
+    if (ownKeys) ClearPackageKeys();
   } catch (const std::exception& e) {
     result.error = std::string("bad scenario: ") + e.what();
   }

@@ -152,6 +152,11 @@ nlohmann::json ScriptHost::Snapshot(const std::vector<int>& ids) const {
     if (id == 1012) state["checked"] = c.checked;
     if (id == 1005) state["pos"] = ProgressPos();
     if (id == 1003) {
+      nlohmann::json columns = nlohmann::json::array();
+      for (size_t i = 0; i < Columns().size(); ++i)
+        columns.push_back(
+            {{"header", Columns()[i]}, {"width", i < ColumnWidths().size() ? ColumnWidths()[i] : 0}});
+      state["columns"] = columns;
       state["rows"] = Rows();
       state["selected"] = ListSelectedRow();
     }

@@ -46,10 +46,13 @@ void ZOZIUpgradeDlg::FinishEntry(int32_t status) {
       ShowConfigNotStartedNotice();
   }
 
-  FirstReadBack(result, status);
-
+  // Page 5 is set before the read-back: when the terminal reads back at once, the read-back
+  // performs the Next action of a finished part right away, and that action must find page 5
+  // to clear the page before the next part's page is laid out. Set afterwards, it would
+  // overwrite the page the next part is waiting on.
   if (m_partsLeft > 0) {
     m_display = ProgressDisplayState{};
     m_step = 5;
   }
+  FirstReadBack(result, status);
 }

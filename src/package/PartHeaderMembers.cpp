@@ -12,6 +12,9 @@ uint32_t ZOZIUpgradeDlg::BuildInfoText(const PpuEntry& entry, std::string* fwTex
       deviceNumber == nullptr || targetList == nullptr) {
     return kPartHeaderMissingArgument;
   }
+  // An older header never names a cross-certificate list: said before anything is read, so
+  // that a part too short for its fields keeps no flag of an earlier part.
+  if (((entry.HeaderWord() >> 16) & 0xFF) != 1) m_crossCertFile = 0;
   PartHeaderInfo header;
   const uint32_t result = ReadPartHeader(entry.data.data(), entry.data.size(), &header);
   if (result != 0) return result;
@@ -19,10 +22,7 @@ uint32_t ZOZIUpgradeDlg::BuildInfoText(const PpuEntry& entry, std::string* fwTex
   *fwValue = header.fwValue;
   *loaderText = header.loaderText;
   *loaderValue = header.loaderValue;
-  if (!header.versioned) {
-    m_crossCertFile = 0;
-    return 0;
-  }
+  if (!header.versioned) return 0;
   *deviceNumber = header.deviceNumber;
   *targetList = header.targetList;
   if (!header.descriptor) return 0;

@@ -68,13 +68,15 @@ void QtDialogHost::KillTimer(unsigned id) {
 
 // ---------------- wait cursor ----------------
 
+// The wizard window alone waits: a message box opened meanwhile is a window of its own and
+// shows the normal arrow, as it waits for the user.
 void QtDialogHost::BeginWaitCursor() {
-  if (m_waitDepth++ == 0) QApplication::setOverrideCursor(Qt::WaitCursor);
+  if (m_waitDepth++ == 0) m_window->setCursor(Qt::WaitCursor);
 }
 
 void QtDialogHost::EndWaitCursor() {
   if (m_waitDepth == 0) return;
-  if (--m_waitDepth == 0) QApplication::restoreOverrideCursor();
+  if (--m_waitDepth == 0) m_window->unsetCursor();
 }
 
 // ---------------- bus notifications ----------------

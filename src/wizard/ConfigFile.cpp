@@ -4,8 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
+
+#include "wizard/LowerCase.h"
 
 int ReadIniFile(const std::string& path, std::string& text) {
   text.clear();
@@ -47,10 +48,10 @@ std::vector<std::string> SplitIniPieces(std::string text) {
   std::string piece;
   for (char c : text) {
     if (c != '.') {
-      piece += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      piece += c;
       continue;
     }
-    if (!piece.empty()) pieces.push_back(piece);
+    if (!piece.empty()) pieces.push_back(LowerCaseText(piece));
     piece.clear();
     if (pieces.size() == 6) break;
   }
@@ -64,9 +65,7 @@ std::vector<std::string> MatchIniPieces(const std::vector<std::string>& pieces,
     const std::string* found = nullptr;
     for (const std::string& file : packageFiles) {
       if (file.size() < 4) continue;
-      std::string stem = file.substr(0, file.size() - 4);
-      for (char& c : stem) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-      if (stem == piece) {
+      if (LowerCaseText(file.substr(0, file.size() - 4)) == piece) {
         found = &file;
         break;
       }

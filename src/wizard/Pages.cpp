@@ -2,6 +2,7 @@
 #include <filesystem>
 
 #include "device/DeviceLibrary.h"
+#include "wizard/BackupNames.h"
 #include "wizard/ControlIds.h"
 #include "wizard/PackageListing.h"
 #include "wizard/ZOZIUpgradeDlg.h"
@@ -31,7 +32,10 @@ void ZOZIUpgradeDlg::ShowStep(int page) {
       ShowBackupPage();
       // A further part waiting on the backup page: Next must start that part, not load the
       // package again as it would from the package page.
-      if (m_dfuAttributes != 0) m_step = 2;
+      if (m_dfuAttributes != 0) {
+        m_step = 2;
+        ShowWaitingPart();
+      }
       break;
     case 5: ShowBetweenPartsPage(); break;
     default: break;
@@ -112,6 +116,10 @@ void ZOZIUpgradeDlg::ShowInstallPage() {
   PpuEntry* entry = m_package->cursor->entry.get();
   m_packagePath = entry->Name();
   m_host.SetText(ctl::kRowFileName, m_packagePath);
+  // Each part must name its own cross-certificate list: the header readers leave the flag
+  // untouched where a part's header cannot say (no descriptor, too short, unknown kind), and
+  // the checks of the previous part read the package's firmware file.
+  m_crossCertFile = 0;
   const uint32_t word = entry->HeaderWord();
   if (((word >> 16) & 0xFF) == 1) {
     m_fileHeaderRead = 1;
@@ -134,6 +142,25 @@ void ZOZIUpgradeDlg::ShowInstallPage() {
     ShowEntryVersion(*entry);
   }
   InstallEntry(entry);
+}
+
+// The backup page of a further part names the part to come in row 4 before it starts, and
+// offers a backup file of its own: the file written before the first part holds the
+// terminal's original state and must not be overwritten by a later part's upload.
+void ZOZIUpgradeDlg::ShowWaitingPart() {
+  if (m_package != nullptr && m_package->cursor != nullptr && m_package->cursor->entry) {
+    m_packagePath = m_package->cursor->entry->Name();
+    m_host.SetText(ctl::kRowFileName, PathNamePart(m_packagePath));
+  }
+  if (!m_host.IsChecked(ctl::kBackupCheck) || m_backupPath.empty()) return;
+  // A file the user chose (rather than one named here) is the one further names derive from.
+  if (m_backupPath != m_backupDerived) m_backupChosen = m_backupPath;
+  m_backupPath = FurtherBackupName(m_backupChosen);
+  m_backupDerived = m_backupPath;
+  // No free name: Next asks for a file (string 161) rather than overwrite one.
+  if (m_backupPath.empty()) return;
+  m_host.ComboAdd(ctl::kBackupCombo, m_backupPath);
+  m_host.ComboSelect(ctl::kBackupCombo, m_host.ComboCount(ctl::kBackupCombo) - 1);
 }
 
 void ZOZIUpgradeDlg::ShowBetweenPartsPage() {

@@ -120,6 +120,9 @@ class ZOZIUpgradeDlg {
   int m_langOffset = 0;
   std::string m_packagePath;
   std::string m_backupPath;
+  // Backups of further parts: the file the user chose and the name last derived from it.
+  std::string m_backupChosen;
+  std::string m_backupDerived;
   std::array<char, 17> m_deviceId{};
   int m_selectedRow = 0;
   uint32_t m_dfuAttributes = 0;
@@ -207,6 +210,7 @@ class ZOZIUpgradeDlg {
   void ShowBackupPage();
   void ShowInstallPage();
   void ShowBetweenPartsPage();
+  void ShowWaitingPart();
   void AcceptPackage();
   bool CheckFirstEntryVersions();
   texts::Language NoticeLanguage() const;

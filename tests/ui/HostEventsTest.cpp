@@ -157,13 +157,31 @@ TEST_F(HostEvents, NotificationArrivesWhileAHandlersMessageBoxIsOpen) {
 TEST_F(HostEvents, WaitCursorIsBalanced) {
   host.BeginWaitCursor();
   host.BeginWaitCursor();
-  ASSERT_NE(QApplication::overrideCursor(), nullptr);
-  EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+  EXPECT_EQ(host.Window().cursor().shape(), Qt::WaitCursor);
   host.EndWaitCursor();
-  EXPECT_NE(QApplication::overrideCursor(), nullptr);
+  EXPECT_EQ(host.Window().cursor().shape(), Qt::WaitCursor);
   host.EndWaitCursor();
   host.EndWaitCursor();
-  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  EXPECT_EQ(host.Window().cursor().shape(), Qt::ArrowCursor);
+}
+
+// The wait cursor belongs to the window; a box that waits for the user shows the arrow.
+TEST_F(HostEvents, MessageBoxDuringAWaitShowsTheArrow) {
+  host.Window().show();  // the box then opens over the window, as during an installation
+  host.BeginWaitCursor();
+  Qt::CursorShape boxCursor = Qt::BlankCursor;
+  bool overridden = true;
+  ModalAnswerer answerer({[&](QWidget& box) {
+    boxCursor = box.cursor().shape();
+    overridden = QApplication::overrideCursor() != nullptr;
+    PressAfter(0, QMessageBox::AcceptRole)(box);
+  }});
+  host.MessageBox("text", "caption", MsgButtons::Ok, MsgIcon::Error);
+  EXPECT_EQ(boxCursor, Qt::ArrowCursor);
+  EXPECT_FALSE(overridden);
+  EXPECT_EQ(host.Window().cursor().shape(), Qt::WaitCursor);
+  host.EndWaitCursor();
+  host.Window().hide();
 }
 
 TEST_F(HostEvents, EndedBeforeTheRunTheWindowIsNeverShown) {
@@ -172,7 +190,7 @@ TEST_F(HostEvents, EndedBeforeTheRunTheWindowIsNeverShown) {
   host.EndDialog(kDialogCancel);
   EXPECT_EQ(host.Exec(), kDialogCancel);
   EXPECT_FALSE(host.Window().isVisible());
-  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  EXPECT_EQ(host.Window().cursor().shape(), Qt::ArrowCursor);
   ProcessEventsFor(40);
   EXPECT_TRUE(handlers.timers.empty());
 }

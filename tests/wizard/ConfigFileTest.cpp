@@ -39,6 +39,13 @@ TEST(ConfigFile, SizeAndContentRules) {
       {"eight-names", "a.b.c.d.e.f.g.h", 0, {"a", "b", "c", "d", "e", "f"}},
       {"model", "FW3.19_Model\n", 0, {"fw3", "19_model"}},
       {"blanks-kept", "\tMy File..X", 0, {"my file", "x"}},
+      {"letters-beyond-ascii", "ÄRZTE_Übersicht.ÉTÉ", 0, {"ärzte_übersicht", "été"}},
+      {"not-utf8-kept",
+       "A\xC4"
+       "B",
+       0,
+       {"a\xC4"
+        "b"}},
   };
   for (const Case& c : cases) {
     const fs::path file = dir / c.name;
@@ -59,16 +66,37 @@ TEST(ConfigFile, PiecesMatchPackageFilesWithoutExtension) {
   EXPECT_EQ(MatchIniPieces({"alpha"}, files), std::vector<std::string>{"Alpha.PPU"});
   EXPECT_EQ(MatchIniPieces({"beta", "alpha"}, files), (std::vector<std::string>{"beta.ppu", "Alpha.PPU"}));
   EXPECT_TRUE(MatchIniPieces({"alpha", "gamma"}, files).empty());
+  // Letter case is ignored beyond ASCII too.
+  EXPECT_EQ(MatchIniPieces({"ärzte"}, {"ÄRZTE.PPU"}), std::vector<std::string>{"ÄRZTE.PPU"});
 }
 
-TEST(PackageListing, FoldersFirstThenPackagesInAnyLetterCase) {
+TEST(PackageListing, MatchingFoldersFirstThenPackagesInAnyLetterCase) {
   const fs::path dir = ScratchDir("listing");
-  for (const char* name : {"b.ppu", "A.PPU", "c.Ppu", "notes.txt", "x.ppux", ".ppu"})
+  for (const char* name : {"b.ppu", "A.PPU", "c.Ppu", "notes.txt", "x.ppux", ".ppu", ".hidden.ppu", "ppu"})
     WriteFile(dir / name, "x");
-  fs::create_directories(dir / "old");
+  for (const char* name : {"old", "Zeta", ".cache", "Archive.PPU", "backups.ppu", ".old.ppu"})
+    fs::create_directories(dir / name);
   EXPECT_EQ(ListPackageFiles(dir.string()),
-            (std::vector<std::string>{"[old]", ".ppu", "A.PPU", "b.ppu", "c.Ppu"}));
+            (std::vector<std::string>{"[Archive.PPU]", "[backups.ppu]", "A.PPU", "b.ppu", "c.Ppu"}));
   EXPECT_TRUE(ListPackageFiles((dir / "missing").string()).empty());
+  fs::remove_all(dir);
+}
+
+TEST(PackageListing, SortedWithoutRegardToLetterCase) {
+  const fs::path dir = ScratchDir("listing-order");
+  for (const char* name : {"beta.ppu", "Alpha.ppu", "alpha.PPU", "Gamma.ppu", "ärger.ppu", "Zulu.ppu"})
+    WriteFile(dir / name, "x");
+  EXPECT_EQ(ListPackageFiles(dir.string()), (std::vector<std::string>{"Alpha.ppu", "alpha.PPU", "beta.ppu",
+                                                                      "Gamma.ppu", "Zulu.ppu", "ärger.ppu"}));
+  fs::remove_all(dir);
+}
+
+TEST(PackageListing, NoPackageNoEntry) {
+  const fs::path dir = ScratchDir("listing-none");
+  fs::create_directories(dir / "Documents");
+  fs::create_directories(dir / ".cache");
+  WriteFile(dir / "readme.txt", "x");
+  EXPECT_TRUE(ListPackageFiles(dir.string()).empty());
   fs::remove_all(dir);
 }
 
