@@ -68,7 +68,10 @@ int32_t UpgradeJob::Execute(UpgradeRequest& request, std::string* failure) {
     }
     terminal = *dfuMode;
   }
-  if (const int32_t status = RunDfuMode(terminal, request, failure)) return status;
+  if (const int32_t status = RunDfuMode(terminal, request, failure)) {
+    ReturnAfterFailure(terminal, failure);
+    return status;  // the failure's, however the return went
+  }
   if (!WaitFor(terminal, false)) {
     *failure = "the terminal did not come back after manifestation";
     return dfu::kHostTimeout;
@@ -78,6 +81,15 @@ int32_t UpgradeJob::Execute(UpgradeRequest& request, std::string* failure) {
   // manifestation.
   m_progress.SetPhase(kPhaseManifest);
   return 0;
+}
+
+void UpgradeJob::ReturnAfterFailure(const UsbTerminal& terminal, std::string* failure) {
+  const uint64_t waitMs =
+      m_cancel ? kCancelReturnMs : kReenumerationDeadlineMs + terminal.ref.functional.detachTimeoutMs;
+  std::string detail;
+  const RuntimeReturn r = ReturnToRuntime(m_bus, m_vendorId, terminal, waitMs, &detail);
+  *failure += std::string("; ") + RuntimeReturnText(r);
+  if (!detail.empty() && r != RuntimeReturn::kGone) *failure += " (" + detail + ")";
 }
 
 int32_t UpgradeJob::DetachToDfu(const UsbTerminal& terminal, std::string* failure) {
