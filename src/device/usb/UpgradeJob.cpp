@@ -62,8 +62,15 @@ int32_t UpgradeJob::Execute(UpgradeRequest& request, std::string* failure) {
   if (!terminal.InDfuMode()) {
     if (const int32_t status = DetachToDfu(terminal, failure)) return status;
     std::optional<UsbTerminal> dfuMode = WaitFor(terminal, true);
+    if (!dfuMode && m_cancel) {
+      // Detached already: it is on its way into DFU mode and is sent back from there.
+      *failure = "the installation was cancelled";
+      if (std::optional<UsbTerminal> late = WaitFor(terminal, true, kCancelReturnMs))
+        ReturnAfterFailure(*late, failure);
+      return dfu::kHostUnexpectedState;
+    }
     if (!dfuMode) {
-      *failure = m_cancel ? "the installation was cancelled" : "the terminal did not come back in DFU mode";
+      *failure = "the terminal did not come back in DFU mode";
       return dfu::kHostTimeout;
     }
     terminal = *dfuMode;
@@ -89,7 +96,8 @@ void UpgradeJob::ReturnAfterFailure(const UsbTerminal& terminal, std::string* fa
   std::string detail;
   const RuntimeReturn r = ReturnToRuntime(m_bus, m_vendorId, terminal, waitMs, &detail);
   *failure += std::string("; ") + RuntimeReturnText(r);
-  if (!detail.empty() && r != RuntimeReturn::kGone) *failure += " (" + detail + ")";
+  if (!detail.empty() && r != RuntimeReturn::kBack && r != RuntimeReturn::kGone)
+    *failure += " (" + detail + ")";
 }
 
 int32_t UpgradeJob::DetachToDfu(const UsbTerminal& terminal, std::string* failure) {
@@ -159,10 +167,12 @@ int32_t UpgradeJob::RunDfuMode(const UsbTerminal& terminal, UpgradeRequest& requ
   return 0;
 }
 
-std::optional<UsbTerminal> UpgradeJob::WaitFor(const UsbTerminal& like, bool dfuMode) {
-  const uint64_t deadline = m_bus.NowMs() + kReenumerationDeadlineMs + like.ref.functional.detachTimeoutMs;
+std::optional<UsbTerminal> UpgradeJob::WaitFor(const UsbTerminal& like, bool dfuMode, uint64_t waitMs) {
+  const bool cancellable = waitMs == 0;
+  const uint64_t deadline =
+      m_bus.NowMs() + (waitMs != 0 ? waitMs : kReenumerationDeadlineMs + like.ref.functional.detachTimeoutMs);
   uint64_t nextScan = 0;
-  while (!m_cancel) {
+  while (!(cancellable && m_cancel)) {
     const uint64_t now = m_bus.NowMs();
     if (now >= nextScan || m_arrivalNoted.exchange(false)) {
       for (UsbTerminal& t : ListTerminals(m_bus, m_vendorId))

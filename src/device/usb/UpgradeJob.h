@@ -47,8 +47,9 @@ class UpgradeJob {
   int32_t RunDfuMode(const UsbTerminal& terminal, UpgradeRequest& request, std::string* failure);
   // After a failure in DFU mode: the terminal back to run-time mode; `failure` says how.
   void ReturnAfterFailure(const UsbTerminal& terminal, std::string* failure);
-  // Waits until the same terminal is on the bus in the given mode.
-  std::optional<UsbTerminal> WaitFor(const UsbTerminal& like, bool dfuMode);
+  // Waits until the same terminal is on the bus in the given mode: the re-enumeration
+  // deadline, or `waitMs` when given; a cancel ends the wait unless it is already one.
+  std::optional<UsbTerminal> WaitFor(const UsbTerminal& like, bool dfuMode, uint64_t waitMs = 0);
   int32_t CheckInterrupted(std::string* failure);
 
   UsbTransport& m_bus;
