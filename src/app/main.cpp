@@ -10,7 +10,9 @@
 #include "app/Settings.h"
 #include "headless/CliRunner.h"
 #include "headless/ScenarioRunner.h"
+#include "headless/TerminalResetRunner.h"
 #include "package/PackageKeys.h"
+#include "texts/Language.h"
 #ifdef ZOZI_HAVE_UI
 #include "ui/QtWizard.h"
 #endif
@@ -61,7 +63,9 @@ int main(int argc, char** argv) {
   if (!cmd.backend.empty()) settings.deviceBackend = cmd.backend;
   if (!cmd.simulationFile.empty()) settings.simulationFile = cmd.simulationFile;
 
-  if (settings.packageKeyFile.empty() || settings.packagePublicKeyFile.empty()) {
+  if (!cmd.resetTerminal.empty()) {
+    // Returning a terminal to run-time mode reads no package.
+  } else if (settings.packageKeyFile.empty() || settings.packagePublicKeyFile.empty()) {
     std::fprintf(stderr,
                  "zozi-upgrade: PackageKeyFile and PackagePublicKeyFile are not set: no package will be "
                  "accepted\n");
@@ -77,6 +81,8 @@ int main(int argc, char** argv) {
     return 3;
   }
 
+  if (cmd.mode == CommandLine::Mode::Cli && !cmd.resetTerminal.empty())
+    return RunResetTerminal(cmd.resetTerminal, *library, cmd.json, texts::SystemLanguageId(), stdout);
   if (cmd.mode == CommandLine::Mode::Cli) {
     CliOptions options{cmd.device, cmd.package, cmd.backup, cmd.json};
     return RunCli(options, *library, clock, settings.wizard, stdout);
