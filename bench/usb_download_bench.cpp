@@ -42,11 +42,12 @@ int InstallInChild(const std::string& file, const std::string& serial, uint16_t 
   PpuEntry part;
   part.data = ReadFile(file);
   if (lib->RAVDeviceFirmwareUpgrade(serial.c_str(), 16, &part, nullptr) != 0) return 4;
+  // Bus notifications forwarded and the status read every 5 ms, as the wizard does.
   UpgradeRun run;
   while (!run.ended) {
     for (const DeviceEvent& e : lib->Events().TakeDueEvents())
       lib->ConfigurationChange(e.type, e.record.data(), e.record.size());
-    run = FollowUpgrade(*lib, 1);
+    run = FollowUpgrade(*lib, 5, 5);
   }
   return run.status == 0 ? 0 : 5;
 }
