@@ -7,7 +7,8 @@
 // The three are run in turn, round after round, and each figure is the median of the
 // rounds: CPU time (user + system) is what counts on a shared machine, wall time is shown
 // beside it.
-// Usage: package_load_bench [--dir DIR] [--runs N] [--keep] [SIZE_MIB...]
+// Usage: package_load_bench [--dir DIR] [--runs N] [--keep] [--reference-loader BENCH] [SIZE_MIB...]
+// (--reference-loader: the package_load_bench of an earlier build, run as a fourth contender)
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -169,11 +170,15 @@ int main(int argc, char** argv) {
   if (args.size() == 4 && args[0] == "--load") return LoadChild(args[1], args[2], args[3]);
   std::string dir = (std::filesystem::temp_directory_path() / "zozi-package-bench").string();
   int runs = 7;
-  bool keep = false;  // leave packages and keys in DIR, to profile a load by hand
+  bool keep = false;
+  // Another build of this benchmark, whose --load mode stands for an earlier loader.
+  std::string referenceLoader;  // leave packages and keys in DIR, to profile a load by hand
   std::vector<unsigned> sizes;
   for (size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--dir" && i + 1 < args.size()) {
       dir = args[++i];
+    } else if (args[i] == "--reference-loader" && i + 1 < args.size()) {
+      referenceLoader = args[++i];
     } else if (args[i] == "--keep") {
       keep = true;
     } else if (args[i] == "--runs" && i + 1 < args.size()) {
@@ -209,7 +214,7 @@ int main(int argc, char** argv) {
     // The bench key is made for this run only, so it may stand on the command line.
     const std::string keyHex = Hex(key.data(), key.size()), ivHex = Hex(digest->data(), kPackageIvLength);
     WarmCache(package);
-    Series load, pairs, inspect;
+    Series load, pairs, inspect, earlier;
     for (int r = 0; r < runs; ++r) {
       const Sample l = RunProcess({self, "--load", package, keyFile, publicKeyFile});
       const Sample dec = RunProcess({"openssl", "enc", "-d", "-aes-256-cbc", "-nopad", "-K", keyHex, "-iv",
@@ -226,6 +231,8 @@ int main(int argc, char** argv) {
       pairs.Add({dec.seconds + dgst.seconds, dec.cpuSeconds + dgst.cpuSeconds,
                  std::max(dec.maxRssKib, dgst.maxRssKib), 0});
       inspect.Add(i);
+      if (!referenceLoader.empty())
+        earlier.Add(RunProcess({referenceLoader, "--load", package, keyFile, publicKeyFile}));
     }
     const double packageMib = static_cast<double>(std::filesystem::file_size(package)) / (1024.0 * 1024.0);
     std::printf(
@@ -233,6 +240,13 @@ int main(int argc, char** argv) {
         mib, load.Cpu(), pairs.Cpu(), inspect.Cpu(), load.Wall(), pairs.Wall(), inspect.Wall(),
         Series::CpuRatio(load, pairs), Series::CpuRatio(inspect, pairs), Series::WallRatio(load, pairs),
         Series::WallRatio(inspect, pairs), load.peakKib / 1024.0, packageMib + 16);
+    if (!referenceLoader.empty()) {
+      std::printf(
+          "         earlier loader: cpu %.3f s, ratio to the pair %.2f, this load / earlier %.2f, peak %.1f "
+          "MiB\n",
+          earlier.Cpu(), Series::CpuRatio(earlier, pairs), Series::CpuRatio(load, earlier),
+          earlier.peakKib / 1024.0);
+    }
     std::fflush(stdout);
     if (!keep) std::filesystem::remove(package);
   }
