@@ -11,10 +11,12 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
 #include <QTreeWidget>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "ShotSupport.h"
@@ -92,7 +94,10 @@ bool ShootRefusal(const QString& sim, const QString& path) {
   bool onPackagePage = false;
   // The start notices are answered; the refusal gets its details opened and its picture.
   BoxWatcher watcher([&](QMessageBox& box) {
-    if (!onPackagePage) return box.defaultButton()->click();
+    if (!onPackagePage) {
+      box.defaultButton()->click();
+      return;
+    }
     QAbstractButton* details = DetailsButton(box);
     if (details != nullptr) details->click();
     QTimer::singleShot(400, &box, [&] {
