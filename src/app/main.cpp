@@ -80,7 +80,9 @@ int main(int argc, char** argv) {
     if (cmd.backend.empty()) settings.deviceBackend = "sim";  // a simulation file means simulated terminals
   }
 
-  if (settings.packageKeyFile.empty() || settings.packagePublicKeyFile.empty()) {
+  if (!cmd.resetTerminal.empty()) {
+    // Returning a terminal to run-time mode reads no package.
+  } else if (settings.packageKeyFile.empty() || settings.packagePublicKeyFile.empty()) {
     problem(texts::StartupProblem::NoKeys,
             "PackageKeyFile and PackagePublicKeyFile are not set: no package will be accepted");
   } else if (!ConfigurePackageKeys(settings.packageKeyFile, settings.packagePublicKeyFile, &error)) {
