@@ -57,6 +57,8 @@ JSON
 refusal=$(mktemp -d)
 trap 'rm -rf "$work" "$install" "$refusal"' EXIT
 cp "$install/terminals.json" "$refusal/terminals.json"
+# The boxes carry the program's name as their caption.
+cp "$problems" "$refusal/zozi-upgrade"
 (cd "$refusal" && ZOZI_LANGUAGE_ID=0x0407 xvfb-run -a -s "-screen 0 1280x1024x24 -dpi 96" \
-  "$problems" --sim "$refusal/terminals.json" --refused "$out/refused-package-de.png" \
+  ./zozi-upgrade --sim "$refusal/terminals.json" --refused "$out/refused-package-de.png" \
   --startup "$out/startup-no-keys-de.png")

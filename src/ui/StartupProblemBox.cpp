@@ -16,6 +16,7 @@ void ShowStartupProblemBox(int& argc, char** argv, texts::StartupProblem problem
   QMessageBox box(problem == texts::StartupProblem::NoKeys ? QMessageBox::Warning : QMessageBox::Critical,
                   QString::fromUtf8(notice.caption), QString::fromUtf8(notice.text), QMessageBox::Ok);
   box.setTextFormat(Qt::PlainText);
+  box.setDefaultButton(QMessageBox::Ok);
   box.setWindowIcon(ArtworkIcon(900));
   box.exec();
 }

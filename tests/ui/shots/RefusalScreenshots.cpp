@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <QTreeWidget>
@@ -38,7 +39,9 @@ class BoxWatcher {
   explicit BoxWatcher(std::function<void(QMessageBox&)> act) : m_act(std::move(act)) {
     QObject::connect(&m_poll, &QTimer::timeout, [this] {
       auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-      if (box == nullptr || !box->isVisible() || box == m_last) return;
+      // Boxes opened one after the other may reuse the same address: a box counts as seen
+      // only while it lives.
+      if (box == nullptr || !box->isVisible() || box == m_last.data()) return;
       m_last = box;
       m_act(*box);
     });
@@ -47,7 +50,7 @@ class BoxWatcher {
 
  private:
   std::function<void(QMessageBox&)> m_act;
-  QMessageBox* m_last = nullptr;
+  QPointer<QMessageBox> m_last;
   QTimer m_poll;
 };
 
