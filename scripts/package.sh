@@ -136,7 +136,7 @@ grep -q "<release version=\"$version\"" "$root/usr/share/metainfo/de.talvena.zoz
 for name in "${expected[@]}"; do
   deb=${debOf[$name]:-}
   [ -n "$deb" ] || continue
-  if ! lintian --fail-on error --no-tag-display-limit "$deb" >"$scratch/lintian-$name.out" 2>&1; then
+  if ! lintian --fail-on error --tag-display-limit 0 "$deb" >"$scratch/lintian-$name.out" 2>&1; then
     fail "lintian $name: $(grep -E '^E:' "$scratch/lintian-$name.out" | tr '\n' ' ')"
   fi
   sed 's/^/  lintian: /' "$scratch/lintian-$name.out"
