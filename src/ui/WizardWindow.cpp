@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPushButton>
+#include <utility>
 
 #include "ui/ControlFactory.h"
 #include "wizard/ControlIds.h"
@@ -45,6 +46,18 @@ std::vector<int> WizardWindow::ControlIds() const {
 
 void WizardWindow::AddMenuEntry(unsigned commandId, const std::string& text) {
   m_menu.emplace_back(commandId, QString::fromUtf8(text));
+}
+
+void WizardWindow::BeforeShown(std::function<void()> work) {
+  if (isVisible())
+    work();
+  else
+    m_beforeShown.push_back(std::move(work));
+}
+
+void WizardWindow::showEvent(QShowEvent* event) {
+  for (const auto& work : std::exchange(m_beforeShown, {})) work();
+  QDialog::showEvent(event);
 }
 
 void WizardWindow::reject() {
