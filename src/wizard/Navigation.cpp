@@ -93,6 +93,7 @@ void ZOZIUpgradeDlg::AcceptPackage() {
     ShowStep(1);
     return;
   }
+  m_history.SetPackage(m_packagePath);
   if (CheckTerminalType() != 0) {
     ShowProductMismatchNotice();
     ShowStep(1);
@@ -196,8 +197,9 @@ void ZOZIUpgradeDlg::OnBackupSelChange() {
 }
 
 void ZOZIUpgradeDlg::ShowEndButtons(int failed) {
+  RecordAttemptEnd(failed);
   std::string hint;
-  if (failed != 0) {
+  if (failed != 0 || (m_partsLeft > 0 && m_stopAfterPart)) {
     hint = LoadString(192);
     m_host.Enable(ctl::kFinish, false);
     m_host.Show(ctl::kFinish, false);

@@ -1,5 +1,7 @@
 #include "device/sim/SimDeviceLibrary.h"
 
+#include <strings.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -58,6 +60,14 @@ class SimDeviceLibrary::EventQueue : public DeviceEventSource {
     if (!m_library.m_pending.empty()) return m_library.m_pending.front().first;
     if (!m_library.m_actions.empty()) return m_library.m_actions.front().atMs;
     return std::nullopt;
+  }
+  // A simulated terminal sits at "sim-N", N its place in the terminal list.
+  TerminalLocation Locate(const std::string& interfaceName) const override {
+    for (size_t i = 0; i < m_library.m_terminals.size(); ++i)
+      for (bool dfu : {false, true})
+        if (strcasecmp(m_library.InterfaceName(i, dfu).c_str(), interfaceName.c_str()) == 0)
+          return {m_library.m_terminals[i].id, "sim-" + std::to_string(i + 1)};
+    return {};
   }
   std::vector<DeviceEvent> TakeDueEvents() override {
     m_library.Advance();
