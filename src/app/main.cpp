@@ -12,7 +12,9 @@
 #include "headless/CliRunner.h"
 #include "headless/ScenarioRunner.h"
 #include "install/HistoryFile.h"
+#include "headless/TerminalResetRunner.h"
 #include "package/PackageKeys.h"
+#include "texts/Language.h"
 #ifdef ZOZI_HAVE_UI
 #include "ui/QtWizard.h"
 #endif
@@ -105,6 +107,8 @@ int main(int argc, char** argv) {
 
   if (cmd.mode == CommandLine::Mode::List)
     return ListAttachedTerminals(*library, settings.wizard, cmd.json, stdout, stderr);
+  if (cmd.mode == CommandLine::Mode::Cli && !cmd.resetTerminal.empty())
+    return RunResetTerminal(cmd.resetTerminal, *library, cmd.json, texts::SystemLanguageId(), stdout);
   if (cmd.mode == CommandLine::Mode::Cli) {
     CliOptions options{cmd.device, cmd.package, cmd.backup, cmd.json};
     return RunCli(options, *library, clock, settings.wizard);
