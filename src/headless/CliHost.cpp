@@ -118,7 +118,14 @@ void CliHost::PrintOnce(const std::string& text) {
     Emit({{"event", "notice"}, {"text", text}});
     return;
   }
-  // A notice that only grew (the firmware version appended) prints what was added.
+  // A notice that only lost its first lines (the PIN prompt without the note before it) says
+  // nothing new; one that only grew (the firmware version appended) prints what was added.
+  const bool shrank = m_lastNotice.size() > text.size() &&
+                      m_lastNotice.compare(m_lastNotice.size() - text.size(), text.size(), text) == 0;
+  if (shrank) {
+    m_lastNotice = text;
+    return;
+  }
   std::string shown = text;
   if (!m_lastNotice.empty() && text.size() > m_lastNotice.size() && text.rfind(m_lastNotice, 0) == 0) {
     shown = text.substr(m_lastNotice.size());
@@ -133,6 +140,7 @@ void CliHost::SetText(int id, const std::string& text) {
   MemoryDialogHost::SetText(id, text);
   if (!changed || m_dlg == nullptr) return;
   if (id == ctl::kDownloadText || id == ctl::kUploadText) {
+    if (text.empty() && id == ctl::kDownloadText) m_progressText.clear();  // the next part starts afresh
     if (text.empty()) return;
     m_progressText = text;
     DrawProgress();

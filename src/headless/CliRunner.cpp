@@ -21,6 +21,7 @@ constexpr uint64_t kHostBusyLimitMs = 120000;  // a terminal busy in one phase (
 constexpr uint64_t kReenumerationMs = 30000;   // a terminal re-appearing after a mode switch
 constexpr uint64_t kPinEntryMs = 600000;       // the terminal's PIN timeout of 10 minutes
 constexpr uint64_t kReadBackMs = 90000;        // the wizard's re-checks after 30 and 60 s
+constexpr const char* kNothingWritten = "interrupted before the terminal was written; nothing was changed.";
 // Next pressed this often for one part without a start: the wizard is not moving on.
 constexpr int kMaxNextPerPart = 3;
 
@@ -102,6 +103,10 @@ class CliRun {
   // The wizard follows a running transfer (its status polling runs).
   bool Transferring() const { return m_host.HasTimer(ctl::kTimerStatus); }
   bool Stalled() const;
+  std::string ResetHint() const {
+    return "If the terminal stays in DFU mode, zozi-upgrade --cli --reset-terminal " + m_options.device +
+           " returns it to run-time mode.";
+  }
   std::string PartsDone() const {
     return "stopped at a safe point: " + std::to_string(m_dlg.m_partCount - m_dlg.m_partsLeft) + " of " +
            std::to_string(m_dlg.m_partCount) + " parts were written";
@@ -130,15 +135,11 @@ CliGuard::Lines CliRun::GuardLines() {
     return nlohmann::json({{"event", "result"}, {"outcome", outcome}, {"exitCode", code}, {"text", text}})
         .dump();
   };
-  return {[line] {
-            return line("interrupted before the terminal was written; nothing was changed.", kCliInterrupted,
-                        "interrupted");
-          },
+  return {[line] { return line(kNothingWritten, kCliInterrupted, "interrupted"); },
           [this, line] {
-            return line(
-                "the terminal library has not answered for " + std::to_string(m_io.bounds.callMs / 1000) +
-                    " s; giving up. If the terminal stays in DFU mode, unplug it and plug it in again.",
-                kCliTimedOut, "timed out");
+            return line("the terminal library has not answered for " +
+                            std::to_string(m_io.bounds.callMs / 1000) + " s; giving up. " + ResetHint(),
+                        kCliTimedOut, "timed out");
           }};
 }
 
@@ -212,7 +213,7 @@ int CliRun::ChooseTerminal() {
   int row = FindRow(m_host, m_options.device);
   m_host.RunUntil(m_io.bounds.findTerminalMs,
                   [&] { return (row = FindRow(m_host, m_options.device)) >= 0 || Interrupted(); });
-  if (Interrupted()) return Finish(kCliInterrupted, "interrupted");
+  if (Interrupted()) return Finish(kCliInterrupted, "interrupted", kNothingWritten);
   if (row < 0) {
     std::string attached;
     for (int r = 0; r < m_host.ListRowCount(); ++r)
@@ -251,13 +252,14 @@ int CliRun::ChoosePackage() {
       m_host.ComboSelect(ctl::kBackupCombo, m_host.ComboCount(ctl::kBackupCombo) - 1);
       m_dlg.OnBackupSelChange();
     }
-    if (Interrupted()) return Finish(kCliInterrupted, "interrupted");
+    if (Interrupted()) return Finish(kCliInterrupted, "interrupted", kNothingWritten);
     m_dlg.OnNext();
   } else if (!m_options.backup.empty()) {
     m_host.Say("This terminal cannot upload its firmware: no backup is made.");
   }
   // The checks and the start run within Next; a refused start has shown its message.
-  if (m_starts == 0) return Finish(Interrupted() ? kCliInterrupted : kCliNotStarted, "not started");
+  if (m_starts == 0 && Interrupted()) return Finish(kCliInterrupted, "interrupted", kNothingWritten);
+  if (m_starts == 0) return Finish(kCliNotStarted, "not started");
   return -1;
 }
 
@@ -315,8 +317,7 @@ int CliRun::FollowParts() {
       return Finish(kCliTimedOut, "timed out",
                     "part " + m_host.PartText() + ": the terminal has shown no progress for " +
                         std::to_string(seconds) + " s (" + m_host.Phase() +
-                        (pin ? ", waiting for the PIN" : "") +
-                        "); giving up. If the terminal stays in DFU mode, unplug it and plug it in again.");
+                        (pin ? ", waiting for the PIN" : "") + "); giving up. " + ResetHint());
     }
     if (WaitsForNext()) {
       if (m_stopRequested) return Finish(kCliInterrupted, "interrupted", PartsDone());
