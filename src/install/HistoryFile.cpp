@@ -22,7 +22,9 @@ bool MakeFolders(const std::string& folder) {
 std::string Field(const nlohmann::json& record, const char* key) {
   const auto it = record.find(key);
   if (it == record.end() || it->is_null()) return "-";
-  return it->is_string() ? it->get<std::string>() : it->dump();
+  std::string text = it->is_string() ? it->get<std::string>() : it->dump();
+  text.erase(text.find_last_not_of(' ') + 1);  // the wizard's version texts end in a blank
+  return text.empty() ? "-" : text;
 }
 
 }  // namespace
@@ -93,13 +95,13 @@ std::vector<nlohmann::json> ReadHistory(const std::string& path, int* skipped) {
 std::string FormatHistoryTable(const std::vector<nlohmann::json>& records) {
   char line[512];
   std::string table;
-  std::snprintf(line, sizeof line, "%-20s  %-16s  %-5s  %-22s  %-22s  %-14s  %s\n", "TIME (UTC)", "TERMINAL",
+  std::snprintf(line, sizeof line, "%-19s  %-16s  %-5s  %-26s  %-26s  %-14s  %s\n", "TIME (UTC)", "TERMINAL",
                 "MODEL", "BEFORE", "AFTER", "RESULT", "PACKAGE");
   table += line;
   for (auto it = records.rbegin(); it != records.rend(); ++it) {
     std::string time = Field(*it, "time").substr(0, 19);
     if (time.size() > 10) time[10] = ' ';
-    std::snprintf(line, sizeof line, "%-20s  %-16s  %-5s  %-22s  %-22s  %-14s  %s\n", time.c_str(),
+    std::snprintf(line, sizeof line, "%-19s  %-16s  %-5s  %-26s  %-26s  %-14s  %s\n", time.c_str(),
                   Field(*it, "terminal").c_str(), Field(*it, "model").c_str(),
                   Field(*it, "versionBefore").c_str(), Field(*it, "versionAfter").c_str(),
                   Field(*it, "result").c_str(), Field(*it, "package").c_str());
