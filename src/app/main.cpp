@@ -89,7 +89,9 @@ int main(int argc, char** argv) {
   settings.wizard.historyFile = DefaultHistoryPath();
   settings.wizard.historyVia = cmd.mode == CommandLine::Mode::Cli ? "cli" : "window";
 
-  if (settings.packageKeyFile.empty() || settings.packagePublicKeyFile.empty()) {
+  if (!cmd.resetTerminal.empty()) {
+    // Returning a terminal to run-time mode reads no package.
+  } else if (settings.packageKeyFile.empty() || settings.packagePublicKeyFile.empty()) {
     std::fprintf(stderr,
                  "zozi-upgrade: PackageKeyFile and PackagePublicKeyFile are not set: no package will be "
                  "accepted\n");

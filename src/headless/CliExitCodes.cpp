@@ -1,7 +1,7 @@
 #include "headless/CliExitCodes.h"
 
 const char* CliExitCodeTable() {
-  return "Exit codes (--cli, --list, --history):\n"
+  return "Exit codes (--cli, --cli --reset-terminal, --list, --history):\n"
          "    0  installed and verified (--list: terminals listed)\n"
          "    1  the installation failed: the terminal reported an error or the versions differ\n"
          "    2  usage error: unknown option, missing value, --cli without --device or --package\n"

@@ -1,11 +1,14 @@
 #include "DfuUtilRunner.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 extern char** environ;
 
@@ -54,4 +57,20 @@ int RunProgram(const std::string& path, const std::vector<std::string>& args, co
   int status = 0;
   if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
   return WEXITSTATUS(status);
+}
+
+void FreezeProgram(int pid) {
+  ::kill(pid, SIGSTOP);
+}
+
+int ReleaseProgram(int pid, int waitMs) {
+  ::kill(pid, SIGCONT);
+  int status = 0;
+  for (int waited = 0; waited < waitMs; waited += 10) {
+    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ::kill(pid, SIGKILL);
+  waitpid(pid, &status, 0);
+  return -1;
 }

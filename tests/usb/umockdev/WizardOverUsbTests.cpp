@@ -4,8 +4,6 @@
 // success notice is shown; a status the terminal's table does not know is explained; and
 // the recovery of a terminal that a killed installation left in DFU mode, with
 // zozi-upgrade itself.
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -203,7 +201,7 @@ TEST_F(RecoveryStory, KilledDownloadIsListedInDfuModeResetAndInstalledAfterwards
   ASSERT_EQ(host->ListRowCount(), 1);
   EXPECT_EQ(dlg->ResetMenuText(0), "");  // in run-time mode: nothing to offer
 
-  // 1. The installation is killed while blocks arrive.
+  // 1. The installation stops dead while blocks arrive, as if killed.
   const int pid = StartProgram(ZOZI_UPGRADE_PATH, Cli({"--device", config.serial, "--package", package}),
                                dir + "/killed.log");
   ASSERT_GT(pid, 0);
@@ -213,9 +211,11 @@ TEST_F(RecoveryStory, KilledDownloadIsListedInDfuModeResetAndInstalledAfterwards
   for (int i = 0; i < 30000 && !Engine(downloading); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   ASSERT_TRUE(Engine(downloading)) << Log("killed.log");
-  ::kill(pid, SIGKILL);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
+  FreezeProgram(pid);
+  struct Release {
+    int pid;
+    ~Release() { ReleaseProgram(pid, 30000); }  // it finds its terminal moved on and ends
+  } release{pid};
   ASSERT_TRUE(
       Engine([](DfuDeviceEngine& e) { return e.Mode() == DeviceMode::kDfu && e.Received().empty(); }));
 
