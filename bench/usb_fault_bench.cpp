@@ -158,7 +158,7 @@ void KilledAndRecovered() {
   const std::string image = TempPath("fault-bench.dfu");
   WriteFile(image, file);
   const int pid =
-      StartProgram(SelfPath(), {"--install", image, config.serial}, TempPath("fault-bench-child.log"));
+      StartProgram(SelfPath(), {"--install", image, config.serial}, TempPath("fault-bench-child.log"), true);
   while (!bus.WithEngine([](DfuDeviceEngine& e) { return InDfu(e) && e.DnloadBlocks().size() >= 8; }))
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   FreezeProgram(pid);

@@ -7,9 +7,13 @@
 std::string DfuUtilPath();
 // Runs a program with the umockdev preload alone (no sanitizer runtime in it), its output
 // going to `log`. The exit code, or -1 when it could not run.
-int RunProgram(const std::string& path, const std::vector<std::string>& args, const std::string& log);
+// `ourBuild`: a program of this build keeps this process's preloads (under the
+// AddressSanitizer its runtime must come first, as here).
+int RunProgram(const std::string& path, const std::vector<std::string>& args, const std::string& log,
+               bool ourBuild = false);
 // The same without waiting: the child's process id, or -1.
-int StartProgram(const std::string& path, const std::vector<std::string>& args, const std::string& log);
+int StartProgram(const std::string& path, const std::vector<std::string>& args, const std::string& log,
+                 bool ourBuild = false);
 // This program's own path.
 std::string SelfPath();
 

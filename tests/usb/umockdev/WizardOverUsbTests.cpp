@@ -203,7 +203,7 @@ TEST_F(RecoveryStory, KilledDownloadIsListedInDfuModeResetAndInstalledAfterwards
 
   // 1. The installation stops dead while blocks arrive, as if killed.
   const int pid = StartProgram(ZOZI_UPGRADE_PATH, Cli({"--device", config.serial, "--package", package}),
-                               dir + "/killed.log");
+                               dir + "/killed.log", true);
   ASSERT_GT(pid, 0);
   auto downloading = [](DfuDeviceEngine& e) {
     return e.Mode() == DeviceMode::kDfu && e.DnloadBlocks().size() >= 3;
@@ -226,7 +226,8 @@ TEST_F(RecoveryStory, KilledDownloadIsListedInDfuModeResetAndInstalledAfterwards
   EXPECT_EQ(dlg->ResetMenuText(0), "Return terminal 0071000123 to run-time mode");
 
   // 3. --reset-terminal returns it to run-time mode.
-  EXPECT_EQ(RunProgram(ZOZI_UPGRADE_PATH, Cli({"--reset-terminal", config.serial}), dir + "/reset.log"), 0)
+  EXPECT_EQ(RunProgram(ZOZI_UPGRADE_PATH, Cli({"--reset-terminal", config.serial}), dir + "/reset.log", true),
+            0)
       << Log("reset.log");
   EXPECT_NE(Log("reset.log").find("Result: back in run-time mode"), std::string::npos) << Log("reset.log");
   dlg->FillDeviceList();
@@ -236,7 +237,7 @@ TEST_F(RecoveryStory, KilledDownloadIsListedInDfuModeResetAndInstalledAfterwards
 
   // 4. The installation started again succeeds.
   EXPECT_EQ(RunProgram(ZOZI_UPGRADE_PATH, Cli({"--device", config.serial, "--package", package}),
-                       dir + "/install.log"),
+                       dir + "/install.log", true),
             0)
       << Log("install.log");
   EXPECT_TRUE(
