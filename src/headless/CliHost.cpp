@@ -212,12 +212,19 @@ void CliHost::DrawProgress() {
 
 MsgAnswer CliHost::MessageBox(const std::string& text, const std::string& caption, MsgButtons buttons,
                               MsgIcon icon) {
+  return DetailedMessageBox(text, std::string(), caption, buttons, icon);
+}
+
+MsgAnswer CliHost::DetailedMessageBox(const std::string& text, const std::string& details,
+                                      const std::string& caption, MsgButtons buttons, MsgIcon icon) {
   m_messages.push_back(text);
   if (m_json) {
-    Emit({{"event", "messagebox"}, {"caption", caption}, {"text", text}, {"answer", "ok"}});
+    nlohmann::json box = {{"event", "messagebox"}, {"caption", caption}, {"text", text}, {"answer", "ok"}};
+    if (!details.empty()) box["details"] = details;
+    Emit(box);
   } else {
-    const std::string box =
-        "== " + caption + " ==\n" + text + (buttons == MsgButtons::OkCancel ? "\n[OK]" : "");
+    const std::string box = "== " + caption + " ==\n" + text + (details.empty() ? "" : "\n" + details) +
+                            (buttons == MsgButtons::OkCancel ? "\n[OK]" : "");
     if (icon == MsgIcon::Error)
       Warn(box);
     else

@@ -5,6 +5,7 @@
 #include "texts/HistoryTexts.h"
 #include "ui/HistoryWindow.h"
 #include "ui/QtDialogHost.h"
+#include "ui/QtTranslations.h"
 #include "ui/WizardHandlers.h"
 #include "wizard/ZOZIUpgradeDlg.h"
 
@@ -36,6 +37,8 @@ int RunWizardWindow(int& argc, char** argv, DeviceLibrary& library, const Wizard
   QApplication::setQuitOnLastWindowClosed(false);
 
   QtDialogHost host(library);
+  const std::unique_ptr<QTranslator> qtTexts =
+      InstallQtTranslations(texts::LanguageFromId(host.SystemLanguageId()));
   ZOZIUpgradeDlg dlg(host, library, settings);
   WindowHandlers handlers(dlg, host, settings.historyFile);
   host.SetHandlers(&handlers);
