@@ -38,6 +38,8 @@ bool ParseCommandLine(int argc, char** argv, CommandLine& cmd, std::string* erro
       if (!value(cmd.package)) return false;
     } else if (arg == "--backup") {
       if (!value(cmd.backup)) return false;
+    } else if (arg == "--reset-terminal") {
+      if (!value(cmd.resetTerminal)) return false;
     } else if (std::strncmp(argv[i], "-platform", 9) == 0 || std::strncmp(argv[i], "-style", 6) == 0) {
       ++i;  // Qt's own options, handled by the window toolkit
     } else {
@@ -45,7 +47,12 @@ bool ParseCommandLine(int argc, char** argv, CommandLine& cmd, std::string* erro
       return false;
     }
   }
-  if (cmd.mode == CommandLine::Mode::Cli && (cmd.device.empty() || cmd.package.empty())) {
+  if (!cmd.resetTerminal.empty() && cmd.mode != CommandLine::Mode::Cli) {
+    *error = "--reset-terminal goes with --cli";
+    return false;
+  }
+  if (cmd.mode == CommandLine::Mode::Cli && cmd.resetTerminal.empty() &&
+      (cmd.device.empty() || cmd.package.empty())) {
     *error = "--cli needs --device ID and --package FILE";
     return false;
   }
@@ -59,6 +66,8 @@ const char* UsageText() {
          "  zozi-upgrade --cli --device ID --package FILE [--backup FILE] [--json]\n"
          "               [--settings FILE] [--backend sim|usb] [--simulation FILE]\n"
          "      the same wizard without a window, answering as a user who confirms\n"
+         "  zozi-upgrade --cli --reset-terminal ID [--json] [--settings FILE] [--backend sim|usb]\n"
+         "      returns a terminal left in DFU mode (an interrupted installation) to run-time mode\n"
          "  zozi-upgrade --script FILE [--transcript FILE]\n"
          "      plays a scenario against simulated terminals in virtual time\n"
          "  zozi-upgrade --help | --version\n"

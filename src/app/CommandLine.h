@@ -11,6 +11,7 @@ struct CommandLine {
   std::string package;         // --cli: package file
   std::string backup;          // --cli: backup file (optional)
   bool json = false;           // --cli: one JSON object per event
+  std::string resetTerminal;   // --cli --reset-terminal ID: back to run-time mode
   std::string script;          // --script FILE
   std::string transcript;      // --transcript FILE (default: standard output)
 };

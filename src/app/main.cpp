@@ -10,7 +10,9 @@
 #include "app/Settings.h"
 #include "headless/CliRunner.h"
 #include "headless/ScenarioRunner.h"
+#include "headless/TerminalResetRunner.h"
 #include "package/PackageKeys.h"
+#include "texts/Language.h"
 #ifdef ZOZI_HAVE_UI
 #include "ui/QtWizard.h"
 #endif
@@ -77,6 +79,8 @@ int main(int argc, char** argv) {
     return 3;
   }
 
+  if (cmd.mode == CommandLine::Mode::Cli && !cmd.resetTerminal.empty())
+    return RunResetTerminal(cmd.resetTerminal, *library, cmd.json, texts::SystemLanguageId(), stdout);
   if (cmd.mode == CommandLine::Mode::Cli) {
     CliOptions options{cmd.device, cmd.package, cmd.backup, cmd.json};
     return RunCli(options, *library, clock, settings.wizard, stdout);

@@ -40,6 +40,21 @@ constexpr uint32_t kPhaseManifest = 3;
 constexpr uint32_t kPhasePin = 4;
 constexpr int32_t kStatusPinAdjustDisplay = 128;
 constexpr int32_t kStatusPinWrong = 129;
+// Final status: the terminal reported a DFU status the DFU 1.1 table does not know; the
+// library keeps the byte (LastTerminalStatus).
+constexpr int32_t kStatusUnknownTerminalError = -62;
+
+// What ReturnToRuntimeMode found and did.
+enum class TerminalResetResult {
+  kBackInRuntime,   // it was in DFU mode and runs its firmware again
+  kAlreadyRuntime,  // nothing to do
+  kNotFound,        // no terminal with that ID
+  kNoAccess,        // it cannot be opened or claimed (rights, another program)
+  kStaysInDfuMode,  // reset, but it came back in DFU mode: its firmware does not start
+  kNotBack,         // reset, but it did not come back in time
+  kInstallRunning,  // refused while an installation runs
+  kNotSupported,    // the backend cannot do it
+};
 
 // Size of the device information buffer of GetwBCDDeviceFWVersion.
 constexpr size_t kDeviceInfoSize = 130;
@@ -87,4 +102,18 @@ class DeviceLibrary {
 
   // The bus notifications of this backend (never null).
   virtual DeviceEventSource& Events() = 0;
+
+  // Beyond the six calls of the terminal library, for what a host of our own can do.
+  // The terminal's DFU status byte behind a final status kStatusUnknownTerminalError of
+  // the last installation; false when there is none.
+  virtual bool LastTerminalStatus(uint8_t* status) {
+    (void)status;
+    return false;
+  }
+  // Returns a terminal left in DFU mode (an interrupted installation) to run-time mode
+  // when its firmware allows; waits for it with a deadline.
+  virtual TerminalResetResult ReturnToRuntimeMode(const char* deviceId, uint32_t idLength) {
+    (void)deviceId, (void)idLength;
+    return TerminalResetResult::kNotSupported;
+  }
 };

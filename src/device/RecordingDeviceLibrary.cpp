@@ -133,3 +133,23 @@ uint32_t RecordingDeviceLibrary::ConfigurationChange(uint32_t eventType, const u
   m_sink(call);
   return call.result;
 }
+
+bool RecordingDeviceLibrary::LastTerminalStatus(uint8_t* status) {
+  uint8_t byte = 0;
+  const bool known = m_inner.LastTerminalStatus(&byte);
+  LibraryCall call{"LastTerminalStatus", nlohmann::json::object(), {}, known ? 1u : 0u};
+  if (known) call.out["status"] = byte;
+  m_sink(call);
+  if (known && status) *status = byte;
+  return known;
+}
+
+TerminalResetResult RecordingDeviceLibrary::ReturnToRuntimeMode(const char* deviceId, uint32_t idLength) {
+  LibraryCall call{"ReturnToRuntimeMode", {}, {}, 0};
+  call.args["deviceId"] = IdText(deviceId, idLength);
+  call.args["idLength"] = idLength;
+  const TerminalResetResult r = m_inner.ReturnToRuntimeMode(deviceId, idLength);
+  call.result = static_cast<uint32_t>(r);
+  m_sink(call);
+  return r;
+}

@@ -30,6 +30,8 @@ class RecordingDeviceLibrary : public DeviceLibrary {
   uint32_t GetUpgradeStatus(uint32_t* bytes, uint32_t* percent, uint32_t* phase, int32_t* status) override;
   uint32_t ConfigurationChange(uint32_t eventType, const uint8_t* record, size_t recordLength) override;
   DeviceEventSource& Events() override { return m_inner.Events(); }
+  bool LastTerminalStatus(uint8_t* status) override;
+  TerminalResetResult ReturnToRuntimeMode(const char* deviceId, uint32_t idLength) override;
 
  private:
   DeviceLibrary& m_inner;

@@ -155,6 +155,29 @@ bool UseScenarioKeys(std::string* error) {
   return true;
 }
 
+bool WriteScenarioKeyFiles(const std::string& dir, std::string* keyFile, std::string* publicKeyFile,
+                           std::string* error) {
+  const ScenarioKeys& keys = Keys();
+  if (!keys.ok) {
+    *error = "cannot make the scenario key set: " + keys.error;
+    return false;
+  }
+  *keyFile = dir + "/package.key";
+  *publicKeyFile = dir + "/package-public.pem";
+  const int fd = ::open(keyFile->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  const bool keyWritten =
+      fd >= 0 && ::write(fd, keys.key.data(), keys.key.size()) == static_cast<ssize_t>(keys.key.size());
+  if (fd >= 0) ::close(fd);
+  std::ofstream pem(*publicKeyFile);
+  pem << keys.pair.publicKeyPem;
+  pem.close();
+  if (!keyWritten || !pem) {
+    *error = "cannot write the scenario key files into " + dir;
+    return false;
+  }
+  return true;
+}
+
 bool BuildScenarioPackage(const nlohmann::json& spec, const std::string& fileName, std::string* bytes,
                           std::string* error) {
   const ScenarioKeys& keys = Keys();

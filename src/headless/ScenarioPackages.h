@@ -10,3 +10,8 @@ bool BuildScenarioPackage(const nlohmann::json& spec, const std::string& fileNam
 
 // Makes the package reader use the scenario key set (created once per process).
 bool UseScenarioKeys(std::string* error);
+
+// Writes the scenario key set as the settings name it: the package key (mode 0600) and the
+// public key (PEM) in `dir`, for a program started with them.
+bool WriteScenarioKeyFiles(const std::string& dir, std::string* keyFile, std::string* publicKeyFile,
+                           std::string* error);

@@ -106,6 +106,12 @@ class Player {
     } else if (step.contains("about")) {
       m_host.Record({{"event", "syscommand"}, {"id", ctl::kCmdAbout}});
       m_dlg.OnSysCommand(ctl::kCmdAbout);
+    } else if (step.contains("rowMenu")) {
+      // The terminal list's context menu on a row: its entry, and choosing it when there is one.
+      const int row = step["rowMenu"].get<int>();
+      const std::string entry = m_dlg.ResetMenuText(row);
+      m_host.Record({{"event", "rowmenu"}, {"row", row}, {"entry", entry}});
+      if (!entry.empty()) m_dlg.OnResetTerminal(row);
     } else if (step.contains("escape")) {
       m_host.Record({{"event", "key"}, {"key", "escape"}});
       m_dlg.OnCancel();

@@ -1,7 +1,9 @@
 // The end of one entry: polling stops, the cursor moves on, the result is composed and the
 // terminal is read back.
+#include "device/DeviceLibrary.h"
 #include "install/EntryResults.h"
 #include "install/ProgressRules.h"
+#include "texts/HostTexts.h"
 #include "wizard/ControlIds.h"
 #include "wizard/ZOZIUpgradeDlg.h"
 
@@ -42,6 +44,8 @@ void ZOZIUpgradeDlg::FinishEntry(int32_t status) {
     const int stringId = FinalStatusStringId(status);
     if (stringId != 0)
       ShowStringMessage(stringId);
+    else if (status == kStatusUnknownTerminalError)
+      ShowUnknownTerminalError();
     else
       ShowConfigNotStartedNotice();
   }
@@ -52,4 +56,14 @@ void ZOZIUpgradeDlg::FinishEntry(int32_t status) {
     m_display = ProgressDisplayState{};
     m_step = 5;
   }
+}
+
+void ZOZIUpgradeDlg::ShowUnknownTerminalError() {
+  const texts::Language language = texts::LanguageFromOffset(m_langOffset);
+  uint8_t byte = 0;
+  const std::string text =
+      m_library.LastTerminalStatus(&byte)
+          ? texts::HostTextFor(texts::HostText::UnknownTerminalError, language, std::to_string(byte))
+          : texts::HostTextFor(texts::HostText::UnknownTerminalErrorNoStatus, language);
+  m_host.MessageBox(text, m_host.AppTitle(), MsgButtons::Ok, MsgIcon::Error);
 }

@@ -37,3 +37,11 @@ void DlgHandlers::OnDeviceChange(uint32_t eventType, const uint8_t* record, size
 void DlgHandlers::OnSysCommand(unsigned commandId) {
   m_dlg.OnSysCommand(commandId);
 }
+
+std::string DlgHandlers::RowMenuText(int row) {
+  return m_dlg.ResetMenuText(row);
+}
+
+void DlgHandlers::OnRowMenu(int row) {
+  m_dlg.OnResetTerminal(row);
+}

@@ -68,6 +68,15 @@ void QtDialogHost::ConnectControls() {
     Deliver([](auto& h) { h.OnCancel(); });
   };
   w.onMenuCommand = [this](unsigned command) { Deliver([command](auto& h) { h.OnSysCommand(command); }); };
+  w.pointerMenuEntry = [this](const QPoint& globalPos) -> std::pair<std::string, std::function<void()>> {
+    QTreeWidget* list = List();
+    if (!m_handlers || m_ended ||
+        !list->viewport()->rect().contains(list->viewport()->mapFromGlobal(globalPos)))
+      return {};
+    const int row = list->indexAt(list->viewport()->mapFromGlobal(globalPos)).row();
+    if (row < 0) return {};
+    return {m_handlers->RowMenuText(row), [this, row] { Deliver([row](auto& h) { h.OnRowMenu(row); }); }};
+  };
 }
 
 QTreeWidget* QtDialogHost::List() const {

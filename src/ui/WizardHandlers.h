@@ -4,6 +4,7 @@
 // whole wizard behind it.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 class ZOZIUpgradeDlg;
 
@@ -22,6 +23,12 @@ class WizardHandlers {
   virtual void OnTimer(unsigned id) = 0;
   virtual void OnDeviceChange(uint32_t eventType, const uint8_t* record, size_t length) = 0;
   virtual void OnSysCommand(unsigned commandId) = 0;
+  // The context-menu entry for a row of the terminal list (empty: none), and its action.
+  virtual std::string RowMenuText(int row) {
+    (void)row;
+    return {};
+  }
+  virtual void OnRowMenu(int row) { (void)row; }
 };
 
 // Forwards every call to the wizard dialog.
@@ -40,6 +47,8 @@ class DlgHandlers : public WizardHandlers {
   void OnTimer(unsigned id) override;
   void OnDeviceChange(uint32_t eventType, const uint8_t* record, size_t length) override;
   void OnSysCommand(unsigned commandId) override;
+  std::string RowMenuText(int row) override;
+  void OnRowMenu(int row) override;
 
  private:
   ZOZIUpgradeDlg& m_dlg;

@@ -44,15 +44,21 @@ void WizardWindow::reject() {
 }
 
 void WizardWindow::contextMenuEvent(QContextMenuEvent* event) {
-  if (m_menu.empty()) return;
   QMenu menu(this);
+  if (pointerMenuEntry) {
+    auto [text, action] = pointerMenuEntry(event->globalPos());
+    if (!text.empty()) {
+      connect(menu.addAction(QString::fromUtf8(text)), &QAction::triggered, this, action);
+      if (!m_menu.empty()) menu.addSeparator();
+    }
+  }
   for (const auto& [commandId, text] : m_menu) {
     const unsigned command = commandId;
     connect(menu.addAction(text), &QAction::triggered, this, [this, command] {
       if (onMenuCommand) onMenuCommand(command);
     });
   }
-  menu.exec(event->globalPos());
+  if (!menu.isEmpty()) menu.exec(event->globalPos());
 }
 
 // F1 reaches the window from any control that has no use for it.

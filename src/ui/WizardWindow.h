@@ -32,6 +32,9 @@ class WizardWindow : public QDialog {
   // An entry of the window menu (offered as context menu and on F1).
   std::function<void(unsigned commandId)> onMenuCommand;
   void AddMenuEntry(unsigned commandId, const std::string& text);
+  // An entry for what lies under the pointer (a row of the terminal list), offered above
+  // the window menu: its text (empty for none), and what it does.
+  std::function<std::pair<std::string, std::function<void()>>(const QPoint& globalPos)> pointerMenuEntry;
 
   void reject() override;
 

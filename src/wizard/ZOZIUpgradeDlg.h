@@ -95,6 +95,12 @@ class ZOZIUpgradeDlg {
   void ShowReadBackRow6(const std::string& fallback);
   void ReadReturnedTerminal();  // the terminal is back: find it, read and show its versions
 
+  // --- terminals an interrupted installation left in DFU mode (device/TerminalReset.cpp) ---
+  // The entry of the list's context menu for a row: empty unless the row's terminal is in
+  // DFU mode and no installation runs.
+  std::string ResetMenuText(int row) const;
+  void OnResetTerminal(int row);  // returns it to run-time mode and says how it went
+
   // --- texts and notices (texts/) ---
   std::string LoadString(int englishId) const;  // adds m_langOffset
   MsgAnswer ShowStringMessage(int englishId, MsgButtons buttons = MsgButtons::Ok);
@@ -104,6 +110,7 @@ class ZOZIUpgradeDlg {
   void ShowProductMismatchNotice();
   void ShowVersionMismatchNotice();
   void ShowConfigNotStartedNotice();
+  void ShowUnknownTerminalError();  // final status kStatusUnknownTerminalError, with the terminal's byte
   void ShowSuccessNotice(const std::string& text);
   void ShowAbortNotice();
 

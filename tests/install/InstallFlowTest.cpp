@@ -191,6 +191,8 @@ TEST(InstallFlow, FinalStatusesShowTheirStringOrTheConfigurationNotice) {
       {-74, Str(118)},
       {5, NoticeText(texts::NoticeKind::ConfigNotStarted)},
       {-91, NoticeText(texts::NoticeKind::ConfigNotStarted)},
+      // A DFU status the terminal's table does not know (the simulator keeps no byte).
+      {kStatusUnknownTerminalError, "The terminal reported an unknown error."},
   };
   for (const auto& [status, message] : cases) {
     SCOPED_TRACE(status);

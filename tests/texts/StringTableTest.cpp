@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "texts/HostTexts.h"
 #include "texts/Language.h"
 #include "texts/Notices.h"
 #include "texts/StringTable.h"
@@ -24,6 +25,26 @@ TEST(StringTable, EveryIdExistsInAllThreeLanguages) {
   }
   EXPECT_FALSE(texts::HasString(95));
   EXPECT_FALSE(texts::HasString(390));
+}
+
+TEST(HostTexts, EveryEntryExistsInAllThreeLanguagesWithItsPlaceholder) {
+  const auto& entries = texts::HostTextEntries();
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const texts::HostTextEntry& e = entries[i];
+    EXPECT_EQ(static_cast<size_t>(e.key), i);  // one entry per key, in order
+    const std::string en = e.english, de = e.german, fr = e.french;
+    EXPECT_FALSE(en.empty() || de.empty() || fr.empty()) << i;
+    const bool placeholder = en.find("%1") != std::string::npos;
+    EXPECT_EQ(de.find("%1") != std::string::npos, placeholder) << i;
+    EXPECT_EQ(fr.find("%1") != std::string::npos, placeholder) << i;
+  }
+  EXPECT_EQ(entries.size(), static_cast<size_t>(texts::HostText::ResetNotSupported) + 1);
+  EXPECT_EQ(texts::HostTextFor(texts::HostText::UnknownTerminalError, texts::Language::English, "218"),
+            "The terminal reported an unknown error (status 218).");
+  EXPECT_EQ(texts::HostTextFor(texts::HostText::UnknownTerminalError, texts::Language::German, "218"),
+            "Das Gerät hat einen unbekannten Fehler gemeldet (Status 218).");
+  EXPECT_EQ(texts::HostTextFor(texts::HostText::UnknownTerminalError, texts::Language::French, "218"),
+            "L'appareil a signalé une erreur inconnue (état 218).");
 }
 
 TEST(StringTable, KeepsSpacingAccentsAndEscapesExactly) {

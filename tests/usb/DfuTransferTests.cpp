@@ -80,7 +80,7 @@ TEST(DfuDownload, WaitsThePollTimeoutOnlyWhenTheDeviceAsks) {
     return rig.bus->NowMs() - start;
   };
   const uint64_t idle = elapsed(0, 0);
-  EXPECT_EQ(elapsed(5, 0), idle);
+  EXPECT_EQ(elapsed(kImmediatePolls, 0), idle);
   EXPECT_GE(elapsed(2, 70), idle + 4 * 2 * 70);
 }
 

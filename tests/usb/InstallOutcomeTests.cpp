@@ -1,5 +1,6 @@
 // Whole installations against the in-process terminal: every way of getting into DFU mode
 // and out of manifestation, and every way they fail, with the final status the wizard gets.
+// A terminal that failed in DFU mode is back in run-time mode afterwards, unless it left.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -22,7 +23,8 @@ struct OutcomeCase {
   int32_t status;
   uint8_t lastState;  // of the last GETSTATUS
   uint8_t lastStatus;
-  bool installed;  // the terminal holds the payload and came back with it
+  bool installed;          // the terminal holds the payload and came back with it
+  bool unplugged = false;  // gone for good: nothing to return to run-time mode
 };
 
 void Nothing(InProcessBus&) {}
@@ -59,7 +61,19 @@ const OutcomeCase kCases[] = {
     {"ErrorInManifestation", [](DfuDeviceConfig& c) { c.manifestErrorStatus = dfu::kErrVerify; }, Nothing,
      -83, dfu::kDfuError, dfu::kErrVerify, false},
     {"LeavesBusDuringDownload", [](DfuDeviceConfig&) {},
-     [](InProcessBus& b) { b.UnplugAfter(dfu::kDnload, 2); }, -73, dfu::kDnloadIdle, dfu::kOk, false},
+     [](InProcessBus& b) { b.UnplugAfter(dfu::kDnload, 2); }, -73, dfu::kDnloadIdle, dfu::kOk, false, true},
+    {"UnknownDeviceStatus",
+     [](DfuDeviceConfig& c) {
+       c.errorAtBlock = 1;
+       c.errorStatus = 218;
+     },
+     Nothing, kStatusUnknownTerminalError, dfu::kDfuError, 218, false},
+    {"LastDfuStatusStillKnown",
+     [](DfuDeviceConfig& c) {
+       c.errorAtBlock = 0;
+       c.errorStatus = dfu::kErrStalledPacket;
+     },
+     Nothing, -75, dfu::kDfuError, dfu::kErrStalledPacket, false},
     {"InterfaceHeldElsewhere", [](DfuDeviceConfig&) {}, [](InProcessBus& b) { b.FailClaims(kUsbErrorBusy); },
      -70, dfu::kAppIdle, dfu::kOk, false},
     {"NeverComesBackAfterDetach", [](DfuDeviceConfig&) {}, [](InProcessBus& b) { b.NeverReturn(); }, -71,
@@ -73,11 +87,10 @@ TEST_P(InstallOutcome, EndsWithTheExpectedStatus) {
   DfuDeviceConfig config;
   config.bcdAfterManifest = 0x0200;
   c.device(config);
-  auto bus = std::make_unique<InProcessBus>();
-  bus->Plug(config);
-  c.bus(*bus);
+  InProcessBus* bus = nullptr;
+  const auto library = LibraryOnBus(config, &bus, c.bus);
   InProcessBus& b = *bus;
-  UsbDeviceLibrary lib(config.vendorId, std::move(bus), nullptr);
+  UsbDeviceLibrary& lib = *library;
 
   const std::vector<uint8_t> payload = Pattern(5000);
   const auto part =
@@ -106,6 +119,15 @@ TEST_P(InstallOutcome, EndsWithTheExpectedStatus) {
     EXPECT_EQ(fw, 0x0200u);  // read back after the terminal's return
   } else {
     EXPECT_TRUE(b.Engine().Received().empty());
+    // Aborted or cleared, reset, and running its firmware again.
+    if (!c.unplugged) {
+      EXPECT_EQ(b.Engine().Mode(), DeviceMode::kRuntime);
+    }
+  }
+  uint8_t byte = 0;
+  EXPECT_EQ(lib.LastTerminalStatus(&byte), c.status == kStatusUnknownTerminalError);
+  if (c.status == kStatusUnknownTerminalError) {
+    EXPECT_EQ(byte, c.lastStatus);
   }
 }
 

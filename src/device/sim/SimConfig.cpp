@@ -250,6 +250,10 @@ bool Reader::Terminal(const json& v, SimTerminalSpec* t) {
   if (t->serial.empty()) t->serial = t->id;
   if (v.contains("instance") && !Text(v["instance"], where + "instance", &t->instance)) return false;
   if (v.contains("attached") && !Bool(v["attached"], where + "attached", &t->attached)) return false;
+  if (v.contains("inDfuMode") && !Bool(v["inDfuMode"], where + "inDfuMode", &t->inDfuMode)) return false;
+  if (v.contains("firmwareStarts") &&
+      !Bool(v["firmwareStarts"], where + "firmwareStarts", &t->firmwareStarts))
+    return false;
   if (v.contains("firmwareSize")) {
     uint64_t size = 0;
     if (!U64(v["firmwareSize"], where + "firmwareSize", &size) || size > (64u << 20))

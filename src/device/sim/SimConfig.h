@@ -69,6 +69,8 @@ struct SimTerminalSpec {
   std::string serial;    // defaults to the id
   std::string instance;  // instance part of a serial-less interface name
   bool attached = true;
+  bool inDfuMode = false;      // left in its DFU loader (an interrupted installation)
+  bool firmwareStarts = true;  // false: a reset brings the loader back
   size_t firmwareSize = 256 * 1024;
   std::vector<uint8_t> firmware;  // filled from firmwareSize when empty
 

@@ -81,6 +81,7 @@ SimDeviceLibrary::SimDeviceLibrary(SimConfig config, const Clock& clock)
     t.spec = std::move(config.terminals[i]);
     t.id = t.spec.id;
     t.present = t.spec.attached;
+    t.dfuMode = t.spec.inDfuMode;
     if (t.spec.firmware.empty()) t.spec.firmware = FirmwareImage(t.spec.id, t.spec.firmwareSize);
     if (t.spec.instance.empty()) {
       char instance[48];

@@ -31,6 +31,9 @@ class SimDeviceLibrary : public DeviceLibrary {
   uint32_t GetUpgradeStatus(uint32_t* bytes, uint32_t* percent, uint32_t* phase, int32_t* status) override;
   uint32_t ConfigurationChange(uint32_t eventType, const uint8_t* record, size_t recordLength) override;
   DeviceEventSource& Events() override;
+  // A terminal that was left in DFU mode ("inDfuMode") leaves the bus and returns at once,
+  // in run-time mode unless its firmware does not start.
+  TerminalResetResult ReturnToRuntimeMode(const char* deviceId, uint32_t idLength) override;
 
   // For tests and the transcript: notifications handed back by the wizard so far.
   int ForwardedCount() const { return m_forwarded; }

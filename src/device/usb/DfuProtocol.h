@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "device/DeviceLibrary.h"
+
 namespace dfu {
 
 // Class requests to the DFU interface (recipient interface, wIndex = interface number).
@@ -146,9 +148,13 @@ constexpr int32_t kHostPowerOnReset = -73;
 constexpr int32_t kHostUnexpectedState = -72;
 constexpr int32_t kHostTimeout = -71;
 constexpr int32_t kHostBusy = -70;
+// A bStatus outside the sixteen of DFU 1.1: one code for all of them (the byte itself is
+// kept for the user beside it); below -90 + 16 it would read as another status, above it
+// as a PIN notice.
+constexpr int32_t kHostUnknownDeviceStatus = kStatusUnknownTerminalError;
 
 inline int32_t FinalStatusForDfu(uint8_t status) {
-  return kFinalStatusBase + status;
+  return status <= kErrStalledPacket ? kFinalStatusBase + status : kHostUnknownDeviceStatus;
 }
 
 const char* StateName(uint8_t state);

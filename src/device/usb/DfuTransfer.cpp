@@ -38,16 +38,45 @@ int Poll(DfuContext& ctx, dfu::StatusReply* s) {
   return rc;
 }
 
-void Wait(DfuContext& ctx, uint32_t ms) {
-  if (ms > 0) ctx.bus.SleepMs(ms);  // never sleep for a zero poll timeout
+// 0 to go on, else the status to stop with (cancelled, terminal gone).
+int32_t Interrupted(DfuContext& ctx) {
+  return ctx.interrupted ? ctx.interrupted(&ctx.failure) : 0;
 }
 
-int32_t Interrupted(DfuContext& ctx) {
-  if (!ctx.interrupted) return 0;
-  const int32_t stop = ctx.interrupted(&ctx.failure);
-  if (stop != 0) ctx.channel.Abort();  // harmless when the device is gone
-  return stop;
+// Sleeps in slices, so that a cancel or the terminal leaving ends the wait.
+int32_t Sleep(DfuContext& ctx, uint64_t ms) {
+  while (ms > 0) {
+    if (const int32_t stop = Interrupted(ctx)) return stop;
+    const uint32_t slice = static_cast<uint32_t>(std::min<uint64_t>(ms, kPollSliceMs));
+    ctx.bus.SleepMs(slice);
+    ms -= slice;
+  }
+  return 0;
 }
+
+// Paces the GETSTATUS polls of one busy stretch: waits what the device asks, clamped to
+// kMaxPollWaitMs and never past the deadline; a device asking for no wait is polled at
+// once a few times, then every kMinPollIntervalMs.
+class BusyPacer {
+ public:
+  BusyPacer(DfuContext& ctx, uint64_t deadlineMs) : m_ctx(ctx), m_deadline(deadlineMs) {}
+  bool Expired() const { return m_ctx.bus.NowMs() >= m_deadline; }
+  // 0 to poll again, else the status to stop with.
+  int32_t Wait(uint32_t askedMs) {
+    uint64_t ms = std::min(askedMs, kMaxPollWaitMs);
+    if (askedMs != 0)
+      m_zeroPolls = 0;
+    else if (++m_zeroPolls > kImmediatePolls)
+      ms = kMinPollIntervalMs;
+    const uint64_t now = m_ctx.bus.NowMs();
+    return Sleep(m_ctx, std::min<uint64_t>(ms, m_deadline > now ? m_deadline - now : 0));
+  }
+
+ private:
+  DfuContext& m_ctx;
+  uint64_t m_deadline;
+  int m_zeroPolls = 0;
+};
 
 }  // namespace
 
@@ -57,20 +86,27 @@ uint16_t EffectiveTransferSize(const UsbDeviceRef& device) {
   return std::min(size, dfu::kMaxControlData);
 }
 
-int32_t EnsureDfuIdle(DfuContext& ctx) {
-  for (int attempt = 0; attempt < kIdleAttempts; ++attempt) {
+int32_t EnsureDfuIdle(DfuContext& ctx, uint64_t deadlineMs) {
+  BusyPacer pacer(ctx, deadlineMs != 0 ? deadlineMs : ctx.bus.NowMs() + kBusyLimitMs);
+  for (int requests = 0; requests < kIdleAttempts;) {
     dfu::StatusReply s;
     if (const int rc = Poll(ctx, &s); rc != 0) return FailTransfer(ctx, "GETSTATUS in DFU mode", rc);
     int rc = 0;
     switch (s.state) {
       case dfu::kDfuIdle: return 0;
-      case dfu::kDfuError: rc = ctx.channel.ClearStatus(); break;
+      case dfu::kDfuError: rc = ctx.channel.ClearStatus(), ++requests; break;
       case dfu::kDnloadIdle:
       case dfu::kDnloadSync:
       case dfu::kUploadIdle:
-      case dfu::kManifestSync: rc = ctx.channel.Abort(); break;
+      case dfu::kManifestSync: rc = ctx.channel.Abort(), ++requests; break;
       case dfu::kDnBusy:
-      case dfu::kManifest: Wait(ctx, s.pollTimeoutMs); break;
+      case dfu::kManifest:
+        if (pacer.Expired()) {
+          ctx.failure = Describe("device stays busy on the way to dfuIDLE", ctx.channel);
+          return dfu::kHostBusy;
+        }
+        if (const int32_t stop = pacer.Wait(s.pollTimeoutMs)) return stop;
+        break;
       default: return FailState(ctx, "not in DFU mode");
     }
     if (rc != 0) return FailTransfer(ctx, "leaving to dfuIDLE", rc);
@@ -106,6 +142,8 @@ int32_t UploadImage(DfuContext& ctx, uint16_t transferSize,
 
 int32_t DownloadImage(DfuContext& ctx, const uint8_t* data, size_t length, uint16_t transferSize,
                       uint16_t* nextBlock) {
+  const uint64_t blocks = (length + transferSize - 1) / transferSize;
+  const uint64_t phaseDeadline = ctx.bus.NowMs() + kBusyLimitMs + blocks * kBlockAllowanceMs;
   uint16_t block = 0;
   size_t sent = 0;
   while (sent < length) {
@@ -113,17 +151,17 @@ int32_t DownloadImage(DfuContext& ctx, const uint8_t* data, size_t length, uint1
     const uint16_t n = static_cast<uint16_t>(std::min<size_t>(transferSize, length - sent));
     if (const int rc = ctx.channel.Dnload(block, data + sent, n); rc != 0)
       return FailTransfer(ctx, "DNLOAD", rc);
-    const uint64_t busySince = ctx.bus.NowMs();
+    BusyPacer pacer(ctx, std::min(ctx.bus.NowMs() + kBusyLimitMs, phaseDeadline));
     for (;;) {
       dfu::StatusReply s;
       if (const int rc = Poll(ctx, &s); rc != 0) return FailTransfer(ctx, "GETSTATUS after DNLOAD", rc);
       if (s.state == dfu::kDnloadIdle) break;
       if (s.state != dfu::kDnBusy && s.state != dfu::kDnloadSync) return FailState(ctx, "DNLOAD");
-      if (ctx.bus.NowMs() - busySince > kBusyLimitMs) {
+      if (pacer.Expired()) {
         ctx.failure = Describe("DNLOAD: device stays busy", ctx.channel);
         return dfu::kHostBusy;
       }
-      Wait(ctx, s.pollTimeoutMs);
+      if (const int32_t stop = pacer.Wait(s.pollTimeoutMs)) return stop;
     }
     sent += n;
     ++block;  // wraps past 65535 as the 16-bit wValue does
@@ -137,7 +175,7 @@ int32_t DownloadImage(DfuContext& ctx, const uint8_t* data, size_t length, uint1
 int32_t Manifest(DfuContext& ctx, uint16_t block, bool tolerant, ManifestEnd* end) {
   if (const int rc = ctx.channel.Dnload(block, nullptr, 0); rc != 0)
     return FailTransfer(ctx, "zero-length DNLOAD", rc);
-  const uint64_t since = ctx.bus.NowMs();
+  BusyPacer pacer(ctx, ctx.bus.NowMs() + kBusyLimitMs);
   bool manifesting = false;
   for (;;) {
     dfu::StatusReply s;
@@ -148,23 +186,20 @@ int32_t Manifest(DfuContext& ctx, uint16_t block, bool tolerant, ManifestEnd* en
       if (manifesting && (!tolerant || rc == kUsbErrorNoDevice)) return *end = ManifestEnd::kLeftBus, 0;
       return FailTransfer(ctx, "GETSTATUS in manifestation", rc);
     }
-    switch (s.state) {
-      case dfu::kManifestSync:
-      case dfu::kManifest:
-        manifesting = true;
-        Wait(ctx, s.pollTimeoutMs);
-        // Not tolerant: the device goes on to dfuMANIFEST-WAIT-RESET and need not answer.
-        if (s.state == dfu::kManifest && !tolerant) return *end = ManifestEnd::kWaitReset, 0;
-        break;
-      case dfu::kManifestWaitReset: return *end = ManifestEnd::kWaitReset, 0;
-      case dfu::kDfuIdle: return *end = ManifestEnd::kIdle, 0;
-      case dfu::kDnBusy:
-      case dfu::kDnloadSync: Wait(ctx, s.pollTimeoutMs); break;
-      default: return FailState(ctx, "manifestation");
+    const bool busy = s.state == dfu::kManifestSync || s.state == dfu::kManifest || s.state == dfu::kDnBusy ||
+                      s.state == dfu::kDnloadSync;
+    if (!busy) {
+      if (s.state == dfu::kManifestWaitReset) return *end = ManifestEnd::kWaitReset, 0;
+      if (s.state == dfu::kDfuIdle) return *end = ManifestEnd::kIdle, 0;
+      return FailState(ctx, "manifestation");
     }
-    if (ctx.bus.NowMs() - since > kBusyLimitMs) {
+    if (pacer.Expired()) {
       ctx.failure = Describe("manifestation does not end", ctx.channel);
       return dfu::kHostTimeout;
     }
+    if (const int32_t stop = pacer.Wait(s.pollTimeoutMs)) return stop;
+    manifesting = manifesting || s.state == dfu::kManifestSync || s.state == dfu::kManifest;
+    // Not tolerant: the device goes on to dfuMANIFEST-WAIT-RESET and need not answer.
+    if (s.state == dfu::kManifest && !tolerant) return *end = ManifestEnd::kWaitReset, 0;
   }
 }

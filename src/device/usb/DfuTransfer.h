@@ -12,8 +12,20 @@
 #include "device/usb/DfuChannel.h"
 #include "device/usb/UpgradeProgress.h"
 
-// How long a device may stay busy with one block or with manifestation.
+// How long a device may stay busy with one block, with getting to dfuIDLE or with
+// manifestation, the waits it asks for included.
 constexpr uint64_t kBusyLimitMs = 120000;
+// The whole download may take the busy limit once and this much more per block.
+constexpr uint64_t kBlockAllowanceMs = 1000;
+// The longest single wait on a bwPollTimeout: 24 bits of milliseconds (4.6 hours) would
+// outlast every deadline, and no terminal needs longer between two polls.
+constexpr uint32_t kMaxPollWaitMs = 10000;
+// A device that stays busy and asks for no wait is polled at once this many times in a
+// row, then no more often than every kMinPollIntervalMs.
+constexpr int kImmediatePolls = 8;
+constexpr uint32_t kMinPollIntervalMs = 10;
+// Waits are cut into slices of this length to notice a cancel or the terminal leaving.
+constexpr uint32_t kPollSliceMs = 20;
 
 struct DfuContext {
   DfuChannel& channel;
@@ -30,8 +42,8 @@ struct DfuContext {
 uint16_t EffectiveTransferSize(const UsbDeviceRef& device);
 
 // From any state of DFU mode to dfuIDLE: CLRSTATUS out of dfuERROR, ABORT out of the idle
-// sub-states, waiting out busy ones.
-int32_t EnsureDfuIdle(DfuContext& ctx);
+// sub-states, waiting out busy ones until `deadlineMs` (0: the busy limit from now).
+int32_t EnsureDfuIdle(DfuContext& ctx, uint64_t deadlineMs = 0);
 
 // UPLOAD until a reply is shorter than requested; `sink` stores each block and returns
 // false when it cannot.

@@ -62,13 +62,23 @@ int32_t UpgradeJob::Execute(UpgradeRequest& request, std::string* failure) {
   if (!terminal.InDfuMode()) {
     if (const int32_t status = DetachToDfu(terminal, failure)) return status;
     std::optional<UsbTerminal> dfuMode = WaitFor(terminal, true);
+    if (!dfuMode && m_cancel) {
+      // Detached already: it is on its way into DFU mode and is sent back from there.
+      *failure = "the installation was cancelled";
+      if (std::optional<UsbTerminal> late = WaitFor(terminal, true, kCancelReturnMs))
+        ReturnAfterFailure(*late, failure);
+      return dfu::kHostUnexpectedState;
+    }
     if (!dfuMode) {
-      *failure = m_cancel ? "the installation was cancelled" : "the terminal did not come back in DFU mode";
+      *failure = "the terminal did not come back in DFU mode";
       return dfu::kHostTimeout;
     }
     terminal = *dfuMode;
   }
-  if (const int32_t status = RunDfuMode(terminal, request, failure)) return status;
+  if (const int32_t status = RunDfuMode(terminal, request, failure)) {
+    ReturnAfterFailure(terminal, failure);
+    return status;  // the failure's, however the return went
+  }
   if (!WaitFor(terminal, false)) {
     *failure = "the terminal did not come back after manifestation";
     return dfu::kHostTimeout;
@@ -78,6 +88,16 @@ int32_t UpgradeJob::Execute(UpgradeRequest& request, std::string* failure) {
   // manifestation.
   m_progress.SetPhase(kPhaseManifest);
   return 0;
+}
+
+void UpgradeJob::ReturnAfterFailure(const UsbTerminal& terminal, std::string* failure) {
+  const uint64_t waitMs =
+      m_cancel ? kCancelReturnMs : kReenumerationDeadlineMs + terminal.ref.functional.detachTimeoutMs;
+  std::string detail;
+  const RuntimeReturn r = ReturnToRuntime(m_bus, m_vendorId, terminal, waitMs, &detail);
+  *failure += std::string("; ") + RuntimeReturnText(r);
+  if (!detail.empty() && r != RuntimeReturn::kBack && r != RuntimeReturn::kGone)
+    *failure += " (" + detail + ")";
 }
 
 int32_t UpgradeJob::DetachToDfu(const UsbTerminal& terminal, std::string* failure) {
@@ -147,10 +167,12 @@ int32_t UpgradeJob::RunDfuMode(const UsbTerminal& terminal, UpgradeRequest& requ
   return 0;
 }
 
-std::optional<UsbTerminal> UpgradeJob::WaitFor(const UsbTerminal& like, bool dfuMode) {
-  const uint64_t deadline = m_bus.NowMs() + kReenumerationDeadlineMs + like.ref.functional.detachTimeoutMs;
+std::optional<UsbTerminal> UpgradeJob::WaitFor(const UsbTerminal& like, bool dfuMode, uint64_t waitMs) {
+  const bool cancellable = waitMs == 0;
+  const uint64_t deadline =
+      m_bus.NowMs() + (waitMs != 0 ? waitMs : kReenumerationDeadlineMs + like.ref.functional.detachTimeoutMs);
   uint64_t nextScan = 0;
-  while (!m_cancel) {
+  while (!(cancellable && m_cancel)) {
     const uint64_t now = m_bus.NowMs();
     if (now >= nextScan || m_arrivalNoted.exchange(false)) {
       for (UsbTerminal& t : ListTerminals(m_bus, m_vendorId))

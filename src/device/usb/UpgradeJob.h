@@ -12,12 +12,16 @@
 
 #include "device/BackupFile.h"
 #include "device/usb/DfuTransfer.h"
+#include "device/usb/RuntimeReturn.h"
 #include "device/usb/UsbTerminal.h"
 
 // How long a terminal may take to come back after DETACH, a reset or manifestation.
 constexpr uint64_t kReenumerationDeadlineMs = 30000;
 constexpr uint32_t kRescanIntervalMs = 100;
 constexpr uint32_t kWaitSliceMs = 10;
+// After a cancel (the program ends), the wait for the terminal's return to run-time mode
+// is kept short: the reset has been sent either way.
+constexpr uint64_t kCancelReturnMs = 5000;
 
 struct UpgradeRequest {
   UsbTerminal terminal;                // as listed when the installation started
@@ -41,8 +45,11 @@ class UpgradeJob {
   int32_t Execute(UpgradeRequest& request, std::string* failure);
   int32_t DetachToDfu(const UsbTerminal& terminal, std::string* failure);
   int32_t RunDfuMode(const UsbTerminal& terminal, UpgradeRequest& request, std::string* failure);
-  // Waits until the same terminal is on the bus in the given mode.
-  std::optional<UsbTerminal> WaitFor(const UsbTerminal& like, bool dfuMode);
+  // After a failure in DFU mode: the terminal back to run-time mode; `failure` says how.
+  void ReturnAfterFailure(const UsbTerminal& terminal, std::string* failure);
+  // Waits until the same terminal is on the bus in the given mode: the re-enumeration
+  // deadline, or `waitMs` when given; a cancel ends the wait unless it is already one.
+  std::optional<UsbTerminal> WaitFor(const UsbTerminal& like, bool dfuMode, uint64_t waitMs = 0);
   int32_t CheckInterrupted(std::string* failure);
 
   UsbTransport& m_bus;

@@ -189,6 +189,34 @@ uint32_t UsbDeviceLibrary::ConfigurationChange(uint32_t eventType, const uint8_t
   return 0;
 }
 
+bool UsbDeviceLibrary::LastTerminalStatus(uint8_t* status) {
+  const UpgradeSnapshot s = m_progress.Snapshot();
+  if (!m_started || !s.ended || s.status != kStatusUnknownTerminalError || !s.hasDfuStatus) return false;
+  Put(status, s.lastDfu.status);
+  return true;
+}
+
+TerminalResetResult UsbDeviceLibrary::ReturnToRuntimeMode(const char* deviceId, uint32_t idLength) {
+  if (m_started && !m_progress.Snapshot().ended) return TerminalResetResult::kInstallRunning;
+  std::optional<UsbTerminal> t = FindTerminal(deviceId, idLength);
+  if (!t) return TerminalResetResult::kNotFound;
+  if (t->openError != 0) return TerminalResetResult::kNoAccess;
+  if (!t->InDfuMode()) return TerminalResetResult::kAlreadyRuntime;
+  std::string detail;
+  const RuntimeReturn r = ReturnToRuntime(*m_transport, m_vendorId, *t, kReenumerationDeadlineMs, &detail);
+  if (r != RuntimeReturn::kBack)
+    std::fprintf(stderr, "zozi-upgrade: resetting %s: %s%s%s\n", TerminalId(*t).c_str(), RuntimeReturnText(r),
+                 detail.empty() ? "" : ": ", detail.c_str());
+  switch (r) {
+    case RuntimeReturn::kBack: return TerminalResetResult::kBackInRuntime;
+    case RuntimeReturn::kStaysInDfuMode: return TerminalResetResult::kStaysInDfuMode;
+    case RuntimeReturn::kGone: return TerminalResetResult::kNotFound;
+    case RuntimeReturn::kNoAccess: return TerminalResetResult::kNoAccess;
+    case RuntimeReturn::kNotBack: break;
+  }
+  return TerminalResetResult::kNotBack;
+}
+
 std::optional<uint16_t> ParseUsbVendorIdSetting(const std::string& text) {
   if (text.size() != 8 || (text.compare(0, 4, "vid_") != 0 && text.compare(0, 4, "VID_") != 0))
     return std::nullopt;

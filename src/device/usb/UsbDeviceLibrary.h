@@ -30,6 +30,8 @@ class UsbDeviceLibrary : public DeviceLibrary {
   uint32_t GetUpgradeStatus(uint32_t* bytes, uint32_t* percent, uint32_t* phase, int32_t* status) override;
   uint32_t ConfigurationChange(uint32_t eventType, const uint8_t* record, size_t recordLength) override;
   DeviceEventSource& Events() override { return m_events; }
+  bool LastTerminalStatus(uint8_t* status) override;
+  TerminalResetResult ReturnToRuntimeMode(const char* deviceId, uint32_t idLength) override;
 
   // The last GETSTATUS of the installation and why it failed, for the user.
   UpgradeSnapshot LastUpgrade() const { return m_progress.Snapshot(); }

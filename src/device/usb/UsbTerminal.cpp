@@ -114,11 +114,17 @@ TerminalVendorInfo ReadVendorInfo(UsbLink& link) {
 std::string TerminalDescription(const UsbTerminal& terminal) {
   std::string text = terminal.manufacturer;
   if (!terminal.product.empty()) text += (text.empty() ? "" : " ") + terminal.product;
-  if (!text.empty()) return text;
-  char buf[96];
-  std::snprintf(buf, sizeof buf, "USB terminal vid_%04x&pid_%04x%s", terminal.ref.vendorId,
-                terminal.ref.productId, terminal.openError != 0 ? " (no access)" : "");
-  return buf;
+  if (text.empty()) {
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "USB terminal vid_%04x&pid_%04x%s", terminal.ref.vendorId,
+                  terminal.ref.productId, terminal.openError != 0 ? " (no access)" : "");
+    text = buf;
+  }
+  // The wizard tells a terminal running its DFU loader by "DFU" in its description.
+  std::string upper = text;
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  if (terminal.InDfuMode() && upper.find("DFU") == std::string::npos) text += " DFU";
+  return text;
 }
 
 std::string PortInstance(const std::string& portPath) {

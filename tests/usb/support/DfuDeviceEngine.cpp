@@ -247,7 +247,7 @@ void DfuDeviceEngine::BusReset() {
 }
 
 void DfuDeviceEngine::Reenumerate() {
-  if (m_mode == DeviceMode::kRuntime) {
+  if (m_mode == DeviceMode::kRuntime || !m_config.firmwareStarts) {
     m_mode = DeviceMode::kDfu;
     m_state = dfu::kDfuIdle;
   } else {

@@ -45,7 +45,8 @@ struct DfuDeviceConfig {
   std::optional<uint8_t> manifestErrorStatus;
   std::vector<uint8_t> firmware;  // what UPLOAD returns
   bool startInDfuMode = false;
-  std::string firmware3;  // three-part versions in the vendor string ("4.7.0"), empty: none
+  bool firmwareStarts = true;  // false: a reset in DFU mode brings the loader back
+  std::string firmware3;       // three-part versions in the vendor string ("4.7.0"), empty: none
   std::string loader3;
   // What a download changes once the terminal is back in run-time mode.
   std::optional<uint16_t> bcdAfterManifest;

@@ -23,7 +23,7 @@ std::string SelfPath() {
   return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
 }
 
-int RunProgram(const std::string& path, const std::vector<std::string>& args, const std::string& log) {
+int StartProgram(const std::string& path, const std::vector<std::string>& args, const std::string& log) {
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e)
     if (std::strncmp(*e, "LD_PRELOAD=", 11) != 0 && std::strncmp(*e, "ASAN_OPTIONS=", 13) != 0)
@@ -45,7 +45,12 @@ int RunProgram(const std::string& path, const std::vector<std::string>& args, co
   const int rc =
       argv[0].empty() ? -1 : posix_spawn(&pid, argp[0], &actions, nullptr, argp.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return -1;
+  return rc == 0 ? pid : -1;
+}
+
+int RunProgram(const std::string& path, const std::vector<std::string>& args, const std::string& log) {
+  const pid_t pid = StartProgram(path, args, log);
+  if (pid < 0) return -1;
   int status = 0;
   if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
   return WEXITSTATUS(status);

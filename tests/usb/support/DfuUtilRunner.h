@@ -8,6 +8,8 @@ std::string DfuUtilPath();
 // Runs a program with the umockdev preload alone (no sanitizer runtime in it), its output
 // going to `log`. The exit code, or -1 when it could not run.
 int RunProgram(const std::string& path, const std::vector<std::string>& args, const std::string& log);
+// The same without waiting: the child's process id, or -1.
+int StartProgram(const std::string& path, const std::vector<std::string>& args, const std::string& log);
 // This program's own path.
 std::string SelfPath();
 

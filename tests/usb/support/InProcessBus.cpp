@@ -115,3 +115,12 @@ int InProcessBus::Reset(size_t slot, uint8_t address) {
   s.engine->BusReset();
   return s.engine->WantsReenumeration() ? kUsbErrorNotFound : 0;
 }
+
+std::unique_ptr<UsbDeviceLibrary> LibraryOnBus(const DfuDeviceConfig& config, InProcessBus** bus,
+                                               const std::function<void(InProcessBus&)>& faults) {
+  auto owned = std::make_unique<InProcessBus>();
+  owned->Plug(config);
+  if (faults) faults(*owned);
+  *bus = owned.get();
+  return std::make_unique<UsbDeviceLibrary>(config.vendorId, std::move(owned), nullptr);
+}

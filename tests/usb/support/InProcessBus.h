@@ -3,6 +3,7 @@
 // SleepMs moves time on at once, so poll timeouts and re-enumeration delays cost nothing.
 // A device that leaves the bus comes back after `returnDelayMs` with a new address.
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "DfuDeviceEngine.h"
+#include "device/usb/UsbDeviceLibrary.h"
 #include "device/usb/UsbTransport.h"
 
 class InProcessBus : public UsbTransport {
@@ -67,3 +69,8 @@ class InProcessBus : public UsbTransport {
   int m_claimError = 0;
   bool m_neverReturn = false;
 };
+
+// The library of real terminals in front of a fresh bus with one terminal plugged in;
+// `faults` sets the bus's faults first. `*bus` points at the bus, which the library owns.
+std::unique_ptr<UsbDeviceLibrary> LibraryOnBus(const DfuDeviceConfig& config, InProcessBus** bus,
+                                               const std::function<void(InProcessBus&)>& faults = nullptr);

@@ -126,11 +126,20 @@ void UmockdevDfuBus::Add() {
     g_clear_error(&error);
   }
   m_nodes.push_back(std::move(node));
+  m_present = true;
 }
 
 void UmockdevDfuBus::Remove() {
+  m_present = false;
   umockdev_testbed_uevent(m_testbed, kTerminalSys, "remove");
   umockdev_testbed_remove_device(m_testbed, kTerminalSys);
+}
+
+void UmockdevDfuBus::Unplug() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  if (m_unplugged) return;
+  m_unplugged = true;
+  if (m_present) Remove();
 }
 
 void UmockdevDfuBus::Hub() {
@@ -138,12 +147,13 @@ void UmockdevDfuBus::Hub() {
     bool leaving = false;
     {
       std::lock_guard<std::mutex> lock(m_mutex);
-      leaving = m_engine->WantsReenumeration();
+      leaving = !m_unplugged && m_engine->WantsReenumeration();
       if (leaving) Remove();
     }
     if (leaving) {
       std::this_thread::sleep_for(std::chrono::milliseconds(offBusMs));
       std::lock_guard<std::mutex> lock(m_mutex);
+      if (m_unplugged) continue;  // pulled while off the bus: it stays away
       m_engine->Reenumerate();
       Add();
     }
@@ -155,7 +165,7 @@ bool UmockdevDfuBus::HandleIoctl(UMockdevIoctlClient* client, int generation) {
   const gulong request = umockdev_ioctl_client_get_request(client);
   UMockdevIoctlData* arg = umockdev_ioctl_client_get_arg(client);
   std::lock_guard<std::mutex> lock(m_mutex);
-  const bool stale = generation + 1 != static_cast<int>(m_nodes.size());
+  const bool stale = m_unplugged || generation + 1 != static_cast<int>(m_nodes.size());
   switch (request) {
     case USBDEVFS_GET_CAPABILITIES: {
       Resolved d(arg, 0, sizeof(guint32));

@@ -37,6 +37,8 @@ class UmockdevDfuBus {
   }
   // How long the device stays off the bus when it re-enumerates.
   uint32_t offBusMs = 20;
+  // The cable is pulled: the terminal leaves the bus for good.
+  void Unplug();
 
   // For the ioctl callback: one usbfs node per enumeration, the last one is live.
   struct Node;
@@ -54,5 +56,7 @@ class UmockdevDfuBus {
   int m_devnum = 1;
   std::map<UMockdevIoctlClient*, std::deque<UMockdevIoctlData*>> m_done;  // URBs to reap
   std::atomic<bool> m_stop{false};
+  bool m_unplugged = false;  // with m_mutex held
+  bool m_present = false;
   std::thread m_hub;
 };

@@ -25,6 +25,8 @@ class UmockdevTest : public ::testing::Test {
     m_bus.reset();
   }
   UmockdevDfuBus& Bus() { return *m_bus; }
+  // Ends the library as the program's end does: a running installation is cancelled.
+  void StopLibrary() { m_library.reset(); }
   UsbDeviceLibrary& Library() { return static_cast<UsbDeviceLibrary&>(*m_library); }
 
  private:

@@ -1,6 +1,10 @@
 // The library through real libusb and udev against the emulated terminal: listing,
 // versions, whole installations with the re-enumeration after DETACH and after
 // manifestation, a backup, and the hot-plug notifications that go with them.
+#include <chrono>
+#include <climits>
+#include <thread>
+
 #include "TestFiles.h"
 #include "UmockdevFixture.h"
 #include "UpgradeDriver.h"
@@ -113,6 +117,40 @@ TEST_F(UmockdevTest, DeviceErrorIsTheFinalStatusAndKeepsTheLastState) {
   EXPECT_EQ(run.status, -83);
   EXPECT_EQ(Library().LastDfuState(), dfu::kDfuError);
   EXPECT_EQ(Library().LastDfuStatus(), dfu::kErrVerify);
+}
+
+TEST_F(UmockdevTest, EndingTheLibraryInALongWaitReturnsTheTerminal) {
+  // The terminal asks for 16,777 s after each block; the program ends meanwhile.
+  DfuDeviceConfig c;
+  c.busyPolls = INT_MAX;
+  c.pollTimeoutMs = 0xFFFFFF;
+  Start(c);
+  const auto part = MakePart(Pattern(5000), c.vendorId, c.runtimeProductId);
+  ASSERT_EQ(Library().RAVDeviceFirmwareUpgrade("SN0000001", 16, part.get(), nullptr), 0u);
+  auto busy = [&] { return Bus().WithEngine([](DfuDeviceEngine& e) { return e.State() == dfu::kDnBusy; }); };
+  for (int i = 0; i < 20000 && !busy(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_TRUE(busy());
+  StopLibrary();  // returns once the terminal is back, not after its poll timeout
+  Bus().WithEngine([](DfuDeviceEngine& e) {
+    EXPECT_EQ(e.Mode(), DeviceMode::kRuntime);
+    EXPECT_EQ(e.Reenumerations(), 2);
+    EXPECT_TRUE(e.Received().empty());
+  });
+}
+
+TEST_F(UmockdevTest, UnknownDeviceStatusIsOneCodeAndKeepsTheByte) {
+  DfuDeviceConfig c;
+  c.errorAtBlock = 1;
+  c.errorStatus = 218;
+  Start(c);
+  const auto part = MakePart(Pattern(5000), c.vendorId, c.runtimeProductId);
+  ASSERT_EQ(Library().RAVDeviceFirmwareUpgrade("SN0000001", 16, part.get(), nullptr), 0u);
+  const UpgradeRun run = FollowUpgrade(Library());
+  EXPECT_EQ(run.status, kStatusUnknownTerminalError);
+  uint8_t byte = 0;
+  EXPECT_TRUE(Library().LastTerminalStatus(&byte));
+  EXPECT_EQ(byte, 218);
+  Bus().WithEngine([](DfuDeviceEngine& e) { EXPECT_EQ(e.Mode(), DeviceMode::kRuntime); });
 }
 
 }  // namespace

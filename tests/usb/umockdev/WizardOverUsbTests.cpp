@@ -1,12 +1,17 @@
 // The wizard end to end on the usb backend: the script host plays the user, the library
 // talks through real libusb and udev to the emulated terminal. One package part is
 // installed, the terminal leaves and returns twice, its versions are read back and the
-// success notice is shown.
+// success notice is shown; a status the terminal's table does not know is explained; and
+// the recovery of a terminal that a killed installation left in DFU mode, with
+// zozi-upgrade itself.
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <thread>
 
+#include "DfuUtilRunner.h"
 #include "TestFiles.h"
 #include "UmockdevFixture.h"
 #include "device/RecordingDeviceLibrary.h"
@@ -55,64 +60,190 @@ class CurrentDirectory {
   bool m_ok = false;
 };
 
-TEST_F(UmockdevTest, WizardInstallsAPartReadsTheVersionBackAndCongratulates) {
-  std::string error;
-  ASSERT_TRUE(UseScenarioKeys(&error)) << error;
-  std::string bytes;
-  ASSERT_TRUE(BuildScenarioPackage(nlohmann::json::parse(kPackage), "cross-update.ppu", &bytes, &error))
-      << error;
-  const std::string dir = TempDir();
-  WriteFile(dir + "/cross-update.ppu", std::vector<uint8_t>(bytes.begin(), bytes.end()));
-  CurrentDirectory cwd(dir);
-  ASSERT_TRUE(cwd.Ok());
+// The wizard on the usb backend, driven like a user: terminal, package, Next, then the
+// installation until its result is shown.
+class WizardOverUsb : public UmockdevTest {
+ protected:
+  // The package in a folder of its own; its path.
+  std::string WritePackage() {
+    std::string error, bytes;
+    EXPECT_TRUE(UseScenarioKeys(&error)) << error;
+    EXPECT_TRUE(BuildScenarioPackage(nlohmann::json::parse(kPackage), "cross-update.ppu", &bytes, &error))
+        << error;
+    dir = TempDir();
+    WriteFile(dir + "/cross-update.ppu", std::vector<uint8_t>(bytes.begin(), bytes.end()));
+    return dir + "/cross-update.ppu";
+  }
+  // The terminal on the bus and the wizard started in front of it.
+  void OpenWizard(const DfuDeviceConfig& config) {
+    Start(config);
+    host = std::make_unique<ScriptHost>(clock, transcript, 0x0409);
+    library = std::make_unique<RecordingDeviceLibrary>(Library(), [&](const LibraryCall& call) {
+      if (call.name != "GetUpgradeStatus") calls.push_back(call);
+    });
+    dlg = std::make_unique<ZOZIUpgradeDlg>(*host, *library, WizardSettings{});
+    host->Attach(dlg.get(), &library->Events());
+    dlg->OnInitDialog();  // the start notices are answered OK
+  }
+  void RunWizard(const DfuDeviceConfig& config) {
+    WritePackage();
+    CurrentDirectory cwd(dir);
+    ASSERT_TRUE(cwd.Ok());
+    OpenWizard(config);
+    ASSERT_EQ(host->ListRowCount(), 1);
+    host->SelectRow(0);
+    dlg->OnDeviceListItemChanged(true);
+    dlg->OnNext();
+    host->ComboSelect(ctl::kPackageCombo, 0);
+    dlg->OnPackageSelChange();
+    dlg->OnNext();  // no upload: straight into the installation
 
-  const DfuDeviceConfig config = DescribedTerminal();
-  Start(config);
+    // Virtual time runs the wizard's timers; the terminal works in real time meanwhile.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (dlg->m_resultShown != 1 && std::chrono::steady_clock::now() < deadline) {
+      host->Advance(5);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+  void TearDown() override {
+    dlg.reset();
+    library.reset();
+    host.reset();
+    UmockdevTest::TearDown();
+  }
+  bool Said(const std::string& text) const {
+    for (const std::string& line : transcript.Lines())
+      if (line.find(text) != std::string::npos) return true;
+    return false;
+  }
+
+  std::string dir;
   VirtualClock clock;
   Transcript transcript;
-  ScriptHost host(clock, transcript, 0x0409);
+  std::unique_ptr<ScriptHost> host;
   std::vector<LibraryCall> calls;
-  RecordingDeviceLibrary library(Library(), [&](const LibraryCall& call) {
-    if (call.name != "GetUpgradeStatus") calls.push_back(call);
-  });
-  ZOZIUpgradeDlg dlg(host, library, WizardSettings{});
-  host.Attach(&dlg, &library.Events());
+  std::unique_ptr<RecordingDeviceLibrary> library;
+  std::unique_ptr<ZOZIUpgradeDlg> dlg;
+};
 
-  dlg.OnInitDialog();  // the start notices are answered OK
-  ASSERT_EQ(host.ListRowCount(), 1);
-  host.SelectRow(0);
-  dlg.OnDeviceListItemChanged(true);
-  dlg.OnNext();
-  host.ComboSelect(ctl::kPackageCombo, 0);
-  dlg.OnPackageSelChange();
-  dlg.OnNext();  // no upload: straight into the installation
+TEST_F(WizardOverUsb, InstallsAPartReadsTheVersionBackAndCongratulates) {
+  RunWizard(DescribedTerminal());
+  ASSERT_EQ(dlg->m_resultShown, 1);
+  EXPECT_EQ(dlg->m_installStatus, 0);
 
-  // Virtual time runs the wizard's timers; the terminal works in real time meanwhile.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (dlg.m_resultShown != 1 && std::chrono::steady_clock::now() < deadline) {
-    host.Advance(5);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  ASSERT_EQ(dlg.m_resultShown, 1);
-  EXPECT_EQ(dlg.m_installStatus, 0);
-
-  bool congratulated = false;
-  for (const std::string& line : transcript.Lines())
-    congratulated = congratulated || line.find("Firmware upgrade successful") != std::string::npos;
-  EXPECT_TRUE(congratulated);
-  EXPECT_EQ(host.GetText(ctl::kNoticeText),
+  EXPECT_TRUE(Said("Firmware upgrade successful"));
+  EXPECT_EQ(host->GetText(ctl::kNoticeText),
             "Die Aktualisierung der Geräte-Konfiguration wurde erfolgreich abgeschlossen! \n\n Firmware "
             "Version: V 4.7.1 ");
   ASSERT_FALSE(calls.empty());
   const LibraryCall& last = calls.back();
   EXPECT_EQ(last.name, "GetwBCDDeviceFWVersion");
   EXPECT_EQ(last.out.value("fw", ""), "0x01040701");
-  ASSERT_TRUE(dlg.m_package && dlg.m_package->entries && dlg.m_package->entries->entry);
-  const std::vector<uint8_t>& part = dlg.m_package->entries->entry->data;
+  ASSERT_TRUE(dlg->m_package && dlg->m_package->entries && dlg->m_package->entries->entry);
+  const std::vector<uint8_t>& part = dlg->m_package->entries->entry->data;
   Bus().WithEngine([&](DfuDeviceEngine& e) {
     EXPECT_EQ(e.Received(), std::vector<uint8_t>(part.begin(), part.end() - 16));  // without its suffix
     EXPECT_EQ(e.Reenumerations(), 2);
   });
+}
+
+TEST_F(WizardOverUsb, UnknownDeviceStatusIsExplainedWithItsNumber) {
+  DfuDeviceConfig config = DescribedTerminal();
+  config.errorAtBlock = 2;
+  config.errorStatus = 218;
+  RunWizard(config);
+  ASSERT_EQ(dlg->m_resultShown, 1);  // the terminal is back and was read
+  EXPECT_EQ(dlg->m_installStatus, kStatusUnknownTerminalError);
+  EXPECT_TRUE(Said("The terminal reported an unknown error (status 218)."));
+  EXPECT_FALSE(Said("Configurations-Update aborted"));  // not the not-started notice
+  Bus().WithEngine([](DfuDeviceEngine& e) { EXPECT_EQ(e.Mode(), DeviceMode::kRuntime); });
+}
+
+}  // namespace
+
+namespace {
+
+// zozi-upgrade itself, as a technician starts it, against the emulated bus of this process.
+class RecoveryStory : public WizardOverUsb {
+ protected:
+  void SetUp() override {
+    WizardOverUsb::SetUp();
+    if (IsSkipped()) return;
+    if (std::string(ZOZI_UPGRADE_PATH).empty()) GTEST_SKIP() << "zozi-upgrade was not built";
+    package = WritePackage();
+    std::string keyFile, publicKeyFile, error;
+    ASSERT_TRUE(WriteScenarioKeyFiles(dir, &keyFile, &publicKeyFile, &error)) << error;
+    settings = dir + "/zozi-upgrade.conf";
+    const std::string text = "DeviceBackend=usb\nMakerUsbVendorId=vid_2ab7\nPackageKeyFile=" + keyFile +
+                             "\nPackagePublicKeyFile=" + publicKeyFile + "\n";
+    WriteFile(settings, std::vector<uint8_t>(text.begin(), text.end()));
+  }
+  std::vector<std::string> Cli(std::vector<std::string> args) const {
+    args.insert(args.begin(), {"--cli", "--settings", settings});
+    return args;
+  }
+  std::string Log(const std::string& name) const {
+    const std::vector<uint8_t> bytes = ReadFile(dir + "/" + name);
+    return std::string(bytes.begin(), bytes.end());
+  }
+  template <typename F>
+  bool Engine(F f) {
+    return Bus().WithEngine(f);
+  }
+
+  std::string package;
+  std::string settings;
+};
+
+TEST_F(RecoveryStory, KilledDownloadIsListedInDfuModeResetAndInstalledAfterwards) {
+  DfuDeviceConfig config = DescribedTerminal();
+  config.busyPolls = 1;  // a slow download, to be killed in the middle of
+  config.pollTimeoutMs = 30;
+  OpenWizard(config);
+  ASSERT_EQ(host->ListRowCount(), 1);
+  EXPECT_EQ(dlg->ResetMenuText(0), "");  // in run-time mode: nothing to offer
+
+  // 1. The installation is killed while blocks arrive.
+  const int pid = StartProgram(ZOZI_UPGRADE_PATH, Cli({"--device", config.serial, "--package", package}),
+                               dir + "/killed.log");
+  ASSERT_GT(pid, 0);
+  auto downloading = [](DfuDeviceEngine& e) {
+    return e.Mode() == DeviceMode::kDfu && e.DnloadBlocks().size() >= 3;
+  };
+  for (int i = 0; i < 30000 && !Engine(downloading); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  ASSERT_TRUE(Engine(downloading)) << Log("killed.log");
+  ::kill(pid, SIGKILL);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ASSERT_TRUE(
+      Engine([](DfuDeviceEngine& e) { return e.Mode() == DeviceMode::kDfu && e.Received().empty(); }));
+
+  // 2. The next start lists it as a terminal in DFU mode and offers the way back.
+  dlg->FillDeviceList();
+  ASSERT_EQ(host->ListRowCount(), 1);
+  EXPECT_NE(host->ListCell(0, 1).find("DFU V 1.2.0"), std::string::npos) << host->ListCell(0, 1);
+  EXPECT_EQ(dlg->ResetMenuText(0), "Return terminal 0071000123 to run-time mode");
+
+  // 3. --reset-terminal returns it to run-time mode.
+  EXPECT_EQ(RunProgram(ZOZI_UPGRADE_PATH, Cli({"--reset-terminal", config.serial}), dir + "/reset.log"), 0)
+      << Log("reset.log");
+  EXPECT_NE(Log("reset.log").find("Result: back in run-time mode"), std::string::npos) << Log("reset.log");
+  dlg->FillDeviceList();
+  ASSERT_EQ(host->ListRowCount(), 1);
+  EXPECT_NE(host->ListCell(0, 1).find("RTM V 4.7.0"), std::string::npos) << host->ListCell(0, 1);
+  EXPECT_EQ(dlg->ResetMenuText(0), "");
+
+  // 4. The installation started again succeeds.
+  EXPECT_EQ(RunProgram(ZOZI_UPGRADE_PATH, Cli({"--device", config.serial, "--package", package}),
+                       dir + "/install.log"),
+            0)
+      << Log("install.log");
+  EXPECT_TRUE(
+      Engine([](DfuDeviceEngine& e) { return e.Mode() == DeviceMode::kRuntime && !e.Received().empty(); }));
+  uint32_t fw = 0, loader = 0, model = 0;
+  ASSERT_EQ(Library().GetwBCDDeviceFWVersion("0071000123", 16, &fw, &loader, &model, nullptr, nullptr), 0u);
+  EXPECT_EQ(fw, 0x01040701u);
 }
 
 }  // namespace

@@ -1,0 +1,63 @@
+#include "texts/HostTexts.h"
+
+namespace texts {
+
+const std::vector<HostTextEntry>& HostTextEntries() {
+  static const std::vector<HostTextEntry> kEntries = {
+      {HostText::UnknownTerminalError, "The terminal reported an unknown error (status %1).",
+       "Das Gerät hat einen unbekannten Fehler gemeldet (Status %1).",
+       "L'appareil a signalé une erreur inconnue (état %1)."},
+      {HostText::UnknownTerminalErrorNoStatus, "The terminal reported an unknown error.",
+       "Das Gerät hat einen unbekannten Fehler gemeldet.", "L'appareil a signalé une erreur inconnue."},
+      {HostText::ResetMenuEntry, "Return terminal %1 to run-time mode",
+       "Gerät %1 in den Laufzeitbetrieb zurückversetzen", "Remettre l'appareil %1 en mode exécution"},
+      {HostText::ResetBack, "Terminal %1 is back in run-time mode.",
+       "Das Gerät %1 ist wieder im Laufzeitbetrieb.", "L'appareil %1 est de nouveau en mode exécution."},
+      {HostText::ResetAlreadyRuntime, "Terminal %1 is in run-time mode already: nothing to do.",
+       "Das Gerät %1 ist bereits im Laufzeitbetrieb: nichts zu tun.",
+       "L'appareil %1 est déjà en mode exécution : rien à faire."},
+      {HostText::ResetNotFound, "Terminal %1 is not attached.", "Das Gerät %1 ist nicht angeschlossen.",
+       "L'appareil %1 n'est pas connecté."},
+      {HostText::ResetNoAccess, "Terminal %1 cannot be opened: another program uses it, or access is denied.",
+       "Das Gerät %1 kann nicht geöffnet werden: ein anderes Programm verwendet es, oder der Zugriff wird "
+       "verweigert.",
+       "L'appareil %1 ne peut pas être ouvert : un autre programme l'utilise, ou l'accès est refusé."},
+      {HostText::ResetStaysInDfuMode,
+       "Terminal %1 stays in DFU mode: its firmware does not start.\nInstall an update package on it to "
+       "return it to run-time mode.",
+       "Das Gerät %1 bleibt im DFU-Betrieb: seine Firmware startet nicht.\nInstallieren Sie ein "
+       "Update-Paket, um es in den Laufzeitbetrieb zurückzuversetzen.",
+       "L'appareil %1 reste en mode DFU : son firmware ne démarre pas.\nInstallez un paquet de mise à jour "
+       "pour le remettre en mode exécution."},
+      {HostText::ResetNotBack,
+       "Terminal %1 did not come back after the reset.\nUnplug it and plug it in again.",
+       "Das Gerät %1 ist nach dem Zurücksetzen nicht zurückgekehrt.\nTrennen Sie es vom Computer und "
+       "schließen Sie es wieder an.",
+       "L'appareil %1 n'est pas revenu après la réinitialisation.\nDébranchez-le et rebranchez-le."},
+      {HostText::ResetInstallRunning, "An installation is running: terminal %1 is left as it is.",
+       "Eine Installation läuft: das Gerät %1 bleibt unverändert.",
+       "Une installation est en cours : l'appareil %1 reste inchangé."},
+      {HostText::ResetNotSupported, "This device backend cannot return terminal %1 to run-time mode.",
+       "Dieses Geräte-Backend kann das Gerät %1 nicht in den Laufzeitbetrieb zurückversetzen.",
+       "Ce backend ne peut pas remettre l'appareil %1 en mode exécution."},
+  };
+  return kEntries;
+}
+
+std::string HostTextFor(HostText key, Language language, const std::string& argument) {
+  for (const HostTextEntry& e : HostTextEntries()) {
+    if (e.key != key) continue;
+    std::string text = language == Language::German   ? e.german
+                       : language == Language::French ? e.french
+                                                      : e.english;
+    if (const size_t at = text.find("%1"); at != std::string::npos) text.replace(at, 2, argument);
+    return text;
+  }
+  return {};
+}
+
+Language LanguageFromOffset(int offset) {
+  return offset == 98 ? Language::German : offset == 196 ? Language::French : Language::English;
+}
+
+}  // namespace texts
