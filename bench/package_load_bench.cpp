@@ -1,9 +1,15 @@
-// Package loading speed and memory: LoadPpuPackage against the openssl command-line pair
+// Package loading speed and memory: LoadPpuPackage, and "ppu inspect" (the same load plus
+// the DFU suffix CRC of every part and the report), against the openssl command-line pair
 // that does the same cryptographic work (openssl enc -d -aes-256-cbc over the file plus
-// openssl dgst -sha512 over it), on packages of 1, 16 and 128 MiB made here.
+// openssl dgst -sha512 over it), on packages of 1, 16, 128 and 512 MiB made here.
 // Every measurement is a fresh process (this program re-run with --load), so its peak
 // memory is its own; the file is read once beforehand so all runs see a warm page cache.
-// Usage: package_load_bench [--dir DIR] [--runs N] [SIZE_MIB...]
+// The three are run in turn, round after round, and each figure is the median of the
+// rounds: CPU time (user + system) is what counts on a shared machine, wall time is shown
+// beside it.
+// Usage: package_load_bench [--dir DIR] [--runs N] [--keep] [--reference-loader BENCH] [SIZE_MIB...]
+// (--reference-loader: the package_load_bench of an earlier build, run as a fourth contender)
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -16,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "package/PackageCipher.h"
@@ -34,11 +41,14 @@ struct Sample {
   int exitCode = -1;
 };
 
-// Runs a program to its end; wall time and the child's own peak resident size.
+// Runs a program to its end, its output thrown away; wall time and the child's own CPU
+// time and peak resident size.
 Sample RunProcess(const std::vector<std::string>& args) {
   const auto start = std::chrono::steady_clock::now();
   const pid_t pid = fork();
   if (pid == 0) {
+    const int null = open("/dev/null", O_WRONLY);
+    if (null >= 0) dup2(null, STDOUT_FILENO);
     std::vector<char*> argv;
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -56,6 +66,47 @@ Sample RunProcess(const std::vector<std::string>& args) {
     sample.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
   return sample;
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// The samples of one contender over the rounds.
+struct Series {
+  std::vector<Sample> samples;
+  long peakKib = 0;
+
+  void Add(const Sample& s) {
+    samples.push_back(s);
+    peakKib = std::max(peakKib, s.maxRssKib);
+  }
+  double Cpu() const { return Median(Values(&Sample::cpuSeconds)); }
+  double Wall() const { return Median(Values(&Sample::seconds)); }
+  std::vector<double> Values(double Sample::*field) const {
+    std::vector<double> v;
+    for (const Sample& s : samples) v.push_back(s.*field);
+    return v;
+  }
+  // Round by round, so a busy moment of the machine hits both sides of a ratio alike.
+  static double Ratio(const Series& a, const Series& b, double Sample::*field) {
+    std::vector<double> v;
+    for (size_t i = 0; i < a.samples.size() && i < b.samples.size(); ++i)
+      v.push_back(a.samples[i].*field / b.samples[i].*field);
+    return Median(v);
+  }
+  static double CpuRatio(const Series& a, const Series& b) { return Ratio(a, b, &Sample::cpuSeconds); }
+  static double WallRatio(const Series& a, const Series& b) { return Ratio(a, b, &Sample::seconds); }
+};
+
+// The first three fields of /proc/loadavg: how busy the machine was.
+std::string LoadAverage() {
+  std::ifstream in("/proc/loadavg");
+  std::string one, five, fifteen;
+  in >> one >> five >> fifteen;
+  return one + " " + five + " " + fifteen;
 }
 
 std::string Hex(const uint8_t* data, size_t length) {
@@ -118,18 +169,25 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.size() == 4 && args[0] == "--load") return LoadChild(args[1], args[2], args[3]);
   std::string dir = (std::filesystem::temp_directory_path() / "zozi-package-bench").string();
-  int runs = 3;
+  int runs = 7;
+  bool keep = false;
+  // Another build of this benchmark, whose --load mode stands for an earlier loader.
+  std::string referenceLoader;  // leave packages and keys in DIR, to profile a load by hand
   std::vector<unsigned> sizes;
   for (size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--dir" && i + 1 < args.size()) {
       dir = args[++i];
+    } else if (args[i] == "--reference-loader" && i + 1 < args.size()) {
+      referenceLoader = args[++i];
+    } else if (args[i] == "--keep") {
+      keep = true;
     } else if (args[i] == "--runs" && i + 1 < args.size()) {
       runs = std::max(1, std::atoi(args[++i].c_str()));
     } else {
       sizes.push_back(static_cast<unsigned>(std::strtoul(args[i].c_str(), nullptr, 10)));
     }
   }
-  if (sizes.empty()) sizes = {1, 16, 128};
+  if (sizes.empty()) sizes = {1, 16, 128, 512};
   std::filesystem::create_directories(dir);
 
   std::fprintf(stderr, "making an RSA-4096 key pair and packages in %s ...\n", dir.c_str());
@@ -145,46 +203,56 @@ int main(int argc, char** argv) {
   WriteFile(publicKeyFile, pair.publicKeyPem, 0644);
   const std::string self = std::filesystem::canonical("/proc/self/exe").string();
 
-  // Wall time suffers from whatever else runs on the machine; CPU time (user + system of
-  // each process) is shown beside it. Each figure is the best of the runs.
-  std::printf("%7s | %21s | %21s | %13s | %13s\n", "", "wall s (load/openssl)", "cpu s (load/openssl)",
-              "ratio wall/cpu", "peak MiB load");
-  long opensslPeakKib = 0;
+  std::printf("%d rounds per size, median of each; CPU = user + system time of the process(es)\n", runs);
+  std::printf("%u cores; load average at start: %s\n", std::thread::hardware_concurrency(),
+              LoadAverage().c_str());
+  std::printf("%8s | %20s | %20s | %20s | %13s | %14s\n", "", "cpu s load/pair/insp", "wall s load/pair/insp",
+              "cpu ratio load, insp", "wall ratio", "peak MiB load");
   for (unsigned mib : sizes) {
     const std::string package = MakePackage(dir, mib, key, pair.privateKeyPem);
     const std::optional<NameDigest> digest = ComputeNameDigest(PackageFileName(package));
     // The bench key is made for this run only, so it may stand on the command line.
     const std::string keyHex = Hex(key.data(), key.size()), ivHex = Hex(digest->data(), kPackageIvLength);
     WarmCache(package);
-    Sample load{1e9, 1e9, 0, 0}, openssl{1e9, 1e9, 0, 0};
+    Series load, pairs, inspect, earlier;
     for (int r = 0; r < runs; ++r) {
       const Sample l = RunProcess({self, "--load", package, keyFile, publicKeyFile});
       const Sample dec = RunProcess({"openssl", "enc", "-d", "-aes-256-cbc", "-nopad", "-K", keyHex, "-iv",
                                      ivHex, "-in", package, "-out", "/dev/null"});
       const Sample dgst = RunProcess({"openssl", "dgst", "-sha512", "-out", "/dev/null", package});
-      if (l.exitCode != 0 || dec.exitCode != 0 || dgst.exitCode != 0) {
-        std::fprintf(stderr, "a run failed for %s (load %d, enc %d, dgst %d)\n", package.c_str(), l.exitCode,
-                     dec.exitCode, dgst.exitCode);
+      const Sample i =
+          RunProcess({ZOZI_PPU_PATH, "inspect", "--key", keyFile, "--public-key", publicKeyFile, package});
+      if (l.exitCode != 0 || dec.exitCode != 0 || dgst.exitCode != 0 || i.exitCode != 0) {
+        std::fprintf(stderr, "a run failed for %s (load %d, enc %d, dgst %d, inspect %d)\n", package.c_str(),
+                     l.exitCode, dec.exitCode, dgst.exitCode, i.exitCode);
         return 1;
       }
-      load.seconds = std::min(load.seconds, l.seconds);
-      load.cpuSeconds = std::min(load.cpuSeconds, l.cpuSeconds);
-      load.maxRssKib = std::max(load.maxRssKib, l.maxRssKib);
-      openssl.seconds = std::min(openssl.seconds, dec.seconds + dgst.seconds);
-      openssl.cpuSeconds = std::min(openssl.cpuSeconds, dec.cpuSeconds + dgst.cpuSeconds);
-      openssl.maxRssKib = std::max({openssl.maxRssKib, dec.maxRssKib, dgst.maxRssKib});
+      load.Add(l);
+      pairs.Add({dec.seconds + dgst.seconds, dec.cpuSeconds + dgst.cpuSeconds,
+                 std::max(dec.maxRssKib, dgst.maxRssKib), 0});
+      inspect.Add(i);
+      if (!referenceLoader.empty())
+        earlier.Add(RunProcess({referenceLoader, "--load", package, keyFile, publicKeyFile}));
     }
     const double packageMib = static_cast<double>(std::filesystem::file_size(package)) / (1024.0 * 1024.0);
-    std::printf("%4u MiB | %9.3f / %9.3f | %9.3f / %9.3f | %5.2f / %5.2f | %6.1f (%.2fx)\n", mib,
-                load.seconds, openssl.seconds, load.cpuSeconds, openssl.cpuSeconds,
-                load.seconds / openssl.seconds, load.cpuSeconds / openssl.cpuSeconds, load.maxRssKib / 1024.0,
-                load.maxRssKib / 1024.0 / packageMib);
-    opensslPeakKib = std::max(opensslPeakKib, openssl.maxRssKib);
+    std::printf(
+        "%4u MiB | %6.3f %6.3f %6.3f | %6.3f %6.3f %6.3f | %9.2f %9.2f | %5.2f %5.2f | %6.1f (limit %.0f)\n",
+        mib, load.Cpu(), pairs.Cpu(), inspect.Cpu(), load.Wall(), pairs.Wall(), inspect.Wall(),
+        Series::CpuRatio(load, pairs), Series::CpuRatio(inspect, pairs), Series::WallRatio(load, pairs),
+        Series::WallRatio(inspect, pairs), load.peakKib / 1024.0, packageMib + 16);
+    if (!referenceLoader.empty()) {
+      std::printf(
+          "         earlier loader: cpu %.3f s, ratio to the pair %.2f, this load / earlier %.2f, peak %.1f "
+          "MiB\n",
+          earlier.Cpu(), Series::CpuRatio(earlier, pairs), Series::CpuRatio(load, earlier),
+          earlier.peakKib / 1024.0);
+    }
     std::fflush(stdout);
-    std::filesystem::remove(package);
+    if (!keep) std::filesystem::remove(package);
   }
-  std::printf("openssl peak memory: %.1f MiB (it streams and keeps nothing)\n", opensslPeakKib / 1024.0);
+  std::printf("ratios are medians of the per-round ratios (below 1 = faster than the openssl pair)\n");
+  std::printf("load average at end: %s\n", LoadAverage().c_str());
   WipeMemory(key.data(), key.size());
-  std::filesystem::remove(keyFile);
+  if (!keep) std::filesystem::remove(keyFile);
   return 0;
 }

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Builds and runs the package loading benchmark: LoadPpuPackage against
-# "openssl enc -d -aes-256-cbc" plus "openssl dgst -sha512" over the same 1, 16 and
-# 128 MiB packages, with the time ratio and each side's peak memory.
+# Builds and runs the package loading benchmark: LoadPpuPackage and "ppu inspect" against
+# "openssl enc -d -aes-256-cbc" plus "openssl dgst -sha512" over the same 1, 16, 128 and
+# 512 MiB packages, with CPU and wall time ratios and the load's peak memory.
 # Usage: bench/run-package-load.sh [--runs N] [SIZE_MIB...]
 # ZOZI_BENCH_BUILD_DIR chooses the build directory (default build/bench, RelWithDebInfo).
 set -euo pipefail
@@ -10,7 +10,7 @@ build="${ZOZI_BENCH_BUILD_DIR:-build/bench}"
 if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZOZI_BUILD_UI=OFF -DZOZI_BUILD_TESTS=OFF >/dev/null
 fi
-cmake --build "$build" --parallel 2 --target package_load_bench
+cmake --build "$build" --parallel 2 --target package_load_bench ppu
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
 "$build/bench/package_load_bench" --dir "$scratch" "$@"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs the USB download benchmark: our DFU host against dfu-util, same image,
-# same emulated terminal. Extra arguments go to the benchmark (--kib N, --transfer N,
-# --rounds N).
+# same emulated terminal, phase by phase. Extra arguments go to the benchmark (--kib N,
+# repeatable, default 1024 and 8192; --transfer N; --rounds N).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=build/bench

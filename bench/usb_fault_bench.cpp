@@ -7,8 +7,6 @@
 // Real time, several minutes (two faults wait out the 120 s busy limit); run it with the
 // umockdev preload: umockdev-wrapper build/ci/bench/usb_fault_bench [part of a fault name].
 #include <dirent.h>
-#include <signal.h>
-#include <sys/wait.h>
 
 #include <chrono>
 #include <climits>
@@ -149,8 +147,8 @@ void RunFault(const Fault& f) {
                                                     : "PARTIAL FILE LEFT");
 }
 
-// An installation in a child process, killed in the middle of the download; then the
-// terminal is returned with ReturnToRuntimeMode and installed again.
+// An installation in a child process, stopped dead in the middle of the download (as if
+// killed); then the terminal is returned with ReturnToRuntimeMode and installed again.
 void KilledAndRecovered() {
   DfuDeviceConfig config;
   config.busyPolls = 1;
@@ -160,11 +158,10 @@ void KilledAndRecovered() {
   const std::string image = TempPath("fault-bench.dfu");
   WriteFile(image, file);
   const int pid =
-      StartProgram(SelfPath(), {"--install", image, config.serial}, TempPath("fault-bench-child.log"));
+      StartProgram(SelfPath(), {"--install", image, config.serial}, TempPath("fault-bench-child.log"), true);
   while (!bus.WithEngine([](DfuDeviceEngine& e) { return InDfu(e) && e.DnloadBlocks().size() >= 8; }))
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  ::kill(pid, SIGKILL);
-  ::waitpid(pid, nullptr, 0);
+  FreezeProgram(pid);
   std::string error;
   std::unique_ptr<DeviceLibrary> lib = CreateUsbDeviceLibrary(config.vendorId, &error);
   if (!lib) return (void)std::fprintf(stderr, "%s\n", error.c_str());
@@ -172,7 +169,7 @@ void KilledAndRecovered() {
   Clock::time_point from = Clock::now();
   const TerminalResetResult r = ResetTerminal(*lib, config.serial);
   std::printf(
-      "| killed during the download, then --reset-terminal | %.2f s | reset: %s | %s | listed in DFU mode "
+      "| host stopped dead during the download, then reset | %.2f s | reset: %s | %s | listed in DFU mode "
       "before: %s |\n",
       Seconds(from), TerminalResetDone(r) ? "back" : "failed",
       bus.WithEngine(InDfu) ? "DFU mode" : "run-time mode", listedInDfu ? "yes" : "no");
@@ -189,6 +186,7 @@ void KilledAndRecovered() {
   const bool whole = bus.WithEngine([&](DfuDeviceEngine& e) {
     return e.Received() == std::vector<uint8_t>(file.begin(), file.end() - 16);
   });
+  ReleaseProgram(pid, 30000);
   std::printf("| ... then installed again | %.2f s | %d | %s | part arrived whole: %s |\n", Seconds(from),
               run.status, bus.WithEngine(InDfu) ? "DFU mode" : "run-time mode", whole ? "yes" : "no");
 }

@@ -74,5 +74,7 @@ const char* UsageText() {
          "\n"
          "Exit codes of --cli: 0 installed and verified, 1 installation failed,\n"
          "2 installed but the versions could not be verified, 3 not started\n"
-         "(usage, settings, package rejected, terminal not found, cancelled).\n";
+         "(usage, settings, package rejected, terminal not found, cancelled).\n"
+         "Exit codes of --reset-terminal: 0 in run-time mode, 1 it could not be returned,\n"
+         "3 terminal not found.\n";
 }

@@ -63,7 +63,9 @@ int main(int argc, char** argv) {
   if (!cmd.backend.empty()) settings.deviceBackend = cmd.backend;
   if (!cmd.simulationFile.empty()) settings.simulationFile = cmd.simulationFile;
 
-  if (settings.packageKeyFile.empty() || settings.packagePublicKeyFile.empty()) {
+  if (!cmd.resetTerminal.empty()) {
+    // Returning a terminal to run-time mode reads no package.
+  } else if (settings.packageKeyFile.empty() || settings.packagePublicKeyFile.empty()) {
     std::fprintf(stderr,
                  "zozi-upgrade: PackageKeyFile and PackagePublicKeyFile are not set: no package will be "
                  "accepted\n");

@@ -1,20 +1,8 @@
 #include "package/DfuSuffix.h"
 
-#include <array>
+#include <zlib.h>
 
 namespace {
-
-constexpr std::array<uint32_t, 256> MakeCrcTable() {
-  std::array<uint32_t, 256> table{};
-  for (uint32_t n = 0; n < 256; ++n) {
-    uint32_t c = n;
-    for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-    table[n] = c;
-  }
-  return table;
-}
-
-constexpr std::array<uint32_t, 256> kCrcTable = MakeCrcTable();
 
 uint16_t U16(const uint8_t* p) {
   return static_cast<uint16_t>(p[0] | p[1] << 8);
@@ -22,9 +10,11 @@ uint16_t U16(const uint8_t* p) {
 
 }  // namespace
 
+// zlib's CRC-32 is the same polynomial with the inversion on both ends, so the DFU form is
+// its complement, carried through by complementing the running value on the way in.
 uint32_t DfuCrc(const uint8_t* data, size_t length, uint32_t crc) {
-  for (size_t i = 0; i < length; ++i) crc = kCrcTable[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
-  return crc;
+  if (data == nullptr || length == 0) return crc;
+  return ~static_cast<uint32_t>(crc32_z(~crc & 0xFFFFFFFFu, data, length));
 }
 
 std::optional<DfuSuffix> ReadDfuSuffix(const uint8_t* data, size_t length) {

@@ -1,36 +1,63 @@
 #include "package/PackageLoader.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <array>
+#include <cerrno>
 #include <filesystem>
-#include <fstream>
+#include <vector>
 
 #include "package/PackageCipher.h"
 #include "package/PackageKeys.h"
 #include "package/PackageSignature.h"
 #include "package/PpuCatalogParser.h"
+#include "package/PpuContainerStream.h"
 
 namespace {
 
-PpuLoadStatus FromSignatureCheck(SignatureCheck check) {
-  switch (check) {
-    case SignatureCheck::Verified: return PpuLoadStatus::Accepted;
-    case SignatureCheck::BadSignature: return PpuLoadStatus::BadSignature;
-    case SignatureCheck::BadPublicKey: return PpuLoadStatus::BadPublicKey;
-    case SignatureCheck::ReadFailed: return PpuLoadStatus::CannotOpen;
+// Closes the package file on every way out.
+struct FileDescriptor {
+  int fd = -1;
+  ~FileDescriptor() {
+    if (fd >= 0) close(fd);
   }
-  return PpuLoadStatus::BadSignature;
-}
+};
 
-PpuLoadStatus CheckSignature(std::ifstream& file, uint64_t fileSize) {
-  if (fileSize <= kSignatureLength) return PpuLoadStatus::TooShort;
-  const uint64_t signedLength = fileSize - kSignatureLength;
-  std::array<uint8_t, kSignatureLength> signature{};
-  if (!file.seekg(static_cast<std::streamoff>(signedLength)) ||
-      !file.read(reinterpret_cast<char*>(signature.data()), signature.size())) {
-    return PpuLoadStatus::CannotOpen;
+// Reads `size` bytes of the file once, from its start, in pieces that feed both the
+// signature digest (every byte before the trailer) and the member decryption; the last
+// 512 bytes land in `trailer`. False when the file cannot be read whole.
+bool ReadPackageOnce(int fd, uint64_t size, PackageVerifier& verifier, PpuContainerStream& members,
+                     std::array<uint8_t, kSignatureLength>& trailer) {
+  // Small enough to stay in the cache between the digest and the decryption.
+  constexpr size_t kPiece = size_t{256} << 10;
+  std::vector<uint8_t> piece(kPiece);
+  const uint64_t signedLength = size - kSignatureLength;
+  posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+  for (uint64_t offset = 0; offset < size;) {
+    const auto want = static_cast<size_t>(std::min<uint64_t>(kPiece, size - offset));
+    size_t got = 0;
+    while (got < want) {
+      const ssize_t n = read(fd, piece.data() + got, want - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      got += static_cast<size_t>(n);
+    }
+    if (offset < signedLength &&
+        !verifier.Update(piece.data(), static_cast<size_t>(std::min<uint64_t>(got, signedLength - offset)))) {
+      return false;
+    }
+    if (offset + got > signedLength) {
+      const uint64_t from = std::max(offset, signedLength);
+      std::copy(piece.begin() + static_cast<std::ptrdiff_t>(from - offset),
+                piece.begin() + static_cast<std::ptrdiff_t>(got), trailer.begin() + (from - signedLength));
+    }
+    members.Feed(piece.data(), got);
+    offset += got;
   }
-  return FromSignatureCheck(
-      VerifyPackageSignature(file, signedLength, signature.data(), PackagePublicKeyPem()));
+  return true;
 }
 
 }  // namespace
@@ -70,23 +97,23 @@ PpuLoadStatus LoadPpuPackageDetailed(const std::string& path, PpuPackage* packag
   if (!std::filesystem::is_regular_file(path, error)) return PpuLoadStatus::CannotOpen;
   // Everything below reads through this one open file, so a file put in place of the
   // path meanwhile is never mixed in.
-  std::ifstream file(path, std::ios::binary);
-  if (!file || !file.seekg(0, std::ios::end)) return PpuLoadStatus::CannotOpen;
-  const std::streamoff end = file.tellg();
-  if (end < 0) return PpuLoadStatus::CannotOpen;
-  const auto fileSize = static_cast<uint64_t>(end);
+  FileDescriptor file{open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
+  struct stat status {};
+  if (file.fd < 0 || fstat(file.fd, &status) != 0 || !S_ISREG(status.st_mode))
+    return PpuLoadStatus::CannotOpen;
+  const auto fileSize = static_cast<uint64_t>(status.st_size);
+  if (fileSize <= kSignatureLength) return PpuLoadStatus::TooShort;
 
-  const PpuLoadStatus signature = CheckSignature(file, fileSize);
-  if (signature != PpuLoadStatus::Accepted) return signature;
-
-  int64_t signedLength = 0;
-  PpuLoadStatus reason = PpuLoadStatus::Accepted;
-  if (ParsePpuCatalog(file, package, &signedLength, &reason) != 0 || signedLength <= 0) {
-    return reason == PpuLoadStatus::Accepted ? PpuLoadStatus::MemberUnreadable : reason;
-  }
-  // The signature was checked over the same region the catalog parser found.
-  if (static_cast<uint64_t>(signedLength) != fileSize - kSignatureLength) return PpuLoadStatus::CannotOpen;
-  return PpuLoadStatus::Accepted;
+  // One pass: the digest and the decryption take the same pieces. Nothing decrypted is
+  // parsed or handed on unless the signature verifies.
+  PackageVerifier verifier;
+  if (!verifier.Start(PackagePublicKeyPem())) return PpuLoadStatus::BadPublicKey;
+  PpuContainerStream members(fileSize);
+  std::array<uint8_t, kSignatureLength> trailer{};
+  if (!ReadPackageOnce(file.fd, fileSize, verifier, members, trailer)) return PpuLoadStatus::CannotOpen;
+  if (!verifier.Finish(trailer.data())) return PpuLoadStatus::BadSignature;
+  package->signature = trailer;
+  return ParsePpuCatalogMembers(members.Take(), package);
 }
 
 bool LoadPpuPackage(const std::string& path, PpuPackage* package) {

@@ -1,7 +1,8 @@
 #pragma once
 // Loading a package: accepted only when it verifies with the package public key and reads
-// whole. The signature is checked first, so nothing of an unsigned file is decrypted or
-// parsed; the accept/reject result is the same as checking it last.
+// whole. The file is read once; its members are decrypted as it is digested, but nothing
+// of an unsigned file is parsed or kept, and the accept/reject result is the same as
+// checking the signature last.
 #include <string>
 
 #include "package/PpuLoadStatus.h"

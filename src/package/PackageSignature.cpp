@@ -73,27 +73,55 @@ bool CheckPackagePublicKey(const std::string& pem, std::string* error) {
   return true;
 }
 
+struct PackageVerifier::State {
+  Key key;
+  MdContext ctx;
+};
+
+PackageVerifier::PackageVerifier() = default;
+PackageVerifier::~PackageVerifier() = default;
+
+bool PackageVerifier::Start(const std::string& publicKeyPem) {
+  auto state = std::make_unique<State>();
+  state->key = ReadPublicKey(publicKeyPem);
+  if (!state->key) return false;
+  state->ctx.reset(EVP_MD_CTX_new());
+  EVP_PKEY_CTX* pctx = nullptr;
+  if (!state->ctx ||
+      EVP_DigestVerifyInit(state->ctx.get(), &pctx, EVP_sha512(), nullptr, state->key.get()) != 1 ||
+      !SetPkcs1Padding(pctx)) {
+    return false;
+  }
+  m_state = std::move(state);
+  return true;
+}
+
+bool PackageVerifier::Update(const uint8_t* data, size_t length) {
+  return m_state && EVP_DigestVerifyUpdate(m_state->ctx.get(), data, length) == 1;
+}
+
+bool PackageVerifier::Finish(const uint8_t* signature) {
+  const bool ok = m_state && EVP_DigestVerifyFinal(m_state->ctx.get(), signature, kSignatureLength) == 1;
+  m_state.reset();
+  return ok;
+}
+
 SignatureCheck VerifyPackageSignature(std::istream& stream, uint64_t signedLength, const uint8_t* signature,
                                       const std::string& publicKeyPem) {
-  const Key key = ReadPublicKey(publicKeyPem);
-  if (!key) return SignatureCheck::BadPublicKey;
-  MdContext ctx(EVP_MD_CTX_new());
-  EVP_PKEY_CTX* pctx = nullptr;
-  if (!ctx || EVP_DigestVerifyInit(ctx.get(), &pctx, EVP_sha512(), nullptr, key.get()) != 1 ||
-      !SetPkcs1Padding(pctx)) {
-    return SignatureCheck::BadPublicKey;
-  }
+  PackageVerifier verifier;
+  if (!verifier.Start(publicKeyPem)) return SignatureCheck::BadPublicKey;
   stream.clear();
   if (!stream.seekg(0)) return SignatureCheck::ReadFailed;
   std::vector<char> chunk(1 << 20);
   for (uint64_t left = signedLength; left > 0;) {
     const size_t want = left < chunk.size() ? static_cast<size_t>(left) : chunk.size();
-    if (!stream.read(chunk.data(), static_cast<std::streamsize>(want))) return SignatureCheck::ReadFailed;
-    if (EVP_DigestVerifyUpdate(ctx.get(), chunk.data(), want) != 1) return SignatureCheck::ReadFailed;
+    if (!stream.read(chunk.data(), static_cast<std::streamsize>(want)) ||
+        !verifier.Update(reinterpret_cast<const uint8_t*>(chunk.data()), want)) {
+      return SignatureCheck::ReadFailed;
+    }
     left -= want;
   }
-  return EVP_DigestVerifyFinal(ctx.get(), signature, kSignatureLength) == 1 ? SignatureCheck::Verified
-                                                                            : SignatureCheck::BadSignature;
+  return verifier.Finish(signature) ? SignatureCheck::Verified : SignatureCheck::BadSignature;
 }
 
 struct PackageSigner::State {

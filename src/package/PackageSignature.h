@@ -18,6 +18,25 @@ enum class SignatureCheck { Verified, BadSignature, BadPublicKey, ReadFailed };
 // True when `pem` holds an RSA public key of 4096 bits (PEM "PUBLIC KEY").
 bool CheckPackagePublicKey(const std::string& pem, std::string* error);
 
+// Verifies a signature over bytes fed piece by piece.
+class PackageVerifier {
+ public:
+  PackageVerifier();
+  ~PackageVerifier();
+  PackageVerifier(const PackageVerifier&) = delete;
+  PackageVerifier& operator=(const PackageVerifier&) = delete;
+
+  // False when the public key cannot be used.
+  bool Start(const std::string& publicKeyPem);
+  bool Update(const uint8_t* data, size_t length);
+  // True when `signature` (512 bytes) verifies over every byte fed.
+  bool Finish(const uint8_t* signature);
+
+ private:
+  struct State;
+  std::unique_ptr<State> m_state;
+};
+
 // Verifies `signature` (512 bytes) over the first `signedLength` bytes of `stream`.
 SignatureCheck VerifyPackageSignature(std::istream& stream, uint64_t signedLength, const uint8_t* signature,
                                       const std::string& publicKeyPem);

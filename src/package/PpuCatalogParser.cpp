@@ -119,10 +119,47 @@ Step StopAfterRead(int result) {
               result == PPU_ERR_NO_MEMORY ? PpuLoadStatus::NoMemory : PpuLoadStatus::MemberUnreadable);
 }
 
+// Where the walk takes its members from, in container order.
+class MemberSource {
+ public:
+  virtual ~MemberSource() = default;
+  // Fills `entry` with the next member; a reader result code.
+  virtual int Next(int32_t kind, PpuEntry* entry) = 0;
+};
+
+// Reads each member from the open file when the walk asks for it.
+class StreamMembers : public MemberSource {
+ public:
+  explicit StreamMembers(std::istream& stream) : m_stream(stream) {}
+  int Next(int32_t kind, PpuEntry* entry) override {
+    return ReadPpuEntry(m_stream, kind, entry, &m_position);
+  }
+
+ private:
+  std::istream& m_stream;
+  int64_t m_position = 0;
+};
+
+// Hands out members that one pass over the file read beforehand.
+class ReadAheadMembers : public MemberSource {
+ public:
+  explicit ReadAheadMembers(PpuReadMembers members) : m_members(std::move(members)) {}
+  int Next(int32_t kind, PpuEntry* entry) override {
+    if (m_next >= m_members.entries.size()) return m_members.end;
+    *entry = std::move(*m_members.entries[m_next]);
+    m_members.entries[m_next++].reset();
+    entry->kind = kind;
+    return 0;
+  }
+
+ private:
+  PpuReadMembers m_members;
+  size_t m_next = 0;
+};
+
 class CatalogWalk {
  public:
-  CatalogWalk(std::istream& stream, PpuPackage& package, int64_t position)
-      : m_stream(stream), m_package(package), m_position(position) {}
+  CatalogWalk(MemberSource& members, PpuPackage& package) : m_members(members), m_package(package) {}
 
   Step Walk(const json_value& root) {
     if (!IsObject(&root)) return {};
@@ -149,7 +186,7 @@ class CatalogWalk {
   Step ReadFiles(const json_value& list) {
     for (unsigned int i = 0; i < list.u.array.length; ++i) {
       auto entry = std::make_unique<PpuEntry>();
-      const int read = ReadPpuEntry(m_stream, PPU_ENTRY_FILE, entry.get(), &m_position);
+      const int read = m_members.Next(PPU_ENTRY_FILE, entry.get());
       if (read != 0) return StopAfterRead(read);
       StripEncSuffix(entry->name.data(), ".enc");
       std::string fileName;
@@ -163,9 +200,8 @@ class CatalogWalk {
     return {};
   }
 
-  std::istream& m_stream;
+  MemberSource& m_members;
   PpuPackage& m_package;
-  int64_t m_position;
   bool m_firmwareSeen = false;
 };
 
@@ -184,16 +220,23 @@ void ReadTrailer(std::istream& stream, PpuPackage& package, int64_t* signedLengt
   }
 }
 
-Step Parse(std::istream& stream, PpuPackage& package) {
+Step Parse(MemberSource& members, PpuPackage& package) {
   package.catalogEntry = std::make_unique<PpuEntry>();
-  int64_t position = 0;
-  const int read = ReadPpuEntry(stream, PPU_ENTRY_CATALOG, package.catalogEntry.get(), &position);
+  const int read = members.Next(PPU_ENTRY_CATALOG, package.catalogEntry.get());
   if (read != 0) return StopAfterRead(read);
   const std::vector<uint8_t>& text = package.catalogEntry->data;
   JsonDocument document(json_parse(reinterpret_cast<const json_char*>(text.data()), text.size()));
   if (!document) return Stop(0, PpuLoadStatus::CatalogNotJson);
   package.catalog = std::make_unique<PpuCatalog>();
-  return CatalogWalk(stream, package, position).Walk(*document);
+  return CatalogWalk(members, package).Walk(*document);
+}
+
+Step ParseCatching(MemberSource& members, PpuPackage& package) {
+  try {
+    return Parse(members, package);
+  } catch (const std::bad_alloc&) {
+    return Stop(PPU_ERR_NO_MEMORY, PpuLoadStatus::NoMemory);
+  }
 }
 
 }  // namespace
@@ -221,15 +264,19 @@ int ParsePpuCatalog(std::istream& stream, PpuPackage* package, int64_t* signedLe
   if (reason == nullptr) reason = &ignored;
   if (signedLength != nullptr) *signedLength = 0;
   if (package == nullptr || signedLength == nullptr) return PPU_ERR_READ;
-  Step step;
-  try {
-    step = Parse(stream, *package);
-  } catch (const std::bad_alloc&) {
-    step = Stop(PPU_ERR_NO_MEMORY, PpuLoadStatus::NoMemory);
-  }
+  StreamMembers members(stream);
+  const Step step = ParseCatching(members, *package);
   *reason = step.reason;
   if (!step.stop) ReadTrailer(stream, *package, signedLength, reason);
   stream.clear();
   stream.seekg(0);
   return step.result;
+}
+
+PpuLoadStatus ParsePpuCatalogMembers(PpuReadMembers members, PpuPackage* package) {
+  if (package == nullptr) return PpuLoadStatus::MemberUnreadable;
+  ReadAheadMembers source(std::move(members));
+  const Step step = ParseCatching(source, *package);
+  if (step.stop && step.reason == PpuLoadStatus::Accepted) return PpuLoadStatus::MemberUnreadable;
+  return step.reason;
 }

@@ -5,6 +5,7 @@
 #include <istream>
 #include <memory>
 
+#include "package/PpuContainerStream.h"
 #include "package/PpuLoadStatus.h"
 #include "package/PpuTypes.h"
 
@@ -19,3 +20,8 @@ int AddEntryByType(std::unique_ptr<PpuEntryNode>* list, std::unique_ptr<PpuEntry
 // is rewound on every way out.
 int ParsePpuCatalog(std::istream& stream, PpuPackage* package, int64_t* signedLength,
                     PpuLoadStatus* reason = nullptr);
+
+// The same parse over the members that one pass over the file read beforehand
+// (PpuContainerStream); the members it does not need are released. The signature trailer
+// is the caller's. Accepted, or why the package must be rejected.
+PpuLoadStatus ParsePpuCatalogMembers(PpuReadMembers members, PpuPackage* package);

@@ -20,6 +20,11 @@ int64_t ConvertSizeField(const char* field);
 // Data whose size is a multiple of 512 is followed by one extra padding block.
 int64_t NextMemberPosition(int64_t position, int64_t size);
 
+// Takes the name and kind from a header block and returns the member's data size: 0 when
+// the size field is not positive, exceeds 32 bits or asks for more than the `left` bytes
+// that the file holds from the header on.
+int64_t ReadMemberHeader(const char* header, int64_t left, int32_t kind, PpuEntry* entry);
+
 // Reads the member whose header begins at `*position`, fills name, kind and the decrypted
 // data of `entry`, and moves `*position` on to the next member. A size field that is not
 // positive or asks for more bytes than the stream still holds is PPU_ERR_READ before any

@@ -151,6 +151,44 @@ TEST_F(HostRouting, TheAboutEntryIsOfferedInTheContextMenuAndOnF1) {
   host.Window().hide();
 }
 
+TEST_F(HostRouting, ARowWithAnEntryOffersItAboveTheWindowMenu) {
+  host.AppendSystemMenuItem(ctl::kCmdAbout, "About");
+  for (int column = 0; column < 3; ++column) host.ListInsertColumn(column, "c");
+  host.ListInsertRow(0, {"1", "VESK 710 M online KVRAX DFU V 1.2.0 V.4.7.0", "0071000123"});
+  host.ListInsertRow(1, {"2", "VESK 710 M online KVRAX RTM V 4.7.0 V.1.2.0", "0071000456"});
+  handlers.rowMenuText = [](int row) { return row == 0 ? std::string("Return terminal 0071000123") : ""; };
+  host.Window().show();
+  host.Window().activateWindow();
+  ui_test::ProcessEventsFor(20);
+
+  auto& list = *host.Window().ControlAs<QTreeWidget>(ctl::kDeviceList);
+  std::vector<std::string> shown;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+      for (QAction* a : menu->actions())
+        if (!a->isSeparator()) shown.push_back(a->text().toStdString());
+      menu->actions().value(0)->trigger();
+      menu->close();
+    }
+  });
+  poll.start(10);
+  auto openMenuOn = [&](int row) {
+    shown.clear();
+    const QPoint at = list.visualItemRect(list.topLevelItem(row)).center();
+    const QPoint global = list.viewport()->mapToGlobal(at);
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, host.Window().mapFromGlobal(global), global);
+    QApplication::sendEvent(&host.Window(), &menuEvent);
+  };
+  openMenuOn(0);
+  EXPECT_EQ(shown, (std::vector<std::string>{"Return terminal 0071000123", "About"}));
+  EXPECT_EQ(TakeCalls(), std::vector<std::string>{"RowMenu 0"});
+  openMenuOn(1);
+  EXPECT_EQ(shown, std::vector<std::string>{"About"});
+  EXPECT_EQ(TakeCalls(), std::vector<std::string>{"SysCommand 16"});
+  host.Window().hide();
+}
+
 TEST_F(HostRouting, StatesAndTextsReadBackAsSet) {
   host.Show(ctl::kHint, true);
   host.Enable(ctl::kNext, true);

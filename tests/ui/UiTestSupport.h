@@ -42,6 +42,9 @@ class RecordingHandlers : public WizardHandlers {
   void OnSysCommand(unsigned commandId) override {
     calls.push_back("SysCommand " + std::to_string(commandId));
   }
+  std::function<std::string(int)> rowMenuText;  // the list rows' context-menu entries
+  std::string RowMenuText(int row) override { return rowMenuText ? rowMenuText(row) : std::string(); }
+  void OnRowMenu(int row) override { calls.push_back("RowMenu " + std::to_string(row)); }
 };
 
 inline void ProcessEventsFor(int ms) {

@@ -62,4 +62,32 @@ TEST_P(BusyTerminal, EndsWithinTheBusyLimitAndReturnsTheTerminal) {
 INSTANTIATE_TEST_SUITE_P(Usb, BusyTerminal, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<BusyCase>& i) { return i.param.name; });
 
+TEST(BusyTerminal, LeavingTheBusWhileManifestingEndsTheWaitButIsNoTransferFailure) {
+  // The notice of its departure ends the wait for its poll timeout; whether the part took
+  // effect is for its return and the versions read back to tell.
+  DfuDeviceConfig config;
+  config.startInDfuMode = true;
+  config.pollTimeoutMs = 0xFFFFFF;
+  InProcessBus* bus = nullptr;
+  const auto lib = LibraryOnBus(config, &bus);
+  const UsbDeviceRef ref = bus->Scan(config.vendorId).at(0);
+  std::unique_ptr<UsbLink> link = bus->Open(ref, nullptr);
+  ASSERT_EQ(link->ClaimInterface(ref.dfuInterface, ref.dfuAltSetting), 0);
+  DfuChannel channel(*link, ref.dfuInterface);
+  UpgradeProgress progress;
+  DfuContext ctx{channel, *bus, progress, nullptr, {}};
+  const std::vector<uint8_t> image = Pattern(2000);
+  uint16_t block = 0;
+  ASSERT_EQ(DownloadImage(ctx, image.data(), image.size(), 1024, &block), 0);
+  ctx.interrupted = [&](std::string* failure) {
+    if (bus->Engine().State() != dfu::kManifest) return 0;
+    *failure = "the terminal left the bus during the transfer";
+    return dfu::kHostPowerOnReset;
+  };
+  ManifestEnd end = ManifestEnd::kIdle;
+  EXPECT_EQ(Manifest(ctx, block, true, &end), 0);
+  EXPECT_EQ(end, ManifestEnd::kLeftBus);
+  EXPECT_LT(bus->NowMs(), 1000 + kMaxPollWaitMs);  // not after its poll timeout
+}
+
 }  // namespace

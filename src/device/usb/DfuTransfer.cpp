@@ -197,8 +197,12 @@ int32_t Manifest(DfuContext& ctx, uint16_t block, bool tolerant, ManifestEnd* en
       ctx.failure = Describe("manifestation does not end", ctx.channel);
       return dfu::kHostTimeout;
     }
-    if (const int32_t stop = pacer.Wait(s.pollTimeoutMs)) return stop;
     manifesting = manifesting || s.state == dfu::kManifestSync || s.state == dfu::kManifest;
+    if (const int32_t stop = pacer.Wait(s.pollTimeoutMs)) {
+      // Gone while manifesting: as when its GETSTATUS fails, its return tells how it went.
+      if (manifesting && stop == dfu::kHostPowerOnReset) return *end = ManifestEnd::kLeftBus, 0;
+      return stop;
+    }
     // Not tolerant: the device goes on to dfuMANIFEST-WAIT-RESET and need not answer.
     if (s.state == dfu::kManifest && !tolerant) return *end = ManifestEnd::kWaitReset, 0;
   }

@@ -10,6 +10,10 @@ constexpr uint8_t kTypeStandard = 0x00;
 constexpr uint8_t kTypeClass = 0x20;
 constexpr uint8_t kDirectionIn = 0x80;
 
+void Mark(DfuDownloadMarks::Time& mark) {
+  if (!mark) mark = std::chrono::steady_clock::now();
+}
+
 }  // namespace
 
 UsbSetup ParseSetup(const uint8_t* p) {
@@ -149,6 +153,7 @@ int DfuDeviceEngine::GetStatus(uint8_t* data, uint16_t length) {
       return Reply(data, length, 0);
     case dfu::kManifestSync:
       if (m_manifested) {
+        Mark(m_marks.manifested);
         m_state = dfu::kDfuIdle;
         return Reply(data, length, 0);
       }
@@ -178,6 +183,7 @@ int DfuDeviceEngine::GetStatus(uint8_t* data, uint16_t length) {
 int DfuDeviceEngine::Dnload(const UsbSetup& setup, const uint8_t* data) {
   if (setup.length == 0) {
     if (m_state != dfu::kDnloadIdle) return Stall();
+    Mark(m_marks.lastBlock);
     m_state = dfu::kManifestSync;
     m_manifested = false;
     return 0;
@@ -189,6 +195,8 @@ int DfuDeviceEngine::Dnload(const UsbSetup& setup, const uint8_t* data) {
     m_blockCount = 0;
     m_pending.clear();
     m_dnloadBlocks.clear();
+    m_marks = {};
+    Mark(m_marks.firstBlock);
   }
   if (setup.value != static_cast<uint16_t>(m_blockCount)) ++m_violations.wrongBlocks;
   m_dnloadBlocks.push_back(setup.value);
@@ -243,6 +251,7 @@ void DfuDeviceEngine::BusReset() {
   if ((m_state == dfu::kManifest || m_state == dfu::kManifestSync) && !m_manifested)
     ++m_violations.earlyResets;
   if (m_state == dfu::kManifestWaitReset && Now() < m_pollNotBefore) ++m_violations.earlyResets;
+  if (m_manifested) Mark(m_marks.manifested);
   m_leaving = true;
 }
 
@@ -254,6 +263,7 @@ void DfuDeviceEngine::Reenumerate() {
     m_mode = DeviceMode::kRuntime;
     m_state = dfu::kAppIdle;
     if (m_manifested) {
+      Mark(m_marks.backInRuntime);
       m_config.bcdDevice = m_config.bcdAfterManifest.value_or(m_config.bcdDevice);
       m_config.product = m_config.productAfterManifest.value_or(m_config.product);
       m_config.firmware3 = m_config.firmware3AfterManifest.value_or(m_config.firmware3);

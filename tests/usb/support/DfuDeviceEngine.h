@@ -4,6 +4,7 @@
 // firmware, manifests tolerantly or not, and comes back with the new firmware. Knows
 // nothing of how it is attached: the in-process bus and the umockdev bus both call
 // Control() and ask whether the device wants to leave the bus.
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -64,6 +65,16 @@ struct DfuDeviceViolations {
   int earlyResets = 0;  // a reset during manifestation before its poll timeout
 };
 
+// When the last download reached its steps, as the device saw them (steady clock); for
+// benchmarks that split a host's time into phases. Unset until reached.
+struct DfuDownloadMarks {
+  using Time = std::optional<std::chrono::steady_clock::time_point>;
+  Time firstBlock;     // the first DNLOAD with data
+  Time lastBlock;      // the empty DNLOAD that ends the download
+  Time manifested;     // the status answer or reset that ends the manifestation
+  Time backInRuntime;  // back on the bus in run-time mode after it
+};
+
 class DfuDeviceEngine {
  public:
   explicit DfuDeviceEngine(DfuDeviceConfig config, std::function<uint64_t()> clock = nullptr);
@@ -91,6 +102,7 @@ class DfuDeviceEngine {
   std::vector<uint16_t> DnloadBlocks() const { return m_dnloadBlocks; }
   int Reenumerations() const { return m_reenumerations; }
   const DfuDeviceViolations& Violations() const { return m_violations; }
+  const DfuDownloadMarks& Marks() const { return m_marks; }
 
  private:
   int Standard(const UsbSetup& setup, uint8_t* data);
@@ -122,4 +134,5 @@ class DfuDeviceEngine {
   std::vector<uint16_t> m_dnloadBlocks;
   int m_reenumerations = 0;
   DfuDeviceViolations m_violations;
+  DfuDownloadMarks m_marks;
 };

@@ -1,11 +1,14 @@
 #include "DfuUtilRunner.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 extern char** environ;
 
@@ -23,12 +26,13 @@ std::string SelfPath() {
   return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
 }
 
-int StartProgram(const std::string& path, const std::vector<std::string>& args, const std::string& log) {
+int StartProgram(const std::string& path, const std::vector<std::string>& args, const std::string& log,
+                 bool ourBuild) {
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e)
-    if (std::strncmp(*e, "LD_PRELOAD=", 11) != 0 && std::strncmp(*e, "ASAN_OPTIONS=", 13) != 0)
+    if (ourBuild || (std::strncmp(*e, "LD_PRELOAD=", 11) != 0 && std::strncmp(*e, "ASAN_OPTIONS=", 13) != 0))
       env.emplace_back(*e);
-  env.emplace_back("LD_PRELOAD=libumockdev-preload.so.0");
+  if (!ourBuild) env.emplace_back("LD_PRELOAD=libumockdev-preload.so.0");
   std::vector<char*> envp;
   for (std::string& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
@@ -48,10 +52,27 @@ int StartProgram(const std::string& path, const std::vector<std::string>& args, 
   return rc == 0 ? pid : -1;
 }
 
-int RunProgram(const std::string& path, const std::vector<std::string>& args, const std::string& log) {
-  const pid_t pid = StartProgram(path, args, log);
+int RunProgram(const std::string& path, const std::vector<std::string>& args, const std::string& log,
+               bool ourBuild) {
+  const pid_t pid = StartProgram(path, args, log, ourBuild);
   if (pid < 0) return -1;
   int status = 0;
   if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
   return WEXITSTATUS(status);
+}
+
+void FreezeProgram(int pid) {
+  ::kill(pid, SIGSTOP);
+}
+
+int ReleaseProgram(int pid, int waitMs) {
+  ::kill(pid, SIGCONT);
+  int status = 0;
+  for (int waited = 0; waited < waitMs; waited += 10) {
+    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ::kill(pid, SIGKILL);
+  waitpid(pid, &status, 0);
+  return -1;
 }

@@ -7,12 +7,24 @@
 std::string DfuUtilPath();
 // Runs a program with the umockdev preload alone (no sanitizer runtime in it), its output
 // going to `log`. The exit code, or -1 when it could not run.
-int RunProgram(const std::string& path, const std::vector<std::string>& args, const std::string& log);
+// `ourBuild`: a program of this build keeps this process's preloads (under the
+// AddressSanitizer its runtime must come first, as here).
+int RunProgram(const std::string& path, const std::vector<std::string>& args, const std::string& log,
+               bool ourBuild = false);
 // The same without waiting: the child's process id, or -1.
-int StartProgram(const std::string& path, const std::vector<std::string>& args, const std::string& log);
+int StartProgram(const std::string& path, const std::vector<std::string>& args, const std::string& log,
+                 bool ourBuild = false);
 // This program's own path.
 std::string SelfPath();
 
 // Runs dfu-util with the umockdev preload alone (no sanitizer runtime in it), its output
 // going to `log`. The exit code, or -1 when it could not run.
 int RunDfuUtil(const std::vector<std::string>& args, const std::string& log);
+
+// Stops a host program dead in the middle of its work, as killing it would: it sends the
+// terminal nothing more. (A SIGKILL in the middle of a request can wedge the emulated
+// bus's request handling for the whole process, so the program is frozen instead.)
+void FreezeProgram(int pid);
+// Lets a frozen program go on (its terminal has moved on: it fails and ends), killing it
+// if it has not ended within `waitMs`. Its exit code, or -1.
+int ReleaseProgram(int pid, int waitMs);

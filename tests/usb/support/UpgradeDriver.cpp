@@ -24,7 +24,7 @@ std::vector<uint8_t> Pattern(size_t length, uint32_t seed) {
   return out;
 }
 
-UpgradeRun FollowUpgrade(DeviceLibrary& library, uint32_t timeoutMs) {
+UpgradeRun FollowUpgrade(DeviceLibrary& library, uint32_t timeoutMs, uint32_t pollMs) {
   UpgradeRun run;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   while (std::chrono::steady_clock::now() < deadline) {
@@ -40,7 +40,7 @@ UpgradeRun FollowUpgrade(DeviceLibrary& library, uint32_t timeoutMs) {
       run.status = status;
       return run;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(pollMs));
   }
   return run;
 }

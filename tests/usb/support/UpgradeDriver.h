@@ -28,5 +28,6 @@ struct UpgradeRun {
 // phase can fall between two polls).
 bool PhasesInOrder(const std::vector<uint32_t>& phases, const std::vector<uint32_t>& order);
 
-// Polls GetUpgradeStatus every millisecond (real time) until it reports the end.
-UpgradeRun FollowUpgrade(DeviceLibrary& library, uint32_t timeoutMs = 60000);
+// Polls GetUpgradeStatus every `pollMs` (real time; the wizard polls every 5 ms) until it
+// reports the end.
+UpgradeRun FollowUpgrade(DeviceLibrary& library, uint32_t timeoutMs = 60000, uint32_t pollMs = 1);

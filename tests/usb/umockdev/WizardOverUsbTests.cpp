@@ -4,8 +4,6 @@
 // success notice is shown; a status the terminal's table does not know is explained; and
 // the recovery of a terminal that a killed installation left in DFU mode, with
 // zozi-upgrade itself.
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -203,9 +201,9 @@ TEST_F(RecoveryStory, KilledDownloadIsListedInDfuModeResetAndInstalledAfterwards
   ASSERT_EQ(host->ListRowCount(), 1);
   EXPECT_EQ(dlg->ResetMenuText(0), "");  // in run-time mode: nothing to offer
 
-  // 1. The installation is killed while blocks arrive.
+  // 1. The installation stops dead while blocks arrive, as if killed.
   const int pid = StartProgram(ZOZI_UPGRADE_PATH, Cli({"--device", config.serial, "--package", package}),
-                               dir + "/killed.log");
+                               dir + "/killed.log", true);
   ASSERT_GT(pid, 0);
   auto downloading = [](DfuDeviceEngine& e) {
     return e.Mode() == DeviceMode::kDfu && e.DnloadBlocks().size() >= 3;
@@ -213,9 +211,11 @@ TEST_F(RecoveryStory, KilledDownloadIsListedInDfuModeResetAndInstalledAfterwards
   for (int i = 0; i < 30000 && !Engine(downloading); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   ASSERT_TRUE(Engine(downloading)) << Log("killed.log");
-  ::kill(pid, SIGKILL);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
+  FreezeProgram(pid);
+  struct Release {
+    int pid;
+    ~Release() { ReleaseProgram(pid, 30000); }  // it finds its terminal moved on and ends
+  } release{pid};
   ASSERT_TRUE(
       Engine([](DfuDeviceEngine& e) { return e.Mode() == DeviceMode::kDfu && e.Received().empty(); }));
 
@@ -226,7 +226,8 @@ TEST_F(RecoveryStory, KilledDownloadIsListedInDfuModeResetAndInstalledAfterwards
   EXPECT_EQ(dlg->ResetMenuText(0), "Return terminal 0071000123 to run-time mode");
 
   // 3. --reset-terminal returns it to run-time mode.
-  EXPECT_EQ(RunProgram(ZOZI_UPGRADE_PATH, Cli({"--reset-terminal", config.serial}), dir + "/reset.log"), 0)
+  EXPECT_EQ(RunProgram(ZOZI_UPGRADE_PATH, Cli({"--reset-terminal", config.serial}), dir + "/reset.log", true),
+            0)
       << Log("reset.log");
   EXPECT_NE(Log("reset.log").find("Result: back in run-time mode"), std::string::npos) << Log("reset.log");
   dlg->FillDeviceList();
@@ -236,7 +237,7 @@ TEST_F(RecoveryStory, KilledDownloadIsListedInDfuModeResetAndInstalledAfterwards
 
   // 4. The installation started again succeeds.
   EXPECT_EQ(RunProgram(ZOZI_UPGRADE_PATH, Cli({"--device", config.serial, "--package", package}),
-                       dir + "/install.log"),
+                       dir + "/install.log", true),
             0)
       << Log("install.log");
   EXPECT_TRUE(

@@ -1,0 +1,28 @@
+#pragma once
+// One member's plaintext, decrypted piece by piece straight into the vector that keeps it.
+// Large members get transparent huge pages where the system offers them: their fresh
+// memory then costs one fault per 2 MiB instead of one per 4 KiB.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "package/PackageCipher.h"
+
+class MemberPlaintext {
+ public:
+  // Begins a member of `size` ciphertext bytes under the package key and the IV of the
+  // current package name; false when its memory cannot be had.
+  bool Start(size_t size);
+  // The next piece of ciphertext; the pieces add up to the size given to Start.
+  void Add(const uint8_t* cipher, size_t length);
+  // The plaintext: without its last block when the padding is wrong, empty when the
+  // decryption failed part-way.
+  std::vector<uint8_t> Finish();
+
+ private:
+  std::optional<MemberDecryptor> m_decryptor;
+  std::vector<uint8_t> m_data;
+  size_t m_room = 0;  // bytes reserved in m_data
+  bool m_ok = true;
+};
