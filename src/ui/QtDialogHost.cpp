@@ -153,7 +153,9 @@ void QtDialogHost::SetFocus(int id) {
 void QtDialogHost::SetImage(int id, int bitmapId) {
   auto* picture = m_window->ControlAs<QLabel>(id);
   if (!picture) return;
-  picture->setPixmap(ArtworkBitmapFor(bitmapId, picture->size()));
+  // Decoded only for the window: the start notices before it need none of it.
+  m_window->BeforeShown(
+      [picture, bitmapId] { picture->setPixmap(ArtworkBitmapFor(bitmapId, picture->size())); });
 }
 
 void QtDialogHost::SetFont(int id, const std::string& face, int height, int weight) {

@@ -3,6 +3,7 @@
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
+#include <utility>
 
 #include "ui/ControlFactory.h"
 #include "wizard/ControlTable.h"
@@ -37,6 +38,18 @@ std::vector<int> WizardWindow::ControlIds() const {
 
 void WizardWindow::AddMenuEntry(unsigned commandId, const std::string& text) {
   m_menu.emplace_back(commandId, QString::fromUtf8(text));
+}
+
+void WizardWindow::BeforeShown(std::function<void()> work) {
+  if (isVisible())
+    work();
+  else
+    m_beforeShown.push_back(std::move(work));
+}
+
+void WizardWindow::showEvent(QShowEvent* event) {
+  for (const auto& work : std::exchange(m_beforeShown, {})) work();
+  QDialog::showEvent(event);
 }
 
 void WizardWindow::reject() {

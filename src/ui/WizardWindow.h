@@ -36,9 +36,15 @@ class WizardWindow : public QDialog {
   // the window menu: its text (empty for none), and what it does.
   std::function<std::pair<std::string, std::function<void()>>(const QPoint& globalPos)> pointerMenuEntry;
 
+  // Runs `work` when the window is about to be shown for the first time, at once when it
+  // is visible already: what only the window needs (its banner) then costs nothing before
+  // the start notices.
+  void BeforeShown(std::function<void()> work);
+
   void reject() override;
 
  protected:
+  void showEvent(QShowEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
 
@@ -46,4 +52,5 @@ class WizardWindow : public QDialog {
   DialogBaseUnits m_units;
   std::map<int, std::unique_ptr<QWidget>> m_controls;
   std::vector<std::pair<unsigned, QString>> m_menu;
+  std::vector<std::function<void()>> m_beforeShown;
 };

@@ -65,6 +65,9 @@ TEST(WizardStart, NoticesComeBeforeTheWindowWhichOpensInTheSystemLanguage) {
     EXPECT_EQ(window.windowTitle().toStdString(), c.caption);
     EXPECT_EQ(start.host.GetText(ctl::kNext), c.next);
     EXPECT_FALSE(window.windowIcon().isNull());
+    // The banner is decoded when the window is shown, after the notices.
+    EXPECT_TRUE(window.ControlAs<QLabel>(ctl::kBanner)->pixmap().isNull());
+    window.show();
     EXPECT_FALSE(window.ControlAs<QLabel>(ctl::kBanner)->pixmap().isNull());
     EXPECT_EQ(window.ControlAs<QTreeWidget>(ctl::kDeviceList)->columnCount(), 3);
     for (int hidden : {ctl::kDownloadText, ctl::kUploadText, ctl::kSpinner, ctl::kProgress, ctl::kNoticeText})
