@@ -153,14 +153,18 @@ void KilledAndRecovered() {
   DfuDeviceConfig config;
   config.busyPolls = 1;
   config.pollTimeoutMs = 20;
+  config.pauseAtBlock = 8;  // the host sleeps 2 s there: stopped in the middle of that
+  config.pauseMs = 2000;
   UmockdevDfuBus bus(config);
   const std::vector<uint8_t> file = MakePart(Pattern(200 * 1024), config.vendorId, 0xFFFF)->data;
   const std::string image = TempPath("fault-bench.dfu");
   WriteFile(image, file);
   const int pid =
       StartProgram(SelfPath(), {"--install", image, config.serial}, TempPath("fault-bench-child.log"), true);
-  while (!bus.WithEngine([](DfuDeviceEngine& e) { return InDfu(e) && e.DnloadBlocks().size() >= 8; }))
+  while (!bus.WithEngine(
+      [](DfuDeviceEngine& e) { return e.State() == dfu::kDnBusy && e.DnloadBlocks().size() == 9; }))
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
   FreezeProgram(pid);
   std::string error;
   std::unique_ptr<DeviceLibrary> lib = CreateUsbDeviceLibrary(config.vendorId, &error);

@@ -17,9 +17,12 @@ for arg in "$@"; do
 done
 
 bash scripts/install-deps.sh
-preset=${ZOZI_DEMO_PRESET:-default}  # CI reuses its own build
+# The same build tree as scripts/test.sh (build/ci): whichever runs first builds, the
+# other reuses it. ZOZI_DEMO_PRESET names another preset.
+preset=${ZOZI_DEMO_PRESET:-ci}
 cmake --preset "$preset" >/dev/null
-cmake --build --preset "$preset" --target zozi-upgrade ppu >/dev/null
+echo "Building zozi-upgrade and ppu in build/$preset (the first time takes several minutes)..."
+cmake --build --preset "$preset" --target zozi-upgrade ppu
 bin=$root/build/$preset/src/zozi-upgrade
 ppu=$root/build/$preset/tools/ppu/ppu
 

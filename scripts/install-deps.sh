@@ -13,7 +13,8 @@ PACKAGES=(
   umockdev libumockdev-dev libumockdev0 libglib2.0-dev
   dfu-util
   xvfb xauth x11-apps imagemagick fonts-liberation2 fonts-dejavu-core
-  desktop-file-utils appstream dpkg-dev file man-db groff-base
+  desktop-file-utils appstream dpkg-dev file man-db groff-base lintian
+  qt6-translations-l10n
   time
 )
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Debian packages in the CI build directory and checks what is in them: every
-# file in its place, the dependencies, the desktop entry, the AppStream metadata and the
-# man pages. Exits non-zero on any failure, after a short summary.
+# file in its place, the dependencies, the desktop entry, the AppStream metadata, the man
+# pages, and lintian. Exits non-zero on any failure, after a short summary.
 # ZOZI_BUILD_DIR names another, already configured, build directory (default build/ci).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -78,6 +78,10 @@ for png in src/ui/resources/icon-900-*.png; do
 done
 need usr/share/man/man1/zozi-upgrade.1.gz
 need usr/share/doc/zozi-upgrade/examples/zozi-upgrade.conf.example
+for name in "${expected[@]}"; do
+  need "usr/share/doc/$name/copyright"
+  need "usr/share/doc/$name/changelog.Debian.gz"
+done
 if [ -n "${debOf[zozi-ppu]:-}" ]; then
   need usr/bin/ppu -x
   need usr/share/man/man1/ppu.1.gz
@@ -98,7 +102,7 @@ depends_on() {  # depends_on PACKAGE DEPENDENCY...
     grep -Eq "(^|, )$dep( |,|$)" <<<"$deps" || fail "$name: no dependency on $dep (Depends: $deps)"
   done
 }
-depends_on zozi-upgrade libqt6widgets6 libssl3 libjsonparser1.1 zlib1g libusb-1.0-0 libudev1
+depends_on zozi-upgrade libqt6widgets6 libssl3 libjsonparser1.1 zlib1g libusb-1.0-0 libudev1 qt6-translations-l10n
 depends_on zozi-ppu libssl3 libjsonparser1.1 zlib1g
 
 # The programs run from the package (the window is never opened here).
@@ -118,10 +122,25 @@ fi
 if ! appstreamcli validate-tree --no-net --strict "$root" >"$scratch/astree.out" 2>&1; then
   fail "appstreamcli validate-tree: $(grep -E '^[EWI]:' "$scratch/astree.out" | tr '\n' ' ')"
 fi
+# Every screenshot the metadata names is one of docs/screenshots, published under the
+# homepage with the same path.
+while read -r shot; do
+  [ -f "docs/screenshots/${shot##*/}" ] || fail "metainfo: screenshot ${shot##*/} is not in docs/screenshots"
+done < <(sed -n 's#.*<image>\(.*\)</image>.*#\1#p' data/de.talvena.zozi_upgrade.metainfo.xml)
 # The newest release in the metadata is the packaged version.
 version=$(dpkg-deb -f "${debOf[zozi-upgrade]:-/dev/null}" Version 2>/dev/null | sed 's/-[^-]*$//')
 grep -q "<release version=\"$version\"" "$root/usr/share/metainfo/de.talvena.zozi_upgrade.metainfo.xml" ||
   fail "metainfo: no release entry for version $version"
+
+# Debian's own checks: no errors (warnings and notes are printed for the reader).
+for name in "${expected[@]}"; do
+  deb=${debOf[$name]:-}
+  [ -n "$deb" ] || continue
+  if ! lintian --fail-on error --tag-display-limit 0 "$deb" >"$scratch/lintian-$name.out" 2>&1; then
+    fail "lintian $name: $(grep -E '^E:' "$scratch/lintian-$name.out" | tr '\n' ' ')"
+  fi
+  sed 's/^/  lintian: /' "$scratch/lintian-$name.out"
+done
 
 # Man pages: formatted without warnings, with a NAME section that whatis can read.
 for page in "$root"/usr/share/man/man1/*.1.gz; do

@@ -2,7 +2,9 @@
 # Takes the screenshots in docs/screenshots/ under Xvfb: the wizard window at its start in
 # English, German and French (two simulated terminals attached), the welcome notice, the
 # package choice (English) and the About box; then, in English with a real package, the backup
-# choice (page 2), the window during the download and the success notice at the end. Builds the small screenshot program (tests/ui/shots/) first.
+# choice (page 2), the window during the download and the success notice at the end; and, in
+# German, a refused package with its details open and the start-up box without keys. Builds
+# the small screenshot programs (tests/ui/shots/) first.
 #   BUILD_DIR  build directory (default build/ui)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -11,9 +13,10 @@ build=${BUILD_DIR:-build/ui}
 out=$root/docs/screenshots
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-ninja -C "$build" -j2 ui_screenshots >/dev/null
+ninja -C "$build" -j2 ui_screenshots ui_refusal_screenshots >/dev/null
 shots=$root/$build/tests/ui/ui_screenshots
 [ -x "$shots" ] || shots=$build/tests/ui/ui_screenshots
+problems=${shots%/*}/ui_refusal_screenshots
 
 # Run in an empty folder, so that no configuration file or package of the caller shows.
 work=$(mktemp -d)
@@ -48,3 +51,14 @@ JSON
 (cd "$install" && ZOZI_LANGUAGE_ID=0x0409 xvfb-run -a -s "-screen 0 1280x1024x24 -dpi 96" \
   "$shots" --sim "$install/terminals.json" --backup-page "$out/backup-page-en.png" \
   --download "$out/download-en.png" --success "$out/success-en.png")
+
+# What the wizard tells when something is wrong, in German: a package renamed by a second
+# download, refused with its reason open, and a start without package keys.
+refusal=$(mktemp -d)
+trap 'rm -rf "$work" "$install" "$refusal"' EXIT
+cp "$install/terminals.json" "$refusal/terminals.json"
+# The boxes carry the program's name as their caption.
+cp "$problems" "$refusal/zozi-upgrade"
+(cd "$refusal" && ZOZI_LANGUAGE_ID=0x0407 xvfb-run -a -s "-screen 0 1280x1024x24 -dpi 96" \
+  ./zozi-upgrade --sim "$refusal/terminals.json" --refused "$out/refused-package-de.png" \
+  --startup "$out/startup-no-keys-de.png")

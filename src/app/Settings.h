@@ -12,7 +12,7 @@ struct AppSettings {
   WizardSettings wizard;
   std::string packageKeyFile;         // PackageKeyFile: 32-byte key, mode 0600, owner only
   std::string packagePublicKeyFile;   // PackagePublicKeyFile: PEM public key
-  std::string deviceBackend = "sim";  // DeviceBackend: "sim" or "usb"
+  std::string deviceBackend = "usb";  // DeviceBackend: "usb" (attached terminals) or "sim"
   std::string simulationFile;         // SimulationFile: simulated terminals (JSON)
 };
 

@@ -13,8 +13,10 @@
 #include "headless/TerminalResetRunner.h"
 #include "package/PackageKeys.h"
 #include "texts/Language.h"
+#include "texts/StartupNotices.h"
 #ifdef ZOZI_HAVE_UI
 #include "ui/QtWizard.h"
+#include "ui/StartupProblemBox.h"
 #endif
 
 namespace {
@@ -53,31 +55,45 @@ int main(int argc, char** argv) {
   }
   if (cmd.mode == CommandLine::Mode::Script) return RunScript(cmd);
 
+  // Started from the desktop menu nobody reads stderr: the window mode shows each start-up
+  // problem in a box as well, with what to do.
+  const bool window = cmd.mode == CommandLine::Mode::Window;
+  auto problem = [&](texts::StartupProblem kind, const std::string& reason) {
+    std::fprintf(stderr, "zozi-upgrade: %s\n", reason.c_str());
+#ifdef ZOZI_HAVE_UI
+    if (window) ShowStartupProblemBox(argc, argv, kind, kind == texts::StartupProblem::NoKeys ? "" : reason);
+#else
+    (void)kind;
+#endif
+  };
+
   AppSettings settings;
   std::vector<std::string> warnings;
   if (!LoadSettings(cmd.settingsFile, settings, &error, &warnings)) {
-    std::fprintf(stderr, "zozi-upgrade: %s\n", error.c_str());
+    problem(texts::StartupProblem::CannotStart, error);
     return 3;
   }
   for (const std::string& w : warnings) std::fprintf(stderr, "zozi-upgrade: settings: %s\n", w.c_str());
   if (!cmd.backend.empty()) settings.deviceBackend = cmd.backend;
-  if (!cmd.simulationFile.empty()) settings.simulationFile = cmd.simulationFile;
+  if (!cmd.simulationFile.empty()) {
+    settings.simulationFile = cmd.simulationFile;
+    if (cmd.backend.empty()) settings.deviceBackend = "sim";  // a simulation file means simulated terminals
+  }
 
   if (!cmd.resetTerminal.empty()) {
     // Returning a terminal to run-time mode reads no package.
   } else if (settings.packageKeyFile.empty() || settings.packagePublicKeyFile.empty()) {
-    std::fprintf(stderr,
-                 "zozi-upgrade: PackageKeyFile and PackagePublicKeyFile are not set: no package will be "
-                 "accepted\n");
+    problem(texts::StartupProblem::NoKeys,
+            "PackageKeyFile and PackagePublicKeyFile are not set: no package will be accepted");
   } else if (!ConfigurePackageKeys(settings.packageKeyFile, settings.packagePublicKeyFile, &error)) {
-    std::fprintf(stderr, "zozi-upgrade: %s\n", error.c_str());
+    problem(texts::StartupProblem::KeysRefused, error);
     return 3;
   }
 
   SteadyClock clock;
   std::unique_ptr<DeviceLibrary> library = CreateDeviceBackend(settings, clock, &error);
   if (!library) {
-    std::fprintf(stderr, "zozi-upgrade: %s\n", error.c_str());
+    problem(texts::StartupProblem::CannotStart, error);
     return 3;
   }
 

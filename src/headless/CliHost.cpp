@@ -95,12 +95,20 @@ void CliHost::DrawProgress() {
 }
 
 MsgAnswer CliHost::MessageBox(const std::string& text, const std::string& caption, MsgButtons buttons,
-                              MsgIcon) {
+                              MsgIcon icon) {
+  return DetailedMessageBox(text, std::string(), caption, buttons, icon);
+}
+
+MsgAnswer CliHost::DetailedMessageBox(const std::string& text, const std::string& details,
+                                      const std::string& caption, MsgButtons buttons, MsgIcon) {
   m_messages.push_back(text);
   if (m_json) {
-    Emit({{"event", "messagebox"}, {"caption", caption}, {"text", text}, {"answer", "ok"}});
+    nlohmann::json box = {{"event", "messagebox"}, {"caption", caption}, {"text", text}, {"answer", "ok"}};
+    if (!details.empty()) box["details"] = details;
+    Emit(box);
   } else {
-    Say("== " + caption + " ==\n" + text + (buttons == MsgButtons::OkCancel ? "\n[OK]" : ""));
+    Say("== " + caption + " ==\n" + text + (details.empty() ? "" : "\n" + details) +
+        (buttons == MsgButtons::OkCancel ? "\n[OK]" : ""));
   }
   return MsgAnswer::Ok;
 }

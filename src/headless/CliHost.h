@@ -27,6 +27,8 @@ class CliHost : public MemoryDialogHost {
   void ProgressSetPos(int pos) override;
   MsgAnswer MessageBox(const std::string& text, const std::string& caption, MsgButtons buttons,
                        MsgIcon icon) override;
+  MsgAnswer DetailedMessageBox(const std::string& text, const std::string& details,
+                               const std::string& caption, MsgButtons buttons, MsgIcon icon) override;
   std::optional<std::string> FileDialog(const FileDialogRequest& request) override;
   void ShowAboutBox() override {}
   unsigned SetTimer(unsigned id, unsigned intervalMs) override;

@@ -32,6 +32,11 @@ ScriptHost::ScriptHost(VirtualClock& clock, Transcript& transcript, uint16_t lan
 
 MsgAnswer ScriptHost::MessageBox(const std::string& text, const std::string& caption, MsgButtons buttons,
                                  MsgIcon icon) {
+  return DetailedMessageBox(text, std::string(), caption, buttons, icon);
+}
+
+MsgAnswer ScriptHost::DetailedMessageBox(const std::string& text, const std::string& details,
+                                         const std::string& caption, MsgButtons buttons, MsgIcon icon) {
   QueuedAnswer answer;
   if (!m_answers.empty()) {
     answer = m_answers.front();
@@ -39,12 +44,14 @@ MsgAnswer ScriptHost::MessageBox(const std::string& text, const std::string& cap
   }
   // A box with only OK can only be answered with OK.
   if (buttons == MsgButtons::Ok) answer.answer = MsgAnswer::Ok;
-  Record({{"event", "messagebox"},
-          {"caption", caption},
-          {"text", text},
-          {"icon", IconName(icon)},
-          {"buttons", buttons == MsgButtons::Ok ? "ok" : "ok-cancel"},
-          {"answer", answer.answer == MsgAnswer::Ok ? "ok" : "cancel"}});
+  nlohmann::json box = {{"event", "messagebox"},
+                        {"caption", caption},
+                        {"text", text},
+                        {"icon", IconName(icon)},
+                        {"buttons", buttons == MsgButtons::Ok ? "ok" : "ok-cancel"},
+                        {"answer", answer.answer == MsgAnswer::Ok ? "ok" : "cancel"}};
+  if (!details.empty()) box["details"] = details;
+  Record(std::move(box));
   // The box is modal but the message loop runs on: timers and notifications arrive.
   if (answer.openForMs > 0) Advance(answer.openForMs);
   return answer.answer;

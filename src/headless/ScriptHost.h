@@ -31,6 +31,8 @@ class ScriptHost : public MemoryDialogHost {
   uint16_t SystemLanguageId() const override { return m_languageId; }
   MsgAnswer MessageBox(const std::string& text, const std::string& caption, MsgButtons buttons,
                        MsgIcon icon) override;
+  MsgAnswer DetailedMessageBox(const std::string& text, const std::string& details,
+                               const std::string& caption, MsgButtons buttons, MsgIcon icon) override;
   std::optional<std::string> FileDialog(const FileDialogRequest& request) override;
   void ShowAboutBox() override;
   unsigned SetTimer(unsigned id, unsigned intervalMs) override;

@@ -1,11 +1,15 @@
 #include "package/PackageKeys.h"
 
+#include <grp.h>
 #include <openssl/crypto.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
+#include "package/KeyFileAccess.h"
 #include "package/PackageSignature.h"
 #include "package/SettingFile.h"
 
@@ -22,6 +26,19 @@ KeySettings& Settings() {
   return settings;
 }
 
+std::vector<gid_t> MyGroups() {
+  std::vector<gid_t> groups(static_cast<size_t>(std::max(getgroups(0, nullptr), 0)) + 1);
+  const int n = getgroups(static_cast<int>(groups.size()), groups.data());
+  groups.resize(static_cast<size_t>(std::max(n, 0)));
+  groups.push_back(getegid());
+  return groups;
+}
+
+std::string GroupName(gid_t gid) {
+  const struct group* entry = getgrgid(gid);
+  return entry != nullptr && entry->gr_name != nullptr ? entry->gr_name : std::to_string(gid);
+}
+
 bool Fail(std::string* error, const std::string& text) {
   if (error != nullptr) *error = text;
   return false;
@@ -35,10 +52,9 @@ bool ReadPackageKeyFile(const std::string& keyFile, PackageKey* key, std::string
   std::string why;
   if (!file.Open(keyFile, &why)) return Fail(error, where + why);
   const struct stat& st = file.Status();
-  if (st.st_uid != geteuid()) return Fail(error, where + "not owned by the current user");
-  if ((st.st_mode & 077) != 0) {
-    return Fail(error, where + "readable or writable by others; allow its owner only (chmod 600)");
-  }
+  const KeyFileAccess access = CheckKeyFileAccess(st.st_uid, st.st_gid, st.st_mode, geteuid(), MyGroups());
+  if (access != KeyFileAccess::Accepted)
+    return Fail(error, where + KeyFileAccessText(access, GroupName(st.st_gid)));
   if (st.st_size != static_cast<off_t>(kPackageKeyLength)) {
     return Fail(error, where + "must hold exactly 32 bytes, holds " + std::to_string(st.st_size));
   }

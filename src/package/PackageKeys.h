@@ -10,7 +10,8 @@ constexpr size_t kPackageKeyLength = 32;
 using PackageKey = std::array<uint8_t, kPackageKeyLength>;
 
 // Reads both settings from files. The key file must be a regular file of exactly 32 bytes,
-// owned by the current user and readable by its owner only (mode 0600 or stricter); the
+// owned by the current user and readable by its owner only (mode 0600 or stricter), or
+// root's and readable by one group the user is in (KeyFileAccess.h); the
 // public key must be an RSA-4096 public key in PEM form. On failure nothing changes and
 // `error` says why.
 bool ConfigurePackageKeys(const std::string& keyFile, const std::string& publicKeyPemFile,

@@ -18,6 +18,7 @@
 #include "texts/Language.h"
 #include "ui/Artwork.h"
 #include "ui/ControlFactory.h"
+#include "ui/QtTranslations.h"
 #include "ui/WizardHandlers.h"
 #include "wizard/ControlIds.h"
 
@@ -107,13 +108,7 @@ std::string QtDialogHost::AppTitle() const {
 }
 
 uint16_t QtDialogHost::SystemLanguageId() const {
-  // ZOZI_LANGUAGE_ID (e.g. 0x0407) stands in for the system's language, for demonstrations.
-  if (const char* forced = std::getenv("ZOZI_LANGUAGE_ID"); forced && *forced) {
-    char* end = nullptr;
-    const unsigned long id = std::strtoul(forced, &end, 16);
-    if (end && *end == '\0' && id <= 0xFFFF) return static_cast<uint16_t>(id);
-  }
-  return texts::SystemLanguageId();
+  return WindowLanguageId();
 }
 
 // ---------------- controls ----------------

@@ -76,6 +76,8 @@ class QtDialogHost : public QObject, public DialogHost {
 
   MsgAnswer MessageBox(const std::string& text, const std::string& caption, MsgButtons buttons,
                        MsgIcon icon) override;
+  MsgAnswer DetailedMessageBox(const std::string& text, const std::string& details,
+                               const std::string& caption, MsgButtons buttons, MsgIcon icon) override;
   std::optional<std::string> FileDialog(const FileDialogRequest& request) override;
   void ShowAboutBox() override;
 

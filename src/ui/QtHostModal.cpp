@@ -47,9 +47,16 @@ QWidget* QtDialogHost::PrepareModal() {
 
 MsgAnswer QtDialogHost::MessageBox(const std::string& text, const std::string& caption, MsgButtons buttons,
                                    MsgIcon icon) {
+  return DetailedMessageBox(text, std::string(), caption, buttons, icon);
+}
+
+MsgAnswer QtDialogHost::DetailedMessageBox(const std::string& text, const std::string& details,
+                                           const std::string& caption, MsgButtons buttons, MsgIcon icon) {
   QMessageBox box(QtIcon(icon), QString::fromUtf8(caption), QString::fromUtf8(text), QMessageBox::NoButton,
                   PrepareModal());
   box.setTextFormat(Qt::PlainText);
+  // Behind the box's own "Show Details..." button, in the language Qt was given.
+  if (!details.empty()) box.setDetailedText(QString::fromUtf8(details));
   QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
   QPushButton* cancel = nullptr;
   if (buttons == MsgButtons::OkCancel)

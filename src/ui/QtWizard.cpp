@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "ui/QtDialogHost.h"
+#include "ui/QtTranslations.h"
 #include "ui/WizardHandlers.h"
 #include "wizard/ZOZIUpgradeDlg.h"
 
@@ -13,6 +14,8 @@ int RunWizardWindow(int& argc, char** argv, DeviceLibrary& library, const Wizard
   QApplication::setQuitOnLastWindowClosed(false);
 
   QtDialogHost host(library);
+  const std::unique_ptr<QTranslator> qtTexts =
+      InstallQtTranslations(texts::LanguageFromId(host.SystemLanguageId()));
   ZOZIUpgradeDlg dlg(host, library, settings);
   DlgHandlers handlers(dlg);
   host.SetHandlers(&handlers);

@@ -3,9 +3,11 @@
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QPushButton>
 #include <utility>
 
 #include "ui/ControlFactory.h"
+#include "wizard/ControlIds.h"
 #include "wizard/ControlTable.h"
 
 WizardWindow::WizardWindow() {
@@ -20,6 +22,12 @@ WizardWindow::WizardWindow() {
 
   // Created in table order: that is the stacking and the tab order of the layout.
   for (const ControlSpec& spec : WizardControls()) m_controls[spec.id] = MakeControl(spec, m_units, this);
+
+  // Enter means Next and nothing else: no button becomes the default by taking the focus
+  // (after Next the focus rests on Cancel), and a disabled or hidden Next takes no Enter.
+  for (const auto& [id, control] : m_controls)
+    if (auto* button = qobject_cast<QPushButton*>(control.get())) button->setAutoDefault(false);
+  if (auto* next = qobject_cast<QPushButton*>(Control(ctl::kNext))) next->setDefault(true);
 }
 
 // The controls (members) go before the QDialog base, each leaving its parent cleanly.

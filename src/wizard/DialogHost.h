@@ -75,6 +75,13 @@ class DialogHost {
   // Modal boxes; timers and device changes keep arriving while one is open.
   virtual MsgAnswer MessageBox(const std::string& text, const std::string& caption, MsgButtons buttons,
                                MsgIcon icon) = 0;
+  // The same box with a further explanation beside its text (shown on request in the
+  // window, printed by the other hosts). A host without a place for it shows the box alone.
+  virtual MsgAnswer DetailedMessageBox(const std::string& text, const std::string& details,
+                                       const std::string& caption, MsgButtons buttons, MsgIcon icon) {
+    (void)details;
+    return MessageBox(text, caption, buttons, icon);
+  }
   virtual std::optional<std::string> FileDialog(const FileDialogRequest& request) = 0;
   virtual void ShowAboutBox() = 0;
 

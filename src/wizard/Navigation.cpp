@@ -3,6 +3,7 @@
 
 #include "device/BackupFile.h"
 #include "package/PackageLoader.h"
+#include "texts/PackageRefusal.h"
 // Part header reader (package/).
 uint32_t ReadDownloadVersions(const PpuEntry* entry, uint16_t* fw, uint16_t* loader);
 #include "wizard/ControlIds.h"
@@ -95,8 +96,10 @@ void ZOZIUpgradeDlg::AcceptPackage() {
   m_package.reset();
   m_installEntry = nullptr;
   m_package = std::make_unique<PpuPackage>();
-  if (!LoadPpuPackage(m_packagePath, m_package.get())) {
-    ShowStringMessage(160);
+  const PpuLoadStatus status = LoadPpuPackageDetailed(m_packagePath, m_package.get());
+  if (status != PpuLoadStatus::Accepted) {
+    ShowStringMessage(160, MsgButtons::Ok,
+                      texts::PackageRefusalDetails(status, PathNamePart(m_packagePath), WindowLanguage()));
     ShowStep(1);
     return;
   }
@@ -110,14 +113,16 @@ void ZOZIUpgradeDlg::AcceptPackage() {
   m_package->cursor = m_package->entries.get();
   if (m_package->cursor == nullptr) {
     // Nothing to install: say so and let the user choose another file.
-    ShowStringMessage(160);
+    ShowStringMessage(160, MsgButtons::Ok,
+                      texts::PackageCheckDetails(texts::PackageCheck::NoParts, WindowLanguage()));
     ShowStep(1);
     return;
   }
   m_installEntry = m_package->cursor->entry.get();
   m_partCount = CountNodes(m_package->cursor);
   if (!CheckFirstEntryVersions()) {
-    ShowStringMessage(160, MsgButtons::OkCancel);
+    ShowStringMessage(160, MsgButtons::OkCancel,
+                      texts::PackageCheckDetails(texts::PackageCheck::FirstPartUnreadable, WindowLanguage()));
     m_installEntry = nullptr;
   }
   m_host.SetText(ctl::kPartCounter, Format("(1/%d)", m_iniFileCount + m_partCount));

@@ -16,8 +16,17 @@ std::string ZOZIUpgradeDlg::LoadString(int englishId) const {
   return texts::LoadString(englishId + m_langOffset);
 }
 
-MsgAnswer ZOZIUpgradeDlg::ShowStringMessage(int englishId, MsgButtons buttons) {
-  return m_host.MessageBox(LoadString(englishId), m_host.AppTitle(), buttons, MsgIcon::Error);
+MsgAnswer ZOZIUpgradeDlg::ShowStringMessage(int englishId, MsgButtons buttons, const std::string& details) {
+  if (details.empty())
+    return m_host.MessageBox(LoadString(englishId), m_host.AppTitle(), buttons, MsgIcon::Error);
+  return m_host.DetailedMessageBox(LoadString(englishId), details, m_host.AppTitle(), buttons,
+                                   MsgIcon::Error);
+}
+
+texts::Language ZOZIUpgradeDlg::WindowLanguage() const {
+  for (texts::Language language : {texts::Language::German, texts::Language::French})
+    if (texts::StringOffset(language) == m_langOffset) return language;
+  return texts::Language::English;
 }
 
 void ZOZIUpgradeDlg::ShowTextMessage(const std::string& text) {

@@ -103,7 +103,10 @@ class ZOZIUpgradeDlg {
 
   // --- texts and notices (texts/) ---
   std::string LoadString(int englishId) const;  // adds m_langOffset
-  MsgAnswer ShowStringMessage(int englishId, MsgButtons buttons = MsgButtons::Ok);
+  // `details` go beside the string as the box's further explanation.
+  MsgAnswer ShowStringMessage(int englishId, MsgButtons buttons = MsgButtons::Ok,
+                              const std::string& details = std::string());
+  texts::Language WindowLanguage() const;         // the language of m_langOffset
   void ShowTextMessage(const std::string& text);  // no icon, application title
   bool ShowWelcomeNotice();
   bool ShowPrepareNotice();

@@ -78,6 +78,11 @@ const Row kRows[] = {
     {"foreign-packages/03-other-signer.ppu", kSignature},
     {"foreign-packages/04-folder.ppu", kCannotOpen},
     {"unreadable-file/01-mode-0.ppu", kCannotOpen},
+    {"refusal-reasons-german/1-VESK710M_CrossCert (1).ppu", kCatalog},
+    {"refusal-reasons-german/2-renamed.ppu", kCatalog},
+    {"refusal-reasons-german/3-empty.ppu", kTooShort},
+    {"refusal-reasons-german/4-damaged.ppu", kSignature},
+    {"refusal-reasons-german/5-other-signer.ppu", kSignature},
 };
 
 fs::path ScenarioRoot() {

@@ -66,7 +66,8 @@ class PpuToolTest : public ::testing::Test {
                              "1.2.3",      "--firmware",
                              firmware,     "--bootloader",
                              loader,       "--pretreatment",
-                             pre});
+                             pre,          "--force"});
+    // Older headers and a hexadecimal terminal type: packed only with --force.
     EXPECT_EQ(r.exitCode, 0) << r.err;
     return m_dir / name;
   }
@@ -174,9 +175,9 @@ TEST_F(PpuToolTest, PackedPackageInspectsWithItsInstallationOrder) {
   EXPECT_EQ(list[1]["name"], "BL.BIN");
   EXPECT_EQ(list[2]["name"], "FW.BIN");
   EXPECT_EQ(list[1]["header"]["versionsAt"], 352);
-  EXPECT_EQ(list[1]["header"]["loaderVersion"], "001.005.---");
-  EXPECT_EQ(list[2]["header"]["firmwareVersion"], "001.002.003");
-  EXPECT_EQ(list[2]["header"]["deviceNumber"], "0x00000010");
+  EXPECT_EQ(list[1]["header"]["loaderVersion"], "1.05");
+  EXPECT_EQ(list[2]["header"]["firmwareVersion"], "1.2.3");
+  EXPECT_EQ(list[2]["header"]["deviceNumber"], 16);
   EXPECT_EQ(list[2]["header"]["infoText"], "Cross Zertifikate Version: 1.2.3 puPU");
   EXPECT_EQ(list[2]["dfuSuffix"]["bcdDevice"], "0x0102");
   EXPECT_TRUE(list[2]["dfuSuffix"]["crcMatches"].get<bool>());
@@ -187,14 +188,75 @@ TEST_F(PpuToolTest, PackedPackageInspectsWithItsInstallationOrder) {
   EXPECT_NE(text.out.find("  3. FW.BIN (Firmware"), std::string::npos) << text.out;
 }
 
+// The examples of the documentation once built packages the wizard refuses: a terminal
+// type written in hexadecimal, parts without a cross-certificate list. ppu pack names each
+// problem and packs only with --force; ppu inspect tells which terminals take the package.
+TEST_F(PpuToolTest, PackWarnsOfWhatTheWizardRefusesAndInspectNamesTheTerminals) {
+  const std::string cross = MakePart("crosscert.bin", {"--fw-version", "4.7.1", "--device-number", "12345",
+                                                       "--descriptor", "Cross cert list V1.2.3 pu"});
+  const std::string plain = MakePart(
+      "plain.bin", {"--fw-version", "4.7.1", "--device-number", "12345", "--descriptor", "Firmware V4.7.1"});
+  const struct {
+    const char* what;
+    std::string type, part;
+    const char* warning;  // none: packed without one
+    const char* installsOn;
+  } cases[] = {
+      {"decimal type, cross list", "710", cross, nullptr,
+       "Installs on: VESK 710 terminals with firmware 4.7.0 and device number 12345\n"},
+      {"hexadecimal type", "0x0710", cross, "reads as 1808, which is no terminal model",
+       "Installs on: no terminal\n"},
+      {"octal type", "0710", cross, "reads as 456", "Installs on: no terminal\n"},
+      {"no cross list", "720", plain, "names no cross-certificate list", "Installs on: no terminal\n"},
+  };
+  for (const auto& c : cases) {
+    const std::string out = m_dir / "p.ppu";
+    std::vector<std::string> args{"pack",      "--out",           out,          "--key",
+                                  Key(),       "--private-key",   PrivateKey(), "--public-key",
+                                  PublicKey(), "--terminal-type", c.type,       "--firmware-supported",
+                                  "4.7.0",     "--firmware",      c.part};
+    std::filesystem::remove(out);
+    const RunResult refused = Ppu(args);
+    if (c.warning == nullptr) {
+      EXPECT_EQ(refused.exitCode, 0) << c.what << ": " << refused.err;
+      EXPECT_EQ(refused.err, "") << c.what;
+      EXPECT_NE(refused.out.find(": 1 part and the catalog"), std::string::npos) << refused.out;
+    } else {
+      EXPECT_EQ(refused.exitCode, 1) << c.what;
+      EXPECT_NE(refused.err.find(c.warning), std::string::npos) << c.what << ": " << refused.err;
+      EXPECT_NE(refused.err.find("--force"), std::string::npos) << refused.err;
+      EXPECT_FALSE(std::filesystem::exists(out)) << c.what;
+      args.push_back("--force");
+      const RunResult forced = Ppu(args);
+      EXPECT_EQ(forced.exitCode, 0) << c.what << ": " << forced.err;
+      EXPECT_NE(forced.err.find(c.warning), std::string::npos) << c.what;
+    }
+    const RunResult text = Inspect(out, false);
+    EXPECT_EQ(text.exitCode, 0) << c.what;
+    EXPECT_NE(text.out.find("Accepted: yes\n" + std::string(c.installsOn)), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("(1 part, in installation order)"), std::string::npos) << text.out;
+    if (c.warning != nullptr) {
+      EXPECT_NE(text.out.find(c.warning), std::string::npos) << text.out;
+    }
+    const nlohmann::json report = nlohmann::json::parse(Inspect(out).out);
+    EXPECT_EQ(report["installsOn"]["terminals"].size(), c.warning == nullptr ? 1u : 0u) << c.what;
+  }
+  const RunResult other = Inspect(m_dir / "p.ppu", false);
+  EXPECT_NE(other.out.find("Not on: VESK 710: the catalog's \"Terminal type\" is \"720\""), std::string::npos)
+      << other.out;
+  const RunResult version = Ppu({"--version"});
+  EXPECT_EQ(version.exitCode, 0);
+  EXPECT_EQ(version.out.rfind("ppu ", 0), 0u) << version.out;
+}
+
 TEST_F(PpuToolTest, PackWithAReadyCatalogFollowsItsFileList) {
   const std::string fw = MakePart("FW.BIN", {"--fw-version", "1.2.3"});
   const std::string bl = MakePart("BL.BIN", {"--header", "older", "--loader-version", "1.5"});
   pkg_test::WriteFile(m_dir / "catalog.json",
                       pkg_test::CatalogFor({{"FW.BIN", "Firmware"}, {"BL.BIN", "Bootloader"}}));
-  const std::vector<std::string> base{"pack",       "--out",     m_dir / "c.ppu",
-                                      "--key",      Key(),       "--private-key",
-                                      PrivateKey(), "--catalog", m_dir / "catalog.json"};
+  const std::vector<std::string> base{
+      "pack",       "--out",     m_dir / "c.ppu",        "--key",  Key(), "--private-key",
+      PrivateKey(), "--catalog", m_dir / "catalog.json", "--force"};
   std::vector<std::string> args = base;
   args.push_back(fw);
   const RunResult missing = Ppu(args);

@@ -9,6 +9,7 @@
 #include "device/DeviceNotification.h"
 #include "support/FakeDeviceLibrary.h"
 #include "ui/QtDialogHost.h"
+#include "ui/QtTranslations.h"
 #include "ui/UiTestSupport.h"
 #include "wizard/ControlIds.h"
 
@@ -115,6 +116,43 @@ TEST_F(HostEvents, CancelButtonSpeaksTheSystemLanguage) {
     EXPECT_EQ(cancel, QString::fromUtf8(text));
   }
   qunsetenv("ZOZI_LANGUAGE_ID");
+}
+
+// The details of a box sit behind Qt's own button, which speaks the wizard's language once
+// Qt's translations are installed; English needs none.
+TEST_F(HostEvents, DetailsSitBehindQtsOwnButtonInTheWizardsLanguage) {
+  const auto detailsButton = [](QMessageBox& box) {
+    for (QAbstractButton* b : box.buttons())
+      if (box.buttonRole(b) == QMessageBox::ActionRole) return b->text();
+    return QString();
+  };
+  EXPECT_EQ(InstallQtTranslations(texts::Language::English), nullptr);
+  QString english, german, details, text;
+  ModalAnswerer answerer({[&](QWidget& w) {
+                            auto& box = static_cast<QMessageBox&>(w);
+                            english = detailsButton(box);
+                            details = box.detailedText();
+                            text = box.text();
+                            box.defaultButton()->click();
+                          },
+                          [&](QWidget& w) {
+                            auto& box = static_cast<QMessageBox&>(w);
+                            german = detailsButton(box);
+                            box.defaultButton()->click();
+                          }});
+  host.DetailedMessageBox("Please choose a download file!", "Why", "zozi-upgrade", MsgButtons::Ok,
+                          MsgIcon::Error);
+  EXPECT_EQ(text, QStringLiteral("Please choose a download file!"));
+  EXPECT_EQ(details, QStringLiteral("Why"));
+  {
+    const std::unique_ptr<QTranslator> qtTexts = InstallQtTranslations(texts::Language::German);
+    ASSERT_NE(qtTexts, nullptr) << "Qt's German translations (qt6-translations-l10n) are missing";
+    host.DetailedMessageBox("Text", "Why", "zozi-upgrade", MsgButtons::Ok, MsgIcon::Error);
+  }
+  InstallQtTranslations(texts::Language::English);
+  EXPECT_FALSE(english.isEmpty());
+  EXPECT_FALSE(german.isEmpty());
+  EXPECT_NE(german, english);
 }
 
 TEST_F(HostEvents, NotificationsReachTheWizardOnlyForRegisteredClasses) {

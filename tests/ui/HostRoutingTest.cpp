@@ -64,6 +64,38 @@ TEST_F(HostRouting, EscapeAndTheCloseBoxCancelOnlyWhileCancelIsEnabled) {
   host.Window().hide();
 }
 
+// After Next the focus rests on Cancel; Enter must still mean Next, and nothing at all
+// while Next is disabled or hidden.
+TEST_F(HostRouting, EnterPressesNextOnlyAndNeverCancel) {
+  struct Case {
+    bool nextEnabled;
+    bool nextVisible;
+    int focus;
+    std::vector<std::string> calls;
+  };
+  const Case cases[] = {
+      {true, true, ctl::kCancel, {"Next"}},
+      {true, true, ctl::kDeviceList, {"Next"}},
+      {false, true, ctl::kCancel, {}},
+      {true, false, ctl::kFinish, {}},
+  };
+  host.Window().show();
+  for (const Case& c : cases) {
+    host.Show(ctl::kNext, c.nextVisible);
+    host.Enable(ctl::kNext, c.nextEnabled);
+    host.Show(c.focus, true);
+    host.Enable(c.focus, true);
+    host.SetFocus(c.focus);
+    QWidget* focused = host.Window().Control(c.focus);
+    Key(*focused, Qt::Key_Return);
+    Key(*focused, Qt::Key_Enter);
+    std::vector<std::string> twice = c.calls;
+    twice.insert(twice.end(), c.calls.begin(), c.calls.end());
+    EXPECT_EQ(TakeCalls(), twice) << "focus " << c.focus << ", Next enabled " << c.nextEnabled;
+  }
+  host.Window().hide();
+}
+
 TEST_F(HostRouting, OnlyTheUsersChoiceCountsAsAComboSelectionChange) {
   for (const char* name : {"a.ppu", "b.ppu", "c.ppu"}) host.ComboAdd(ctl::kPackageCombo, name);
   EXPECT_EQ(host.ComboSelected(ctl::kPackageCombo), -1) << "adding entries selects none";

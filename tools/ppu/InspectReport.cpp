@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "InstallTargets.h"
 #include "package/DfuSuffix.h"
 #include "package/PartHeader.h"
 
@@ -40,6 +41,19 @@ Json CatalogReport(const PpuCatalog& c) {
               {"alternatePretreatmentForBootloader", Versions(c.alternatePretreatmentVersions.get())}};
 }
 
+// A version as the wizard shows it: "4.7.1" for a three-part version, "3.12" for a BCD
+// word; none for 0, which the wizard treats as absent.
+Json ShownVersion(bool threePart, uint32_t value) {
+  if (value == 0) return nullptr;
+  char text[32];
+  if (threePart) {
+    std::snprintf(text, sizeof text, "%u.%u.%u", (value >> 16) & 0xFF, (value >> 8) & 0xFF, value & 0xFF);
+  } else {
+    std::snprintf(text, sizeof text, "%x.%.2x", (value >> 8) & 0xFF, value & 0xFF);
+  }
+  return text;
+}
+
 Json HeaderReport(const PpuEntry& entry) {
   PartHeaderInfo h;
   const uint32_t result = ReadPartHeader(entry.data.data(), entry.data.size(), &h);
@@ -50,10 +64,10 @@ Json HeaderReport(const PpuEntry& entry) {
   } else {
     header["versionsAt"] = ((h.headerWord >> 4) & 0xF) != 0 ? 352 : 224;
   }
-  header["firmwareVersion"] = h.fwText;
-  header["loaderVersion"] = h.loaderText;
+  header["firmwareVersion"] = ShownVersion(h.versioned, h.fwValue);
+  header["loaderVersion"] = ShownVersion(h.versioned, h.loaderValue);
   if (!h.versioned) return header;
-  header["deviceNumber"] = Hex(h.deviceNumber, 8);
+  header["deviceNumber"] = h.deviceNumber;
   Json targets = Json::array();
   for (uint32_t t : h.targetList) {
     if (t == 0) break;
@@ -138,6 +152,7 @@ Json InspectReport(const std::string& path, const PpuPackage& package) {
                         {"dfuSuffix", SuffixReport(e)}});
   }
   report["installationList"] = list;
+  report["installsOn"] = InstallTargetsJson(DecideInstallTargets(FactsOfPackage(package)));
   return report;
 }
 
@@ -145,11 +160,14 @@ std::string RenderInspectText(const Json& report) {
   std::ostringstream out;
   out << "Package " << report["file"].get<std::string>() << " (" << report["size"].dump() << " bytes)\n";
   out << "Signature: " << report["signature"].get<std::string>() << "\n";
+  out << "Accepted: yes\n";
+  if (report.contains("installsOn")) out << RenderInstallTargets(report["installsOn"]);
   out << "Catalog:\n";
   if (report["catalog"].is_object()) {
     for (const auto& [key, value] : report["catalog"].items()) Line(out, key, value);
   }
-  out << "Installation list (" << report["installationList"].size() << " parts, in installation order):\n";
+  const size_t parts = report["installationList"].size();
+  out << "Installation list (" << parts << (parts == 1 ? " part" : " parts") << ", in installation order):\n";
   for (const Json& part : report["installationList"]) {
     out << "  " << part["position"].dump() << ". " << part["name"].get<std::string>() << " ("
         << part["type"].get<std::string>() << ", " << part["size"].dump() << " bytes)\n";

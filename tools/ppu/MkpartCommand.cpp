@@ -51,7 +51,7 @@ constexpr const char* kHelp =
     "EXIT STATUS\n"
     "    0 file written, 1 failure, 2 wrong command line\n\n"
     "EXAMPLES\n"
-    "    ppu mkpart --out FW.BIN --fw-version 1.2.3 --device-number 7 --target 0x0710 \\\n"
+    "    ppu mkpart --out crosscert.bin --fw-version 4.7.1 --device-number 12345 \\\n"
     "               --descriptor \"Cross cert list V1.2.3 pu\" --payload-size 64K --id-vendor 0x2AB7\n"
     "    ppu mkpart --out OLD.BIN --header older --place 352 --fw-version 3.12 --loader-version 1.5\n";
 

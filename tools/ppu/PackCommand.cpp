@@ -4,6 +4,7 @@
 #include <map>
 
 #include "FileIo.h"
+#include "InstallTargets.h"
 #include "PackCatalog.h"
 #include "PpuCommands.h"
 #include "package/PackageLoader.h"
@@ -12,6 +13,25 @@
 namespace {
 
 constexpr const char* kName = "pack";
+
+// The terminal type and the parts as the catalog member names them.
+PackageFacts FactsOfMembers(const std::vector<PpuMemberSource>& members) {
+  PackageFacts facts;
+  if (members.empty()) return facts;
+  const nlohmann::json catalog =
+      nlohmann::json::parse(members[0].data.begin(), members[0].data.end(), nullptr, false);
+  if (catalog.is_object()) {
+    const nlohmann::json& terminal = catalog.value("Terminal information", nlohmann::json::object());
+    if (terminal.is_object() && terminal.contains("Terminal type") && terminal["Terminal type"].is_string())
+      facts.terminalType = terminal["Terminal type"].get<std::string>();
+  }
+  for (size_t i = 1; i < members.size(); ++i) {
+    std::string name = members[i].name;
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".enc") == 0) name.resize(name.size() - 4);
+    facts.parts.push_back({name, std::string(), members[i].data.data(), members[i].data.size()});
+  }
+  return facts;
+}
 
 constexpr const char* kHelp =
     "NAME\n"
@@ -40,11 +60,13 @@ constexpr const char* kHelp =
     "    --key FILE                   the 32-byte package key (mode 0600, owned by you)\n"
     "    --private-key FILE           the RSA-4096 private key (PEM) that signs\n"
     "    --public-key FILE            verify the written package with this public key\n"
-    "    --force                      replace FILE.ppu when it exists\n"
+    "    --force                      replace FILE.ppu when it exists, and pack even a\n"
+    "                                 package the wizard would refuse (see WARNINGS)\n"
     "    --catalog FILE               a ready catalog (JSON); parts follow as arguments\n"
     "    --pretreatment, --bootloader, --firmware PART\n"
     "                                 a part of that type (repeatable)\n"
-    "    --terminal-type T            \"Terminal type\", e.g. 0x0710\n"
+    "    --terminal-type T            \"Terminal type\": the model number in decimal, e.g.\n"
+    "                                 710 (0x0710 would read as 1808)\n"
     "    --catalog-version V          \"Catalog version\" (default 2)\n"
     "    --ppu-header-version V       \"PPU Header version\" (default 1)\n"
     "    --no-ppu-header              \"DFU files have PPU header\": false (default true)\n"
@@ -52,12 +74,17 @@ constexpr const char* kHelp =
     "    --firmware-supported V       a \"Firmware supported versions\" entry (repeatable)\n"
     "    --bootloader-supported V     a \"Bootloader supported versions\" entry (repeatable)\n"
     "    --alternate-pretreatment V   an \"Alternate pretreatment for bootloader\" entry\n\n"
+    "WARNINGS\n"
+    "    The wizard refuses a package whose \"Terminal type\" names no terminal model\n"
+    "    (710 or 720), and every part whose header names no cross-certificate list (a\n"
+    "    versioned header whose descriptor contains \"cross\"). ppu pack names each such\n"
+    "    problem and writes nothing unless --force is given.\n\n"
     "EXIT STATUS\n"
     "    0 package written, 1 failure, 2 wrong command line\n\n"
     "EXAMPLE\n"
     "    ppu pack --out update.ppu --key keys/package.key --private-key keys/private.pem \\\n"
-    "             --public-key keys/public.pem --terminal-type 0x0710 \\\n"
-    "             --firmware-supported 1.2.3 --firmware FW.BIN\n";
+    "             --public-key keys/public.pem --terminal-type 710 \\\n"
+    "             --firmware-supported 4.7.0 --firmware crosscert.bin\n";
 
 int Run(const std::vector<std::string>& argv) {
   Args args;
@@ -77,6 +104,14 @@ int Run(const std::vector<std::string>& argv) {
   const CatalogResult catalog = MembersFromArgs(args, &members, &error);
   if (catalog == CatalogResult::UsageError) return UsageError(kName, error);
   if (catalog == CatalogResult::Failed) return Failure(kName, error);
+  // A package the wizard would refuse on every terminal is packed only on purpose.
+  const std::vector<std::string> warnings = PackWarnings(FactsOfMembers(members));
+  for (const std::string& warning : warnings)
+    std::fprintf(stderr, "ppu pack: warning: %s\n", warning.c_str());
+  if (!warnings.empty() && !args.Has("force")) {
+    return Failure(kName,
+                   "the wizard would refuse this package (see the warnings); use --force to pack it anyway");
+  }
 
   PackageKey key{};
   std::string privateKey;
@@ -100,7 +135,8 @@ int Run(const std::vector<std::string>& argv) {
     }
   }
   WipeMemory(key.data(), key.size());
-  std::printf("%s: %zu members, %ju bytes\n", out->c_str(), members.size(),
+  const size_t parts = members.size() - 1;  // the catalog is member 0
+  std::printf("%s: %zu %s and the catalog, %ju bytes\n", out->c_str(), parts, parts == 1 ? "part" : "parts",
               static_cast<uintmax_t>(std::filesystem::file_size(*out)));
   return kExitOk;
 }

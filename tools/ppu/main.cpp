@@ -19,7 +19,8 @@ void PrintOverview(FILE* out) {
                "    ppu - make, sign, inspect and unpack update packages (.ppu)\n\n"
                "SYNOPSIS\n"
                "    ppu COMMAND [OPTIONS] [ARGUMENTS]\n"
-               "    ppu COMMAND --help\n\n"
+               "    ppu COMMAND --help\n"
+               "    ppu --version\n\n"
                "COMMANDS\n");
   for (const PpuCommand* c : kCommands) std::fprintf(out, "    %-9s %s\n", c->name, c->summary);
   std::fprintf(out,
@@ -44,6 +45,10 @@ bool WantsHelp(const std::vector<std::string>& args) {
 
 int main(int argc, char** argv) {
   const std::vector<std::string> all(argv + 1, argv + argc);
+  if (!all.empty() && all[0] == "--version") {
+    std::printf("ppu %s\n", ZOZI_VERSION);
+    return kExitOk;
+  }
   if (all.empty() || all[0] == "--help" || all[0] == "-h" || all[0] == "help") {
     if (all.size() >= 2) {
       for (const PpuCommand* c : kCommands) {

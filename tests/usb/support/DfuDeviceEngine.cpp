@@ -144,6 +144,11 @@ int DfuDeviceEngine::GetStatus(uint8_t* data, uint16_t length) {
         Fail(m_config.errorStatus);
         return Reply(data, length, 0);
       }
+      if (m_config.pauseAtBlock && *m_config.pauseAtBlock + 1 == m_blockCount && !m_paused) {
+        m_paused = true;
+        m_state = dfu::kDnBusy;
+        return Reply(data, length, m_config.pauseMs);
+      }
       if (m_busyLeft > 0) {
         --m_busyLeft;
         m_state = dfu::kDnBusy;

@@ -42,6 +42,10 @@ struct DfuDeviceConfig {
   uint32_t pollTimeoutMs = 0;            // in every busy answer
   int busyPolls = 0;                     // dfuDNBUSY answers before each block is done
   std::optional<uint32_t> errorAtBlock;  // the n-th DNLOAD (from 0) ends in dfuERROR
+  // The n-th DNLOAD (from 0) of the first download is answered once with dfuDNBUSY and
+  // this poll timeout: the host sleeps, a safe moment to stop it dead.
+  std::optional<uint32_t> pauseAtBlock;
+  uint32_t pauseMs = 0;
   uint8_t errorStatus = dfu::kErrWrite;
   std::optional<uint8_t> manifestErrorStatus;
   std::vector<uint8_t> firmware;  // what UPLOAD returns
@@ -125,6 +129,7 @@ class DfuDeviceEngine {
   bool m_leaving = false;
   bool m_manifested = false;  // the download took effect
   int m_busyLeft = 0;
+  bool m_paused = false;
   uint32_t m_blockCount = 0;  // DNLOADs with data since dfuIDLE
   uint32_t m_uploadBlock = 0;
   size_t m_uploadOffset = 0;

@@ -195,22 +195,21 @@ class RecoveryStory : public WizardOverUsb {
 
 TEST_F(RecoveryStory, KilledDownloadIsListedInDfuModeResetAndInstalledAfterwards) {
   DfuDeviceConfig config = DescribedTerminal();
-  config.busyPolls = 1;  // a slow download, to be killed in the middle of
-  config.pollTimeoutMs = 30;
+  config.pauseAtBlock = 3;  // the host sleeps 2 s there: it is stopped in the middle of that
+  config.pauseMs = 2000;
   OpenWizard(config);
   ASSERT_EQ(host->ListRowCount(), 1);
   EXPECT_EQ(dlg->ResetMenuText(0), "");  // in run-time mode: nothing to offer
 
-  // 1. The installation stops dead while blocks arrive, as if killed.
+  // 1. The installation stops dead in the middle of the download, as if killed.
   const int pid = StartProgram(ZOZI_UPGRADE_PATH, Cli({"--device", config.serial, "--package", package}),
                                dir + "/killed.log", true);
   ASSERT_GT(pid, 0);
-  auto downloading = [](DfuDeviceEngine& e) {
-    return e.Mode() == DeviceMode::kDfu && e.DnloadBlocks().size() >= 3;
-  };
-  for (int i = 0; i < 30000 && !Engine(downloading); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  ASSERT_TRUE(Engine(downloading)) << Log("killed.log");
+  auto pausing = [](DfuDeviceEngine& e) { return e.State() == dfu::kDnBusy && e.DnloadBlocks().size() == 4; };
+  for (int i = 0; i < 30000 && !Engine(pausing); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_TRUE(Engine(pausing)) << Log("killed.log");
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // well into its sleep, between requests
   FreezeProgram(pid);
   struct Release {
     int pid;

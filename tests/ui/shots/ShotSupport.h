@@ -1,0 +1,23 @@
+#pragma once
+// Pieces shared by the screenshot programs: pictures of windows with a drawn title bar (no
+// window manager runs under Xvfb), a package the simulated 710 terminal accepts, and the
+// command line.
+#include <QImage>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+#include <string>
+
+// The client area under a title bar with icon and caption.
+QImage Framed(QWidget& window);
+bool SaveImage(const QImage& image, const QString& path);
+bool Save(QWidget& window, const QString& path);
+// A box centred over the window, as it shows on a desktop.
+bool SaveOver(QWidget& window, QWidget& box, const QString& path);
+
+// A signed package the simulated 710 terminal (firmware 4.7.0, loader 1.2.0, device number
+// 12345) accepts: one versioned part with firmware 4.7.1 and loader 1.3.0. The key set is made
+// afresh and configured as the program's package keys.
+bool WriteInstallPackage(const std::string& path, std::string* error);
+
+QString Option(const QStringList& args, const QString& name);
