@@ -187,7 +187,10 @@ void SimDeviceLibrary::OnMilestone(const SimTimedMilestone& m) {
     case SimMilestone::LeaveRuntime: Plug(m.atMs, index, false, false, false); break;
     case SimMilestone::ArriveDfu: Plug(m.atMs, index, true, true, false); break;
     case SimMilestone::BackupDone:
-      if (!m_backup.Commit(t.spec.firmware)) FailInstallation(m.atMs, kStatusHostState);
+      if (!m_backup.Write(t.spec.firmware.data(), t.spec.firmware.size()) || !m_backup.Commit(nullptr)) {
+        m_backup.Discard();
+        FailInstallation(m.atMs, kStatusHostState);
+      }
       break;
     case SimMilestone::Manifest:
       m_manifested = true;
@@ -345,7 +348,7 @@ uint32_t SimDeviceLibrary::RAVDeviceFirmwareUpgrade(const char* deviceId, uint32
   if ((t->spec.dfuAttributes & 0x1) == 0) return UPG_ERR_NO_DOWNLOAD;
   const bool backup = backupPath != nullptr && backupPath[0] != '\0';
   if (backup && (t->spec.dfuAttributes & 0x2) == 0) return UPG_ERR_NO_UPLOAD;
-  if (backup && !m_backup.Open(backupPath)) return UPG_ERR_HOST;
+  if (backup && !m_backup.Open(backupPath, nullptr)) return UPG_ERR_HOST;
 
   DropCourse();
   ++m_installCount;
