@@ -23,6 +23,7 @@ class MemoryFile {
     FUZZ_CHECK(::pwrite(m_fd, data, size, 0) == static_cast<ssize_t>(size));
   }
   std::string Path() const { return "/proc/self/fd/" + std::to_string(m_fd); }
+  int Descriptor() const { return m_fd; }
 
  private:
   int m_fd;

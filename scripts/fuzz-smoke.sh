@@ -15,6 +15,7 @@ TARGETS=(
   fuzz_scenario
   fuzz_usb_descriptors
   fuzz_package_reader
+  fuzz_package_loader
   fuzz_part_header
 )
 

@@ -62,3 +62,15 @@ cp "$problems" "$refusal/zozi-upgrade"
 (cd "$refusal" && ZOZI_LANGUAGE_ID=0x0407 xvfb-run -a -s "-screen 0 1280x1024x24 -dpi 96" \
   ./zozi-upgrade --sim "$refusal/terminals.json" --refused "$out/refused-package-de.png" \
   --startup "$out/startup-no-keys-de.png")
+
+# The installation history window (context menu "History…") in English and German, over a
+# few attempts as the wizard records them.
+cat >"$install/history.jsonl" <<'JSONL'
+{"time":"2026-12-14T08:02:11Z","user":"technik","via":"window","terminal":"0071000123","model":"710","product":"VESK 710 M online KVRAX RTM V 4.7.0 V.1.2.0","versionBefore":"V 4.7.0 + Loader V 1.2.0","versionAfter":"V 4.7.1  + Loader V 1.3.0 ","package":"VESK710M_CrossCert_V1.2.3.ppu","sha256":"5df15a98903abf72eef0f9b67551204b2f5b664bcb55575b625af2885ae45a1a","parts":[{"part":"1/3","name":"pretreatment.bin","result":"written","code":"0"},{"part":"2/3","name":"bootloader.bin","result":"written","code":"0"},{"part":"3/3","name":"crosscert.bin","result":"written","code":"0"}],"backups":[],"result":"success","code":"0"}
+{"time":"2026-12-14T08:40:53Z","user":"technik","via":"cli","terminal":"0071000456","model":"710","product":"VESK 710 M online KVRAX RTM V 4.7.0 V.1.3.0","versionBefore":"V 4.7.0 + Loader V 1.3.0","versionAfter":null,"package":"VESK710M_CrossCert_V1.2.3.ppu","sha256":"5df15a98903abf72eef0f9b67551204b2f5b664bcb55575b625af2885ae45a1a","parts":[{"part":"1/3","name":"pretreatment.bin","result":"failed","code":"-71","backup":"/home/technik/0071000456.bak"}],"backups":["/home/technik/0071000456.bak"],"result":"failed","code":"-71"}
+{"time":"2026-12-14T09:15:30Z","user":"technik","via":"cli","terminal":"0071000456","model":"710","product":"VESK 710 M online KVRAX RTM V 4.7.0 V.1.3.0","versionBefore":"V 4.7.0 + Loader V 1.3.0","versionAfter":"V 4.7.1  + Loader V 1.3.0 ","package":"VESK710M_CrossCert_V1.2.3.ppu","sha256":"5df15a98903abf72eef0f9b67551204b2f5b664bcb55575b625af2885ae45a1a","parts":[{"part":"1/3","name":"pretreatment.bin","result":"written","code":"0","backup":"/home/technik/0071000456.bak"},{"part":"2/3","name":"bootloader.bin","result":"written","code":"0","backup":"/home/technik/0071000456-2.bak"},{"part":"3/3","name":"crosscert.bin","result":"written","code":"0","backup":"/home/technik/0071000456-3.bak"}],"backups":["/home/technik/0071000456.bak","/home/technik/0071000456-2.bak","/home/technik/0071000456-3.bak"],"result":"success","code":"0"}
+JSONL
+for lang in en:0x0409 de:0x0407; do
+  ZOZI_LANGUAGE_ID=${lang#*:} xvfb-run -a -s "-screen 0 1280x1024x24 -dpi 96" \
+    "$shots" --history "$out/history-${lang%%:*}.png" --history-file "$install/history.jsonl"
+done

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "headless/CliExitCodes.h"
+
 bool ParseCommandLine(int argc, char** argv, CommandLine& cmd, std::string* error) {
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -19,6 +21,10 @@ bool ParseCommandLine(int argc, char** argv, CommandLine& cmd, std::string* erro
       cmd.mode = CommandLine::Mode::Version;
     } else if (arg == "--cli") {
       cmd.mode = CommandLine::Mode::Cli;
+    } else if (arg == "--list") {
+      cmd.mode = CommandLine::Mode::List;
+    } else if (arg == "--history") {
+      cmd.mode = CommandLine::Mode::History;
     } else if (arg == "--json") {
       cmd.json = true;
     } else if (arg == "--script") {
@@ -60,21 +66,30 @@ bool ParseCommandLine(int argc, char** argv, CommandLine& cmd, std::string* erro
 }
 
 const char* UsageText() {
-  return "Usage:\n"
-         "  zozi-upgrade [--settings FILE] [--backend sim|usb] [--simulation FILE]\n"
-         "      the wizard in a window\n"
-         "  zozi-upgrade --cli --device ID --package FILE [--backup FILE] [--json]\n"
-         "               [--settings FILE] [--backend sim|usb] [--simulation FILE]\n"
-         "      the same wizard without a window, answering as a user who confirms\n"
-         "  zozi-upgrade --cli --reset-terminal ID [--json] [--settings FILE] [--backend sim|usb]\n"
-         "      returns a terminal left in DFU mode (an interrupted installation) to run-time mode\n"
-         "  zozi-upgrade --script FILE [--transcript FILE]\n"
-         "      plays a scenario against simulated terminals in virtual time\n"
-         "  zozi-upgrade --help | --version\n"
-         "\n"
-         "Exit codes of --cli: 0 installed and verified, 1 installation failed,\n"
-         "2 installed but the versions could not be verified, 3 not started\n"
-         "(usage, settings, package rejected, terminal not found, cancelled).\n"
-         "Exit codes of --reset-terminal: 0 in run-time mode, 1 it could not be returned,\n"
-         "3 terminal not found.\n";
+  static const std::string text =
+      std::string(
+          "Usage:\n"
+          "  zozi-upgrade [--settings FILE] [--backend sim|usb] [--simulation FILE]\n"
+          "      the wizard in a window\n"
+          "  zozi-upgrade --cli --device ID --package FILE [--backup FILE] [--json]\n"
+          "               [--settings FILE] [--backend sim|usb] [--simulation FILE]\n"
+          "      the same wizard without a window, answering as a user who confirms;\n"
+          "      with --backup each further part's backup is named as the wizard shows it\n"
+          "  zozi-upgrade --cli --reset-terminal ID [--json] [--settings FILE] [--backend sim|usb]\n"
+          "      returns a terminal left in DFU mode (an interrupted installation) to run-time mode\n"
+          "  zozi-upgrade --list [--json] [--settings FILE] [--backend sim|usb] [--simulation FILE]\n"
+          "      the attached terminals: ID, model, versions, mode\n"
+          "  zozi-upgrade --history [--json]\n"
+          "      every installation attempt, newest first\n"
+          "  zozi-upgrade --script FILE [--transcript FILE]\n"
+          "      plays a scenario against simulated terminals in virtual time\n"
+          "  zozi-upgrade --help | --version\n"
+          "\n"
+          "Progress goes to standard output (a bar on a terminal, a line per 10 % or per second\n"
+          "otherwise), messages about problems to standard error; --json prints one JSON object\n"
+          "per event instead. Ctrl-C before the installation starts ends at once; while a part is\n"
+          "written, the run stops once that part has ended.\n"
+          "\n") +
+      CliExitCodeTable();
+  return text.c_str();
 }

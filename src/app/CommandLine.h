@@ -3,14 +3,14 @@
 #include <string>
 
 struct CommandLine {
-  enum class Mode { Window, Cli, Script, Help, Version } mode = Mode::Window;
+  enum class Mode { Window, Cli, List, History, Script, Help, Version } mode = Mode::Window;
   std::string settingsFile;
   std::string backend;         // overrides DeviceBackend
   std::string simulationFile;  // overrides SimulationFile
   std::string device;          // --cli: terminal ID
   std::string package;         // --cli: package file
   std::string backup;          // --cli: backup file (optional)
-  bool json = false;           // --cli: one JSON object per event
+  bool json = false;           // --cli, --list, --history: JSON output
   std::string resetTerminal;   // --cli --reset-terminal ID: back to run-time mode
   std::string script;          // --script FILE
   std::string transcript;      // --transcript FILE (default: standard output)

@@ -8,8 +8,10 @@
 #include "app/CommandLine.h"
 #include "app/DeviceBackend.h"
 #include "app/Settings.h"
+#include "headless/CliList.h"
 #include "headless/CliRunner.h"
 #include "headless/ScenarioRunner.h"
+#include "install/HistoryFile.h"
 #include "headless/TerminalResetRunner.h"
 #include "package/PackageKeys.h"
 #include "texts/Language.h"
@@ -36,6 +38,27 @@ int RunScript(const CommandLine& cmd) {
   return out ? 0 : 3;
 }
 
+// zozi-upgrade --history [--json]: every recorded attempt, newest first.
+int PrintHistory(bool json) {
+  const std::string path = DefaultHistoryPath();
+  int skipped = 0;
+  std::vector<nlohmann::json> records =
+      path.empty() ? std::vector<nlohmann::json>{} : ReadHistory(path, &skipped);
+  if (skipped > 0)
+    std::fprintf(stderr, "zozi-upgrade: %s: %d unreadable line(s) skipped\n", path.c_str(), skipped);
+  if (json) {
+    nlohmann::json list = nlohmann::json::array();
+    for (auto it = records.rbegin(); it != records.rend(); ++it) list.push_back(*it);
+    std::puts(list.dump(2).c_str());
+  } else if (records.empty()) {
+    std::fprintf(stderr, "zozi-upgrade: no installation recorded yet (%s)\n",
+                 path.empty() ? "no HOME" : path.c_str());
+  } else {
+    std::fputs(FormatHistoryTable(records).c_str(), stdout);
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -43,7 +66,7 @@ int main(int argc, char** argv) {
   std::string error;
   if (!ParseCommandLine(argc, argv, cmd, &error)) {
     std::fprintf(stderr, "zozi-upgrade: %s\n\n%s", error.c_str(), UsageText());
-    return 3;
+    return kCliUsage;
   }
   if (cmd.mode == CommandLine::Mode::Help) {
     std::fputs(UsageText(), stdout);
@@ -54,6 +77,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (cmd.mode == CommandLine::Mode::Script) return RunScript(cmd);
+  if (cmd.mode == CommandLine::Mode::History) return PrintHistory(cmd.json);
 
   // Started from the desktop menu nobody reads stderr: the window mode shows each start-up
   // problem in a box as well, with what to do.
@@ -71,7 +95,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> warnings;
   if (!LoadSettings(cmd.settingsFile, settings, &error, &warnings)) {
     problem(texts::StartupProblem::CannotStart, error);
-    return 3;
+    return kCliSetup;
   }
   for (const std::string& w : warnings) std::fprintf(stderr, "zozi-upgrade: settings: %s\n", w.c_str());
   if (!cmd.backend.empty()) settings.deviceBackend = cmd.backend;
@@ -79,6 +103,8 @@ int main(int argc, char** argv) {
     settings.simulationFile = cmd.simulationFile;
     if (cmd.backend.empty()) settings.deviceBackend = "sim";  // a simulation file means simulated terminals
   }
+  settings.wizard.historyFile = DefaultHistoryPath();
+  settings.wizard.historyVia = cmd.mode == CommandLine::Mode::Cli ? "cli" : "window";
 
   if (!cmd.resetTerminal.empty()) {
     // Returning a terminal to run-time mode reads no package.
@@ -87,26 +113,28 @@ int main(int argc, char** argv) {
             "PackageKeyFile and PackagePublicKeyFile are not set: no package will be accepted");
   } else if (!ConfigurePackageKeys(settings.packageKeyFile, settings.packagePublicKeyFile, &error)) {
     problem(texts::StartupProblem::KeysRefused, error);
-    return 3;
+    return kCliSetup;
   }
 
   SteadyClock clock;
   std::unique_ptr<DeviceLibrary> library = CreateDeviceBackend(settings, clock, &error);
   if (!library) {
     problem(texts::StartupProblem::CannotStart, error);
-    return 3;
+    return kCliSetup;
   }
 
+  if (cmd.mode == CommandLine::Mode::List)
+    return ListAttachedTerminals(*library, settings.wizard, cmd.json, stdout, stderr);
   if (cmd.mode == CommandLine::Mode::Cli && !cmd.resetTerminal.empty())
     return RunResetTerminal(cmd.resetTerminal, *library, cmd.json, texts::SystemLanguageId(), stdout);
   if (cmd.mode == CommandLine::Mode::Cli) {
     CliOptions options{cmd.device, cmd.package, cmd.backup, cmd.json};
-    return RunCli(options, *library, clock, settings.wizard, stdout);
+    return RunCli(options, *library, clock, settings.wizard);
   }
 #ifdef ZOZI_HAVE_UI
   return RunWizardWindow(argc, argv, *library, settings.wizard) == 1 ? 0 : 1;
 #else
   std::fprintf(stderr, "zozi-upgrade: built without a window; use --cli\n");
-  return 3;
+  return kCliUsage;
 #endif
 }

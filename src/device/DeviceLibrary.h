@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 struct PpuEntry;
@@ -71,9 +72,17 @@ struct DeviceEvent {
 // Where a backend's bus notifications come from. The host watches WaitFd() (readable
 // when events are pending; -1 when the source has none) and, in virtual time, wakes at
 // NextDueMs(); it then takes the events that are due and hands each to OnDeviceChange.
+// Where the terminal behind a device interface name sits, for messages: its device ID and
+// its bus path ("1-1.2"). Empty when the source does not know the name.
+struct TerminalLocation {
+  std::string id;
+  std::string busPath;
+};
+
 class DeviceEventSource {
  public:
   virtual ~DeviceEventSource() = default;
+  virtual TerminalLocation Locate(const std::string& /*interfaceName*/) const { return {}; }
   virtual int WaitFd() const { return -1; }
   virtual std::optional<uint64_t> NextDueMs() const { return std::nullopt; }
   virtual std::vector<DeviceEvent> TakeDueEvents() = 0;

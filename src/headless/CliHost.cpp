@@ -4,6 +4,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
 
 #include "device/DeviceNotification.h"
 #include "texts/Language.h"
@@ -11,17 +14,76 @@
 #include "wizard/ControlIds.h"
 #include "wizard/ZOZIUpgradeDlg.h"
 
-CliHost::CliHost(const Clock& clock, bool json, std::FILE* out)
-    : m_clock(clock), m_json(json), m_out(out), m_tty(!json && ::isatty(::fileno(out)) != 0) {}
+namespace {
+
+// UTC with milliseconds, e.g. 2026-12-14T09:41:07.125Z.
+std::string TimeStamp() {
+  const auto now = std::chrono::system_clock::now();
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+  const auto ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+  std::tm tm{};
+  gmtime_r(&seconds, &tm);
+  char buf[80];
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", tm.tm_year + 1900, tm.tm_mon + 1,
+                tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>(ms));
+  return buf;
+}
+
+void PollWait(int fd, int ms) {
+  struct pollfd pfd {
+    fd, POLLIN, 0
+  };
+  ::poll(fd >= 0 ? &pfd : nullptr, fd >= 0 ? 1 : 0, ms);
+}
+
+// "Download", "Upload" or "Manifestation": the word before the colon.
+std::string ProgressKind(const std::string& text) {
+  return text.substr(0, text.find(':'));
+}
+
+}  // namespace
+
+int ProgressTextPercent(const std::string& text) {
+  const size_t colon = text.find(':');
+  if (colon == std::string::npos || text.find('%') == std::string::npos) return -1;
+  return std::atoi(text.c_str() + colon + 1);
+}
+
+CliHost::CliHost(const Clock& clock, bool json, std::FILE* out, std::FILE* err)
+    : m_clock(clock),
+      m_json(json),
+      m_out(out),
+      m_err(err),
+      m_tty(!json && ::isatty(::fileno(out)) != 0),
+      m_wait(PollWait) {}
 
 uint16_t CliHost::SystemLanguageId() const {
   return texts::SystemLanguageId();
 }
 
-void CliHost::Emit(const nlohmann::json& event) {
-  std::fputs(event.dump().c_str(), m_out);
+std::string CliHost::PartText() const {
+  std::string counter = GetText(ctl::kPartCounter);
+  counter.erase(std::remove_if(counter.begin(), counter.end(), [](char c) { return c == '(' || c == ')'; }),
+                counter.end());
+  return counter;
+}
+
+void CliHost::Emit(nlohmann::json event) {
+  nlohmann::json line = {{"event", event["event"]}, {"time", TimeStamp()}};
+  const std::string part = PartText();
+  line["part"] = part.empty() ? nlohmann::json(nullptr) : nlohmann::json(part);
+  line["phase"] = m_phase;
+  for (auto& [key, value] : event.items())
+    if (key != "event") line[key] = value;
+  std::fputs(line.dump().c_str(), m_out);
   std::fputc('\n', m_out);
   std::fflush(m_out);
+}
+
+void CliHost::EndBar() {
+  if (m_barDrawn) std::fputc('\n', m_out);
+  m_barDrawn = false;
 }
 
 void CliHost::Say(const std::string& line) {
@@ -29,10 +91,48 @@ void CliHost::Say(const std::string& line) {
     Emit({{"event", "info"}, {"text", line}});
     return;
   }
-  if (m_barDrawn) std::fputc('\n', m_out);
-  m_barDrawn = false;
+  EndBar();
   std::fprintf(m_out, "%s\n", line.c_str());
   std::fflush(m_out);
+}
+
+void CliHost::Warn(const std::string& line) {
+  if (m_json) {
+    Emit({{"event", "error"}, {"text", line}});
+    return;
+  }
+  EndBar();
+  std::fflush(m_out);
+  std::fprintf(m_err, "%s\n", line.c_str());
+  std::fflush(m_err);
+}
+
+// A notice is printed once per part, however often the wizard shows it again.
+void CliHost::PrintOnce(const std::string& text) {
+  if (PartText() != m_printedPart) {
+    m_printedPart = PartText();
+    m_printed.clear();
+  }
+  if (!m_printed.insert(text).second) return;
+  if (m_json) {
+    Emit({{"event", "notice"}, {"text", text}});
+    return;
+  }
+  // A notice that only lost its first lines (the PIN prompt without the note before it) says
+  // nothing new; one that only grew (the firmware version appended) prints what was added.
+  const bool shrank = m_lastNotice.size() > text.size() &&
+                      m_lastNotice.compare(m_lastNotice.size() - text.size(), text.size(), text) == 0;
+  if (shrank) {
+    m_lastNotice = text;
+    return;
+  }
+  std::string shown = text;
+  if (!m_lastNotice.empty() && text.size() > m_lastNotice.size() && text.rfind(m_lastNotice, 0) == 0) {
+    shown = text.substr(m_lastNotice.size());
+    shown.erase(0, shown.find_first_not_of("\n"));
+  }
+  m_lastNotice = text;
+  Say(shown);
 }
 
 void CliHost::SetText(int id, const std::string& text) {
@@ -40,15 +140,13 @@ void CliHost::SetText(int id, const std::string& text) {
   MemoryDialogHost::SetText(id, text);
   if (!changed || m_dlg == nullptr) return;
   if (id == ctl::kDownloadText || id == ctl::kUploadText) {
+    if (text.empty() && id == ctl::kDownloadText) m_progressText.clear();  // the next part starts afresh
     if (text.empty()) return;
     m_progressText = text;
     DrawProgress();
   } else if (id == ctl::kNoticeText && m_dlg->m_manifesting == 0 && !text.empty()) {
     // The typing animation during manifestation is left to the window.
-    if (m_json)
-      Emit({{"event", "notice"}, {"text", text}});
-    else
-      Say(text);
+    PrintOnce(text);
   } else if ((id == ctl::kRowVersionBefore || id == ctl::kRowVersionAfter || id == ctl::kRowFileVersion) &&
              !text.empty()) {
     const char* label = id == ctl::kRowVersionBefore  ? "version before"
@@ -60,9 +158,9 @@ void CliHost::SetText(int id, const std::string& text) {
       Say(std::string(label) + ": " + text);
   } else if (id == ctl::kPartCounter && !text.empty()) {
     if (m_json)
-      Emit({{"event", "part"}, {"counter", text}});
+      Emit({{"event", "part"}, {"counter", PartText()}});
     else
-      Say("part " + text);
+      Say("part " + PartText());
   }
 }
 
@@ -75,21 +173,39 @@ void CliHost::ProgressSetPos(int pos) {
 }
 
 void CliHost::DrawProgress() {
+  if (m_progressText.empty()) return;
+  // The figure beside the text is the text's own: a byte count has no percentage.
+  const int percent = ProgressTextPercent(m_progressText);
   if (m_json) {
-    Emit({{"event", "progress"}, {"percent", std::max(0, m_progressPos)}, {"text", m_progressText}});
+    if (m_progressText == m_lastLineText) return;  // the bar moved, the text did not
+    m_lastLineText = m_progressText;
+    nlohmann::json event = {{"event", "progress"}, {"text", m_progressText}};
+    event["percent"] = percent >= 0 ? nlohmann::json(percent) : nlohmann::json(nullptr);
+    if (percent < 0) event["bytes"] = std::atoll(m_progressText.c_str() + m_progressText.find(':') + 1);
+    Emit(event);
     return;
   }
   if (!m_tty) {
-    if (m_progressText == m_lastPrinted) return;  // the bar moved, the text did not
-    m_lastPrinted = m_progressText;
+    // Piped: a line when the kind changes, per 10 % step, or at most once a second.
+    const uint64_t now = m_clock.NowMs();
+    const std::string kind = ProgressKind(m_progressText);
+    const bool newKind = kind != m_lastLineKind;
+    const bool tenPercent = percent >= 0 && percent / 10 != m_lastLinePercent / 10;
+    const bool second = now >= m_lastLineMs + 1000 && m_progressText != m_lastLineText;
+    if (!newKind && !tenPercent && !second) return;
+    m_lastLineKind = kind;
+    m_lastLineText = m_progressText;
+    m_lastLinePercent = percent;
+    m_lastLineMs = now;
     std::fprintf(m_out, "%s\n", m_progressText.c_str());
     std::fflush(m_out);
     return;
   }
   const int width = 40;
-  const int filled = std::clamp(m_progressPos, 0, 100) * width / 100;
-  std::fprintf(m_out, "\r[%s%s] %3d %%  %-40s", std::string(filled, '#').c_str(),
-               std::string(width - filled, '.').c_str(), std::max(0, m_progressPos), m_progressText.c_str());
+  const int shown = percent >= 0 ? percent : std::clamp(m_progressPos, 0, 100);
+  const int filled = std::clamp(shown, 0, 100) * width / 100;
+  std::fprintf(m_out, "\r[%s%s] %-40s", std::string(filled, '#').c_str(),
+               std::string(width - filled, '.').c_str(), m_progressText.c_str());
   std::fflush(m_out);
   m_barDrawn = true;
 }
@@ -100,15 +216,19 @@ MsgAnswer CliHost::MessageBox(const std::string& text, const std::string& captio
 }
 
 MsgAnswer CliHost::DetailedMessageBox(const std::string& text, const std::string& details,
-                                      const std::string& caption, MsgButtons buttons, MsgIcon) {
+                                      const std::string& caption, MsgButtons buttons, MsgIcon icon) {
   m_messages.push_back(text);
   if (m_json) {
     nlohmann::json box = {{"event", "messagebox"}, {"caption", caption}, {"text", text}, {"answer", "ok"}};
     if (!details.empty()) box["details"] = details;
     Emit(box);
   } else {
-    Say("== " + caption + " ==\n" + text + (details.empty() ? "" : "\n" + details) +
-        (buttons == MsgButtons::OkCancel ? "\n[OK]" : ""));
+    const std::string box = "== " + caption + " ==\n" + text + (details.empty() ? "" : "\n" + details) +
+                            (buttons == MsgButtons::OkCancel ? "\n[OK]" : "");
+    if (icon == MsgIcon::Error)
+      Warn(box);
+    else
+      Say(box);
   }
   return MsgAnswer::Ok;
 }
@@ -134,16 +254,14 @@ void CliHost::EndDialog(int result) {
 }
 
 void CliHost::Step(uint64_t end) {
+  if (m_beat) m_beat();
   uint64_t next = end;
   for (const auto& [id, timer] : m_timers) next = std::min(next, timer.second);
   if (m_events != nullptr)
     if (auto due = m_events->NextDueMs()) next = std::min(next, std::max(*due, m_clock.NowMs()));
   const uint64_t now = m_clock.NowMs();
   const int wait = next > now ? static_cast<int>(std::min<uint64_t>(next - now, 50)) : 0;
-  struct pollfd pfd {
-    m_events ? m_events->WaitFd() : -1, POLLIN, 0
-  };
-  ::poll(pfd.fd >= 0 ? &pfd : nullptr, pfd.fd >= 0 ? 1 : 0, wait);
+  m_wait(m_events ? m_events->WaitFd() : -1, wait);
 
   if (m_events != nullptr) {
     for (const DeviceEvent& e : m_events->TakeDueEvents()) {

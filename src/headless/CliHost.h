@@ -1,10 +1,13 @@
 #pragma once
 // The wizard without a window, on the real clock: every message box is printed and
-// answered as a user who confirms, progress goes to the terminal (a bar on a tty, plain
-// lines otherwise) or, with --json, one JSON object per event to standard output.
+// answered as a user who confirms, progress goes to the terminal (a bar on a tty, a
+// line per 10 % or per second otherwise) or, with --json, one JSON object per event to
+// standard output. Diagnostics (errors and warnings) go to standard error.
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <string>
 
 #include "device/Clock.h"
@@ -15,12 +18,18 @@ class ZOZIUpgradeDlg;
 
 class CliHost : public MemoryDialogHost {
  public:
-  CliHost(const Clock& clock, bool json, std::FILE* out);
+  // Waits up to `ms` for `fd` (-1: none) to become readable; the default polls it.
+  using WaitFn = std::function<void(int fd, int ms)>;
+
+  CliHost(const Clock& clock, bool json, std::FILE* out, std::FILE* err);
 
   void Attach(ZOZIUpgradeDlg* dlg, DeviceEventSource* events) {
     m_dlg = dlg;
     m_events = events;
   }
+  void SetWait(WaitFn wait) { m_wait = std::move(wait); }
+  // Called on every turn of the event loop (the run's watchdog listens to it).
+  void SetHeartbeat(std::function<void()> beat) { m_beat = std::move(beat); }
 
   uint16_t SystemLanguageId() const override;
   void SetText(int id, const std::string& text) override;
@@ -41,25 +50,49 @@ class CliHost : public MemoryDialogHost {
     const uint64_t end = m_clock.NowMs() + ms;
     while (!done() && m_clock.NowMs() < end) Step(end);
   }
-  void Emit(const nlohmann::json& event);
-  void Say(const std::string& line);  // a plain line (or a JSON "info" event)
+  // An event of the --json stream; every event gets the time, the part and the phase.
+  void Emit(nlohmann::json event);
+  void Say(const std::string& line);   // a plain line to standard output (or an "info" event)
+  void Warn(const std::string& line);  // a diagnostic to standard error (or an "error" event)
   bool SawMessage(int englishId) const;
   bool HasTimers() const { return !m_timers.empty(); }
+  bool HasTimer(unsigned id) const { return m_timers.count(id) != 0; }
+  bool Json() const { return m_json; }
+  // The phase of the installation as the events name it ("download", ...).
+  void SetPhase(const std::string& phase) { m_phase = phase; }
+  const std::string& Phase() const { return m_phase; }
+  std::string PartText() const;  // "2/3", empty before a package was accepted
 
  private:
   void Step(uint64_t end);
   void DrawProgress();
+  void PrintOnce(const std::string& text);
+  void EndBar();
 
   const Clock& m_clock;
   bool m_json;
   std::FILE* m_out;
+  std::FILE* m_err;
   bool m_tty;
+  WaitFn m_wait;
+  std::function<void()> m_beat;
   ZOZIUpgradeDlg* m_dlg = nullptr;
   DeviceEventSource* m_events = nullptr;
   std::map<unsigned, std::pair<unsigned, uint64_t>> m_timers;  // id -> interval, due
+  std::string m_phase = "start";
   std::string m_progressText;
-  std::string m_lastPrinted;
   int m_progressPos = -1;
   bool m_barDrawn = false;
+  // Piped progress: the last line's percentage and time, so a line comes per 10 % or second.
+  int m_lastLinePercent = -100;
+  uint64_t m_lastLineMs = 0;
+  std::string m_lastLineKind;
+  std::string m_lastLineText;
+  std::set<std::string> m_printed;  // notices already printed for the current part
+  std::string m_printedPart;
+  std::string m_lastNotice;
   std::vector<std::string> m_messages;
 };
+
+// The number in a progress text ("Download: 40 %" -> 40), -1 when it has none.
+int ProgressTextPercent(const std::string& text);

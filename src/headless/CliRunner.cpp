@@ -1,16 +1,43 @@
 #include "headless/CliRunner.h"
 
 #include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <tuple>
 
 #include "device/RecordingDeviceLibrary.h"
-#include "headless/CliHost.h"
+#include "headless/CliGuard.h"
+#include "package/PackageLoader.h"
 #include "wizard/ControlIds.h"
 #include "wizard/ZOZIUpgradeDlg.h"
 
 namespace {
 
+// The longest waits of a terminal and its host, from which the run's bounds follow.
+constexpr uint64_t kHostBusyLimitMs = 120000;  // a terminal busy in one phase (USB host)
+constexpr uint64_t kReenumerationMs = 30000;   // a terminal re-appearing after a mode switch
+constexpr uint64_t kPinEntryMs = 600000;       // the terminal's PIN timeout of 10 minutes
+constexpr uint64_t kReadBackMs = 90000;        // the wizard's re-checks after 30 and 60 s
+constexpr const char* kNothingWritten = "interrupted before the terminal was written; nothing was changed.";
+// Next pressed this often for one part without a start: the wizard is not moving on.
+constexpr int kMaxNextPerPart = 3;
+
 // Text of the notice line when the terminal could not be read back after an installation.
 constexpr const char* kUnverifiedText = "Die Geräte-Konfigurationsdaten wurden geladen, aber der Computer";
+
+const char* PhaseName(uint32_t phase) {
+  switch (phase) {
+    case kPhaseInit: return "initialisation";
+    case kPhaseDownload: return "download";
+    case kPhaseUpload: return "upload";
+    case kPhaseManifest: return "manifestation";
+    case kPhasePin: return "pin";
+    default: return "unknown";
+  }
+}
 
 int FindRow(const MemoryDialogHost& host, const std::string& id) {
   for (int row = 0; row < host.ListRowCount(); ++row)
@@ -18,79 +45,310 @@ int FindRow(const MemoryDialogHost& host, const std::string& id) {
   return -1;
 }
 
+// The package file must be there and readable before the wizard is asked to load it.
+std::string PackageFileProblem(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::strerror(errno);
+  if (!S_ISREG(st.st_mode)) return "not a regular file";
+  if (::access(path.c_str(), R_OK) != 0) return std::strerror(errno);
+  return {};
+}
+
+// The library seen by the wizard: every call is reported, and the guard hears of a start
+// before the terminal is touched.
+class CliLibrary : public RecordingDeviceLibrary {
+ public:
+  CliLibrary(DeviceLibrary& inner, Sink sink, std::function<void()> beforeStart)
+      : RecordingDeviceLibrary(inner, std::move(sink)), m_beforeStart(std::move(beforeStart)) {}
+  uint32_t RAVDeviceFirmwareUpgrade(const char* deviceId, uint32_t idLength, const PpuEntry* entry,
+                                    const char* backupPath) override {
+    m_beforeStart();
+    return RecordingDeviceLibrary::RAVDeviceFirmwareUpgrade(deviceId, idLength, entry, backupPath);
+  }
+
+ private:
+  std::function<void()> m_beforeStart;
+};
+
+class CliRun {
+ public:
+  CliRun(const CliOptions& options, DeviceLibrary& inner, const Clock& clock, const WizardSettings& settings,
+         const CliIo& io)
+      : m_options(options),
+        m_clock(clock),
+        m_io(io),
+        m_host(clock, options.json, io.out, io.err),
+        m_guard(io.bounds.callMs, ::fileno(options.json ? io.out : io.err), GuardLines(), io.watchdog),
+        m_library(
+            inner, [this](const LibraryCall& call) { OnCall(call); }, [this] { m_guard.SetWriting(true); }),
+        m_dlg(m_host, m_library, settings) {
+    if (io.wait) m_host.SetWait(io.wait);
+    m_host.SetHeartbeat([this] { m_guard.Beat(); });
+    m_host.Attach(&m_dlg, &m_library.Events());
+  }
+
+  int Run();
+
+ private:
+  CliGuard::Lines GuardLines();
+  void OnCall(const LibraryCall& call);
+  int Finish(int code, const std::string& outcome, const std::string& reason = {});
+  int ChooseTerminal();
+  int ChoosePackage();
+  int FollowParts();
+  bool Ended() const;
+  bool WaitsForNext() const;
+  bool FailureShown() const;
+  bool Interrupted() const { return m_guard.Interrupts() > m_interruptsSeen; }
+  // The wizard follows a running transfer (its status polling runs).
+  bool Transferring() const { return m_host.HasTimer(ctl::kTimerStatus); }
+  bool Stalled() const;
+  std::string ResetHint() const {
+    return "If the terminal stays in DFU mode, zozi-upgrade --cli --reset-terminal " + m_options.device +
+           " returns it to run-time mode.";
+  }
+  std::string PartsDone() const {
+    return "stopped at a safe point: " + std::to_string(m_dlg.m_partCount - m_dlg.m_partsLeft) + " of " +
+           std::to_string(m_dlg.m_partCount) + " parts were written";
+  }
+
+  const CliOptions& m_options;
+  const Clock& m_clock;
+  const CliIo& m_io;
+  CliHost m_host;
+  CliGuard m_guard;
+  CliLibrary m_library;
+  ZOZIUpgradeDlg m_dlg;
+  int m_starts = 0;
+  std::tuple<uint32_t, uint32_t, uint32_t, int32_t> m_lastStatus{~0u, ~0u, ~0u, 0};
+  uint32_t m_lastPhase = kPhaseInit;
+  uint64_t m_lastChangeMs = 0;
+  uint64_t m_partDeadlineMs = 0;
+  int m_interruptsSeen = 0;
+  bool m_stopRequested = false;
+};
+
+CliGuard::Lines CliRun::GuardLines() {
+  auto line = [this](const std::string& text, int code, const std::string& outcome) {
+    if (!m_options.json) return "zozi-upgrade: " + text;
+    // Built without the host: the main thread may be inside it.
+    return nlohmann::json({{"event", "result"}, {"outcome", outcome}, {"exitCode", code}, {"text", text}})
+        .dump();
+  };
+  return {[line] { return line(kNothingWritten, kCliInterrupted, "interrupted"); },
+          [this, line] {
+            return line("the terminal library has not answered for " +
+                            std::to_string(m_io.bounds.callMs / 1000) + " s; giving up. " + ResetHint(),
+                        kCliTimedOut, "timed out");
+          }};
+}
+
+void CliRun::OnCall(const LibraryCall& call) {
+  m_guard.Beat();
+  const uint64_t now = m_clock.NowMs();
+  if (call.name == "RAVDeviceFirmwareUpgrade" && call.result == 0) {
+    ++m_starts;
+    m_lastChangeMs = now;
+    m_partDeadlineMs = now + m_io.bounds.partMs;
+    m_lastStatus = {~0u, ~0u, ~0u, 0};
+  } else if (call.name == "GetUpgradeStatus") {
+    const int32_t status = call.out.value("status", 0);
+    const auto key = std::make_tuple(call.out.value("bytes", 0u), call.out.value("percent", 0u),
+                                     call.out.value("phase", 0u), status);
+    const uint32_t phase = std::get<2>(key);
+    if (call.result != 0 || phase == kPhaseManifest ||
+        (status != 0 && status != kStatusPinAdjustDisplay && status != kStatusPinWrong)) {
+      m_host.SetPhase("verification");  // the transfer has ended; the versions are read back
+    } else if (key != m_lastStatus) {
+      m_lastStatus = key;
+      m_lastChangeMs = now;
+      m_lastPhase = phase;
+      // At 100 % the terminal stores the part: the wizard shows the manifestation estimate.
+      m_host.SetPhase(phase == kPhaseDownload && std::get<1>(key) >= 100 ? "manifestation"
+                                                                         : PhaseName(phase));
+    }
+    return;  // polled every few milliseconds: the progress events tell what changed
+  }
+  if (!m_options.json) return;
+  nlohmann::json args = call.args;
+  if (args.contains("name")) {
+    // The terminal by its ID and bus path, not by the interface path of the notification.
+    const TerminalLocation where = m_library.Events().Locate(args["name"].get<std::string>());
+    args.erase("name");
+    args["terminal"] = where.id.empty() ? nlohmann::json(nullptr) : nlohmann::json(where.id);
+    args["bus"] = where.busPath.empty() ? nlohmann::json(nullptr) : nlohmann::json(where.busPath);
+  }
+  m_host.Emit({{"event", "call"}, {"name", call.name}, {"args", args}, {"result", HexText(call.result)}});
+}
+
+int CliRun::Finish(int code, const std::string& outcome, const std::string& reason) {
+  if (code == kCliTimedOut || code == kCliInterrupted)
+    m_dlg.EndHistoryAttempt(code == kCliTimedOut ? "timed out" : "interrupted");
+  if (m_host.EndResult() == 0) code == kCliSuccess ? m_dlg.OnOK() : m_dlg.OnCancel();
+  m_host.SetPhase("end");
+  if (m_options.json) {
+    nlohmann::json event = {{"event", "result"}, {"outcome", outcome}, {"exitCode", code}};
+    if (!reason.empty()) event["reason"] = reason;
+    m_host.Emit(event);
+  } else {
+    if (!reason.empty()) m_host.Warn("zozi-upgrade: " + reason);
+    m_host.Say("Result: " + outcome);
+  }
+  return code;
+}
+
+int CliRun::Run() {
+  const std::string problem = PackageFileProblem(m_options.package);
+  if (!problem.empty())
+    return Finish(kCliNoFile, "no package file", "package file " + m_options.package + ": " + problem);
+  m_dlg.OnInitDialog();
+  if (m_host.EndResult() != 0) return Finish(kCliNotStarted, "cancelled");
+  if (int code = ChooseTerminal(); code >= 0) return code;
+  if (int code = ChoosePackage(); code >= 0) return code;
+  return FollowParts();
+}
+
+int CliRun::ChooseTerminal() {
+  // A terminal may take a moment to show up on the bus.
+  int row = FindRow(m_host, m_options.device);
+  m_host.RunUntil(m_io.bounds.findTerminalMs,
+                  [&] { return (row = FindRow(m_host, m_options.device)) >= 0 || Interrupted(); });
+  if (Interrupted()) return Finish(kCliInterrupted, "interrupted", kNothingWritten);
+  if (row < 0) {
+    std::string attached;
+    for (int r = 0; r < m_host.ListRowCount(); ++r)
+      attached += "\n  " + m_host.ListCell(r, 2) + "  " + m_host.ListCell(r, 1);
+    return Finish(kCliNoTerminal, "terminal not found",
+                  "terminal " + m_options.device + " is not attached. " +
+                      (attached.empty() ? "No terminal is attached." : "Attached terminals:" + attached));
+  }
+  m_host.Say("Terminal: " + m_host.ListCell(row, 1) + " (" + m_host.ListCell(row, 2) + ")");
+  m_host.SelectRow(row);
+  m_dlg.OnDeviceListItemChanged(true);
+  m_dlg.OnNext();
+  return -1;
+}
+
+int CliRun::ChoosePackage() {
+  // The package page: the file the user named, as if chosen with Search.
+  m_host.ComboAdd(ctl::kPackageCombo, m_options.package);
+  m_host.ComboSelect(ctl::kPackageCombo, m_host.ComboCount(ctl::kPackageCombo) - 1);
+  m_dlg.OnPackageSelChange();
+  m_dlg.OnNext();
+  if (m_dlg.m_step == 1) {
+    PpuPackage probe;
+    const PpuLoadStatus status = LoadPpuPackageDetailed(m_options.package, &probe);
+    const std::string reason = status == PpuLoadStatus::Accepted
+                                   ? "the package is not meant for this terminal"
+                                   : PpuLoadStatusText(status);
+    return Finish(kCliPackageRefused, "package not accepted", "package refused: " + reason);
+  }
+  // The backup page appears only when the terminal can upload its firmware.
+  if (m_dlg.m_step == 2 && m_host.IsVisible(ctl::kBackupCheck)) {
+    if (!m_options.backup.empty()) {
+      m_host.SetChecked(ctl::kBackupCheck, true);
+      m_dlg.OnBackupCheck();
+      m_host.ComboAdd(ctl::kBackupCombo, m_options.backup);
+      m_host.ComboSelect(ctl::kBackupCombo, m_host.ComboCount(ctl::kBackupCombo) - 1);
+      m_dlg.OnBackupSelChange();
+    }
+    if (Interrupted()) return Finish(kCliInterrupted, "interrupted", kNothingWritten);
+    m_dlg.OnNext();
+  } else if (!m_options.backup.empty()) {
+    m_host.Say("This terminal cannot upload its firmware: no backup is made.");
+  }
+  // The checks and the start run within Next; a refused start has shown its message.
+  if (m_starts == 0 && Interrupted()) return Finish(kCliInterrupted, "interrupted", kNothingWritten);
+  if (m_starts == 0) return Finish(kCliNotStarted, "not started");
+  return -1;
+}
+
+// The wizard says that only Cancel is left ("Click Cancel ...").
+bool CliRun::FailureShown() const {
+  if (!m_host.IsVisible(ctl::kHint)) return false;
+  const std::string hint = m_host.GetText(ctl::kHint);
+  return hint == m_dlg.LoadString(100) || hint == m_dlg.LoadString(192);
+}
+
+// A further part waits on the backup page for Next.
+bool CliRun::WaitsForNext() const {
+  return m_host.EndResult() == 0 && !m_host.HasTimers() && m_host.IsVisible(ctl::kNext) &&
+         m_host.IsEnabled(ctl::kNext) && !FailureShown();
+}
+
+// Finish or Cancel is all that is left.
+bool CliRun::Ended() const {
+  if (m_host.EndResult() != 0) return true;
+  if (m_host.HasTimers()) return false;
+  if (m_host.IsVisible(ctl::kFinish) && m_host.IsEnabled(ctl::kFinish)) return true;
+  return m_host.IsVisible(ctl::kCancel) && m_host.IsEnabled(ctl::kCancel) && !WaitsForNext();
+}
+
+bool CliRun::Stalled() const {
+  if (!Transferring()) return false;
+  const uint64_t limit = m_lastPhase == kPhasePin ? m_io.bounds.pinMs : m_io.bounds.progressMs;
+  const uint64_t now = m_clock.NowMs();
+  return now > m_lastChangeMs + limit || now > m_partDeadlineMs;
+}
+
+int CliRun::FollowParts() {
+  int presses = 0;
+  int startsSeen = m_starts;
+  for (;;) {
+    m_host.RunUntil(UINT64_MAX / 2, [&] { return Ended() || WaitsForNext() || Interrupted() || Stalled(); });
+    if (m_starts != startsSeen) startsSeen = m_starts, presses = 0;
+    if (Interrupted()) {
+      m_interruptsSeen = m_guard.Interrupts();
+      if (!Transferring()) return Finish(kCliInterrupted, "interrupted", PartsDone());
+      m_host.Warn(
+          m_stopRequested
+              ? "zozi-upgrade: still writing part " + m_host.PartText() + "; the run stops once it has ended."
+              : "zozi-upgrade: interrupted while part " + m_host.PartText() +
+                    " is written to the terminal (" + m_host.Phase() +
+                    "). Stopping now could leave the terminal unusable: the run stops once this part has "
+                    "ended, and no further part is installed.");
+      m_stopRequested = true;
+      m_dlg.m_stopAfterPart = true;
+      continue;
+    }
+    if (Stalled()) {
+      const bool pin = m_lastPhase == kPhasePin;
+      const uint64_t seconds = (m_clock.NowMs() - m_lastChangeMs) / 1000;
+      return Finish(kCliTimedOut, "timed out",
+                    "part " + m_host.PartText() + ": the terminal has shown no progress for " +
+                        std::to_string(seconds) + " s (" + m_host.Phase() +
+                        (pin ? ", waiting for the PIN" : "") + "); giving up. " + ResetHint());
+    }
+    if (WaitsForNext()) {
+      if (m_stopRequested) return Finish(kCliInterrupted, "interrupted", PartsDone());
+      if (++presses > kMaxNextPerPart)
+        return Finish(kCliFailed, "failed", "the wizard does not start the next part");
+      m_dlg.OnNext();
+      continue;
+    }
+    break;  // ended
+  }
+  if (m_host.IsVisible(ctl::kFinish) && m_host.IsEnabled(ctl::kFinish)) return Finish(kCliSuccess, "success");
+  if (m_stopRequested) return Finish(kCliInterrupted, "interrupted", PartsDone());
+  if (m_host.GetText(ctl::kNoticeText).rfind(kUnverifiedText, 0) == 0)
+    return Finish(kCliUnverified, "not verifiable");
+  return Finish(kCliFailed, "failed");
+}
+
 }  // namespace
 
-int RunCli(const CliOptions& options, DeviceLibrary& inner, const Clock& clock,
-           const WizardSettings& settings, std::FILE* out) {
-  CliHost host(clock, options.json, out);
-  bool started = false;
-  RecordingDeviceLibrary library(inner, [&](const LibraryCall& call) {
-    if (call.name == "RAVDeviceFirmwareUpgrade" && call.result == 0) started = true;
-    if (options.json && call.name != "GetUpgradeStatus")
-      host.Emit(
-          {{"event", "call"}, {"name", call.name}, {"args", call.args}, {"result", HexText(call.result)}});
-  });
-  ZOZIUpgradeDlg dlg(host, library, settings);
-  host.Attach(&dlg, &library.Events());
-  auto finish = [&](int code, const std::string& outcome) {
-    if (host.EndResult() == 0) code == kCliSuccess ? dlg.OnOK() : dlg.OnCancel();
-    if (options.json)
-      host.Emit({{"event", "result"}, {"outcome", outcome}, {"exitCode", code}});
-    else
-      host.Say("Result: " + outcome);
-    return code;
-  };
+CliBounds DefaultCliBounds() {
+  CliBounds b{};
+  b.findTerminalMs = 3000;
+  b.progressMs = kHostBusyLimitMs + kReenumerationMs;
+  b.pinMs = kPinEntryMs + kReenumerationMs;
+  b.partMs = 2 * kReenumerationMs + kPinEntryMs + 3 * kHostBusyLimitMs + kReadBackMs;
+  b.callMs = kHostBusyLimitMs + kReenumerationMs;
+  return b;
+}
 
-  dlg.OnInitDialog();
-  if (host.EndResult() != 0) return finish(kCliNotStarted, "cancelled");
-
-  // A terminal may take a moment to show up on the bus.
-  int row = FindRow(host, options.device);
-  host.RunUntil(3000, [&] { return (row = FindRow(host, options.device)) >= 0; });
-  if (row < 0) {
-    host.Say("Terminal " + options.device + " is not attached. Attached terminals:");
-    for (int r = 0; r < host.ListRowCount(); ++r)
-      host.Say("  " + host.ListCell(r, 2) + "  " + host.ListCell(r, 1));
-    return finish(kCliNotStarted, "terminal not found");
-  }
-  host.Say("Terminal: " + host.ListCell(row, 1) + " (" + host.ListCell(row, 2) + ")");
-  host.SelectRow(row);
-  dlg.OnDeviceListItemChanged(true);
-  dlg.OnNext();
-
-  // The package page: the file the user named, as if chosen with Search.
-  host.ComboAdd(ctl::kPackageCombo, options.package);
-  host.ComboSelect(ctl::kPackageCombo, host.ComboCount(ctl::kPackageCombo) - 1);
-  dlg.OnPackageSelChange();
-  dlg.OnNext();
-  if (dlg.m_step == 1) return finish(kCliNotStarted, "package not accepted");
-
-  // The backup page appears only when the terminal can upload its firmware.
-  if (dlg.m_step == 2 && host.IsVisible(ctl::kBackupCheck)) {
-    if (!options.backup.empty()) {
-      host.SetChecked(ctl::kBackupCheck, true);
-      dlg.OnBackupCheck();
-      host.ComboAdd(ctl::kBackupCombo, options.backup);
-      host.ComboSelect(ctl::kBackupCombo, host.ComboCount(ctl::kBackupCombo) - 1);
-      dlg.OnBackupSelChange();
-    }
-    dlg.OnNext();
-  } else if (!options.backup.empty()) {
-    host.Say("This terminal cannot upload its firmware: no backup is made.");
-  }
-
-  // The checks and the start run within Next; a refused start has shown its message.
-  if (!started) return finish(kCliNotStarted, "not started");
-
-  // Follow the installation until Finish or Cancel is all that is left.
-  auto ended = [&] {
-    if (host.EndResult() != 0) return true;
-    if (host.IsVisible(ctl::kFinish) && host.IsEnabled(ctl::kFinish)) return true;
-    return host.IsVisible(ctl::kCancel) && host.IsEnabled(ctl::kCancel) && !host.HasTimers();
-  };
-  host.RunUntil(UINT64_MAX / 2, ended);
-  if (host.IsVisible(ctl::kFinish) && host.IsEnabled(ctl::kFinish)) return finish(kCliSuccess, "success");
-  if (host.GetText(ctl::kNoticeText).rfind(kUnverifiedText, 0) == 0)
-    return finish(kCliUnverified, "not verifiable");
-  return finish(kCliFailed, "failed");
+int RunCli(const CliOptions& options, DeviceLibrary& library, const Clock& clock,
+           const WizardSettings& settings, const CliIo& io) {
+  CliRun run(options, library, clock, settings, io);
+  return run.Run();
 }

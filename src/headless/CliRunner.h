@@ -1,11 +1,15 @@
 #pragma once
 // Runs the wizard unattended: picks the terminal and the package the user named, answers
-// every notice as a user who confirms, and follows the installation to its end.
+// every notice as a user who confirms, goes through every part of the package, and ends
+// by itself with an exit code (headless/CliExitCodes.h).
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
 #include "device/Clock.h"
 #include "device/DeviceLibrary.h"
+#include "headless/CliExitCodes.h"
+#include "headless/CliHost.h"
 #include "wizard/WizardSettings.h"
 
 struct CliOptions {
@@ -15,11 +19,23 @@ struct CliOptions {
   bool json = false;
 };
 
-// Exit codes.
-constexpr int kCliSuccess = 0;
-constexpr int kCliFailed = 1;
-constexpr int kCliUnverified = 2;
-constexpr int kCliNotStarted = 3;
+// How long an unattended run waits, from the longest waits of the terminal and its host.
+struct CliBounds {
+  uint64_t findTerminalMs;  // the named terminal to appear on the bus
+  uint64_t progressMs;      // a part being written without any change of phase, figure or status
+  uint64_t pinMs;           // the same while the terminal asks for its PIN
+  uint64_t partMs;          // one part from its start to its verified end
+  uint64_t callMs;          // one library call, or one turn of the event loop (watchdog)
+};
+CliBounds DefaultCliBounds();
+
+struct CliIo {
+  std::FILE* out = stdout;
+  std::FILE* err = stderr;
+  CliBounds bounds = DefaultCliBounds();
+  CliHost::WaitFn wait;  // empty: poll the bus on the real clock
+  bool watchdog = true;  // a thread that ends the process when a library call never returns
+};
 
 int RunCli(const CliOptions& options, DeviceLibrary& library, const Clock& clock,
-           const WizardSettings& settings, std::FILE* out);
+           const WizardSettings& settings, const CliIo& io = {});

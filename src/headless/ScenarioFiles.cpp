@@ -3,9 +3,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "headless/ScenarioPackages.h"
 
@@ -102,4 +104,29 @@ bool ScenarioDirectory::Create(const nlohmann::json& files, const std::string& b
   m_previous = fs::current_path().string();
   fs::current_path(m_path);
   return true;
+}
+
+nlohmann::json ListScenarioFiles() {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(".", ec)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  nlohmann::json list = nlohmann::json::array();
+  for (const std::string& name : names) {
+    struct stat st {};
+    if (lstat(name.c_str(), &st) != 0) continue;
+    std::string shown = name;
+    const size_t partial = shown.rfind(".partial-");
+    if (partial != std::string::npos && shown.size() == partial + 15) shown.replace(partial + 9, 6, "XXXXXX");
+    nlohmann::json item{{"name", shown}};
+    if (S_ISREG(st.st_mode)) {
+      item["kind"] = "file";
+      item["size"] = st.st_size;
+      item["ownerOnly"] = (st.st_mode & 077) == 0;
+    } else {
+      item["kind"] = S_ISDIR(st.st_mode) ? "dir" : S_ISLNK(st.st_mode) ? "link" : "other";
+    }
+    list.push_back(item);
+  }
+  return list;
 }

@@ -19,3 +19,10 @@ class ScenarioDirectory {
   std::string m_path;
   std::string m_previous;
 };
+
+// The files of the current directory, sorted by name, for the transcript: name, kind
+// ("file", "dir", "link"), and for a file its size and whether only its owner may read or
+// write it (the files the program writes for the user are owner-only). The six
+// random characters of a temporary name ("x.partial-Ab12Cd") read "XXXXXX", so transcripts
+// do not change from run to run.
+nlohmann::json ListScenarioFiles();

@@ -120,6 +120,8 @@ class Player {
     } else if (step.contains("showStep")) {
       m_host.Record({{"event", "invoke"}, {"name", "ShowStep"}, {"page", step["showStep"]}});
       m_dlg.ShowStep(step["showStep"].get<int>());
+    } else if (step.contains("files")) {
+      m_host.Record({{"event", "files"}, {"files", ListScenarioFiles()}});
     } else if (step.contains("state")) {
       m_host.Record({{"event", "state"}, {"members", Members(step["state"])}});
     } else {

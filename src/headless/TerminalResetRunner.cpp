@@ -28,7 +28,7 @@ int RunResetTerminal(const std::string& id, DeviceLibrary& library, bool json, u
   const TerminalResetResult result = ResetTerminal(library, id);
   const std::string message = TerminalResetMessage(result, texts::LanguageFromId(languageId), id);
   const int code = TerminalResetDone(result)                  ? kCliSuccess
-                   : result == TerminalResetResult::kNotFound ? kCliNotStarted
+                   : result == TerminalResetResult::kNotFound ? kCliNoTerminal
                                                               : kCliFailed;
   if (json) {
     const nlohmann::json event = {{"event", "reset"},

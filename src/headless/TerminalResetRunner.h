@@ -6,6 +6,6 @@
 
 #include "device/DeviceLibrary.h"
 
-// Exit code as the CLI's: 0 done (or nothing to do), 1 failed, 3 terminal not found.
+// Exit code as the CLI's: 0 done (or nothing to do), 1 failed, 7 terminal not found.
 int RunResetTerminal(const std::string& id, DeviceLibrary& library, bool json, uint16_t languageId,
                      std::FILE* out);

@@ -13,6 +13,7 @@
 void ZOZIUpgradeDlg::InstallEntry(PpuEntry* entry) {
   if (entry == nullptr) return;
   m_installEntry = entry;
+  RecordPartBegins(*entry);
   PpuEntryNode* node = nullptr;
   uint32_t code = CheckTerminalBeforeEntry();
   // Only download files that carry a cross-certificate list are installed.

@@ -8,6 +8,7 @@
 void ZOZIUpgradeDlg::ReportEntryResult(uint32_t code, PpuEntryNode* node) {
   const EntryResultRule rule = LookupEntryResult(code);
   if (rule.failedStart) ResetAfterFailedStart();
+  RecordStartResult(code);
 
   if (code == UPG_OK) {
     StartProgressDisplay();

@@ -1,21 +1,17 @@
 #include "package/PackageKeys.h"
 
-#include <fcntl.h>
 #include <grp.h>
 #include <openssl/crypto.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <optional>
-#include <sstream>
 #include <vector>
 
 #include "package/KeyFileAccess.h"
 #include "package/PackageSignature.h"
+#include "package/SettingFile.h"
 
 namespace {
 
@@ -29,20 +25,6 @@ KeySettings& Settings() {
   static KeySettings settings;
   return settings;
 }
-
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : m_fd(fd) {}
-  ~FileDescriptor() {
-    if (m_fd >= 0) close(m_fd);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int get() const { return m_fd; }
-
- private:
-  int m_fd;
-};
 
 std::vector<gid_t> MyGroups() {
   std::vector<gid_t> groups(static_cast<size_t>(std::max(getgroups(0, nullptr), 0)) + 1);
@@ -66,12 +48,10 @@ bool Fail(std::string* error, const std::string& text) {
 
 bool ReadPackageKeyFile(const std::string& keyFile, PackageKey* key, std::string* error) {
   const std::string where = "package key file " + keyFile + ": ";
-  // The checks are made on the opened file, so a swap between check and read is harmless.
-  FileDescriptor fd(open(keyFile.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-  if (fd.get() < 0) return Fail(error, where + std::strerror(errno));
-  struct stat st {};
-  if (fstat(fd.get(), &st) != 0) return Fail(error, where + std::strerror(errno));
-  if (!S_ISREG(st.st_mode)) return Fail(error, where + "not a regular file");
+  SettingFile file;
+  std::string why;
+  if (!file.Open(keyFile, &why)) return Fail(error, where + why);
+  const struct stat& st = file.Status();
   const KeyFileAccess access = CheckKeyFileAccess(st.st_uid, st.st_gid, st.st_mode, geteuid(), MyGroups());
   if (access != KeyFileAccess::Accepted)
     return Fail(error, where + KeyFileAccessText(access, GroupName(st.st_gid)));
@@ -80,33 +60,38 @@ bool ReadPackageKeyFile(const std::string& keyFile, PackageKey* key, std::string
   }
   PackageKey read{};
   size_t got = 0;
-  while (got < read.size()) {
-    const ssize_t n = ::read(fd.get(), read.data() + got, read.size() - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      OPENSSL_cleanse(read.data(), read.size());
-      return Fail(error, where + "cannot be read whole");
-    }
-    got += static_cast<size_t>(n);
+  if (!file.ReadAll(read.data(), read.size(), &got, &why) || got != read.size()) {
+    OPENSSL_cleanse(read.data(), read.size());
+    return Fail(error, where + "cannot be read whole");
   }
   *key = read;
   OPENSSL_cleanse(read.data(), read.size());
   return true;
 }
 
+bool ReadPackagePublicKeyFile(const std::string& publicKeyPemFile, std::string* pem, std::string* error) {
+  const std::string where = "package public key " + publicKeyPemFile + ": ";
+  SettingFile file;
+  std::string why;
+  std::string text(kMaxPublicKeyFileSize, '\0');
+  size_t length = 0;
+  if (!file.Open(publicKeyPemFile, &why) ||
+      !file.ReadAll(reinterpret_cast<uint8_t*>(text.data()), text.size(), &length, &why)) {
+    return Fail(error, where + why);
+  }
+  text.resize(length);
+  if (!CheckPackagePublicKey(text, &why)) return Fail(error, where + why);
+  *pem = std::move(text);
+  return true;
+}
+
 bool ConfigurePackageKeys(const std::string& keyFile, const std::string& publicKeyPemFile,
                           std::string* error) {
-  std::ifstream pemStream(publicKeyPemFile, std::ios::binary);
-  if (!pemStream) return Fail(error, "package public key " + publicKeyPemFile + ": cannot be opened");
-  std::ostringstream pemText;
-  pemText << pemStream.rdbuf();
-  std::string keyError;
-  if (!CheckPackagePublicKey(pemText.str(), &keyError)) {
-    return Fail(error, "package public key " + publicKeyPemFile + ": " + keyError);
-  }
+  std::string pem;
+  if (!ReadPackagePublicKeyFile(publicKeyPemFile, &pem, error)) return false;
   PackageKey key{};
   if (!ReadPackageKeyFile(keyFile, &key, error)) return false;
-  SetPackageKeys(key, pemText.str());
+  SetPackageKeys(key, std::move(pem));
   OPENSSL_cleanse(key.data(), key.size());
   return true;
 }

@@ -21,6 +21,13 @@ bool ConfigurePackageKeys(const std::string& keyFile, const std::string& publicK
 // which needs the key without the public key).
 bool ReadPackageKeyFile(const std::string& keyFile, PackageKey* key, std::string* error);
 
+// A PEM public key is under 1 KiB for 4096 bits; a file beyond this is no key.
+constexpr size_t kMaxPublicKeyFileSize = 16 * 1024;
+
+// Reads and checks a package public key file: a regular file of at most
+// kMaxPublicKeyFileSize bytes holding an RSA-4096 public key in PEM form.
+bool ReadPackagePublicKeyFile(const std::string& publicKeyPemFile, std::string* pem, std::string* error);
+
 // In-memory settings for tests and tools that made the keys themselves.
 void SetPackageKeys(const PackageKey& key, std::string publicKeyPem);
 

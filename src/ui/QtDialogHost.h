@@ -32,6 +32,8 @@ class QtDialogHost : public QObject, public DialogHost {
   int Exec();
   WizardWindow& Window() { return *m_window; }
   bool Ended() const { return m_ended; }
+  // The installation history window (ui/HistoryWindow.cpp), modal like a message box.
+  void ShowHistory(const std::string& historyFile);
 
   // Window
   void SetCaption(const std::string& caption) override;

@@ -2,10 +2,33 @@
 
 #include <QApplication>
 
+#include "texts/HistoryTexts.h"
+#include "ui/HistoryWindow.h"
 #include "ui/QtDialogHost.h"
 #include "ui/QtTranslations.h"
 #include "ui/WizardHandlers.h"
 #include "wizard/ZOZIUpgradeDlg.h"
+
+namespace {
+
+// The window's own menu entries beside the wizard's: the installation history.
+class WindowHandlers : public DlgHandlers {
+ public:
+  WindowHandlers(ZOZIUpgradeDlg& dlg, QtDialogHost& host, std::string historyFile)
+      : DlgHandlers(dlg), m_host(host), m_historyFile(std::move(historyFile)) {}
+  void OnSysCommand(unsigned commandId) override {
+    if (commandId == kCmdHistory)
+      m_host.ShowHistory(m_historyFile);
+    else
+      DlgHandlers::OnSysCommand(commandId);
+  }
+
+ private:
+  QtDialogHost& m_host;
+  std::string m_historyFile;
+};
+
+}  // namespace
 
 int RunWizardWindow(int& argc, char** argv, DeviceLibrary& library, const WizardSettings& settings) {
   QApplication app(argc, argv);
@@ -17,11 +40,14 @@ int RunWizardWindow(int& argc, char** argv, DeviceLibrary& library, const Wizard
   const std::unique_ptr<QTranslator> qtTexts =
       InstallQtTranslations(texts::LanguageFromId(host.SystemLanguageId()));
   ZOZIUpgradeDlg dlg(host, library, settings);
-  DlgHandlers handlers(dlg);
+  WindowHandlers handlers(dlg, host, settings.historyFile);
   host.SetHandlers(&handlers);
 
   // The start notices appear before the window; a declined welcome ends the run unseen.
   dlg.OnInitDialog();
+  host.AppendSystemMenuItem(
+      kCmdHistory,
+      texts::LoadHistoryText(texts::HistoryText::MenuEntry, texts::LanguageFromId(host.SystemLanguageId())));
   if (dlg.Result() != 0 || host.Ended()) return dlg.Result() != 0 ? dlg.Result() : kDialogCancel;
   host.Exec();
   return dlg.Result() != 0 ? dlg.Result() : kDialogCancel;

@@ -127,12 +127,14 @@ void ZOZIUpgradeDlg::UnregisterNotifications() {
 }
 
 void ZOZIUpgradeDlg::OnOK() {
+  EndHistoryAttempt("success");
   UnregisterNotifications();
   m_result = kDialogOk;
   m_host.EndDialog(kDialogOk);
 }
 
 void ZOZIUpgradeDlg::OnCancel() {
+  EndHistoryAttempt("cancelled");
   UnregisterNotifications();
   m_host.Show(ctl::kHint, false);
   m_result = kDialogCancel;

@@ -1,6 +1,7 @@
 // The buttons and lists of the pages: Next, Back, Search, the backup box and the two lists.
 #include <cstdio>
 
+#include "device/BackupFile.h"
 #include "package/PackageLoader.h"
 #include "texts/PackageRefusal.h"
 // Part header reader (package/).
@@ -35,12 +36,18 @@ void ZOZIUpgradeDlg::OnNext() {
       break;
     case 1: AcceptPackage(); break;
     case 2:
-      if (!m_host.IsChecked(ctl::kBackupCheck) || !m_backupPath.empty()) {
-        m_step = 3;
-        ShowStep(3);
-      } else {
+      if (m_host.IsChecked(ctl::kBackupCheck) && m_backupPath.empty()) {
         ShowStringMessage(161);
         ShowStep(2);
+      } else if (m_host.IsChecked(ctl::kBackupCheck) && !BackupPathProblem(m_backupPath).empty()) {
+        // A folder, or a place where no file can be made, is refused before the terminal
+        // is touched rather than after the whole upload; the message names the path.
+        m_host.MessageBox(LoadString(161) + "\n\n" + m_backupPath, m_host.AppTitle(), MsgButtons::Ok,
+                          MsgIcon::Error);
+        ShowStep(2);
+      } else {
+        m_step = 3;
+        ShowStep(3);
       }
       break;
     case 3:
@@ -96,6 +103,7 @@ void ZOZIUpgradeDlg::AcceptPackage() {
     ShowStep(1);
     return;
   }
+  m_history.SetPackage(m_packagePath);
   if (CheckTerminalType() != 0) {
     ShowProductMismatchNotice();
     ShowStep(1);
@@ -201,8 +209,9 @@ void ZOZIUpgradeDlg::OnBackupSelChange() {
 }
 
 void ZOZIUpgradeDlg::ShowEndButtons(int failed) {
+  RecordAttemptEnd(failed);
   std::string hint;
-  if (failed != 0) {
+  if (failed != 0 || (m_partsLeft > 0 && m_stopAfterPart)) {
     hint = LoadString(192);
     m_host.Enable(ctl::kFinish, false);
     m_host.Show(ctl::kFinish, false);

@@ -7,10 +7,16 @@
 #include "wizard/ControlIds.h"
 
 ZOZIUpgradeDlg::ZOZIUpgradeDlg(DialogHost& host, DeviceLibrary& library, WizardSettings settings)
-    : m_hIcon(ctl::kIconApp), m_host(host), m_library(library), m_settings(std::move(settings)) {}
+    : m_hIcon(ctl::kIconApp),
+      m_history(settings.historyFile, settings.historyVia),
+      m_host(host),
+      m_library(library),
+      m_settings(std::move(settings)) {}
 
 // The package and every text member are released by their owners.
-ZOZIUpgradeDlg::~ZOZIUpgradeDlg() = default;
+ZOZIUpgradeDlg::~ZOZIUpgradeDlg() {
+  EndHistoryAttempt("interrupted");
+}
 
 std::string ZOZIUpgradeDlg::LoadString(int englishId) const {
   return texts::LoadString(englishId + m_langOffset);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "install/InstallHistory.h"
 #include "package/PpuTypes.h"
 #include "texts/Language.h"
 #include "texts/Notices.h"
@@ -95,6 +96,14 @@ class ZOZIUpgradeDlg {
   void ShowReadBackRow6(const std::string& fallback);
   void ReadReturnedTerminal();  // the terminal is back: find it, read and show its versions
 
+  // --- installation history (install/) ---
+  void RecordPartBegins(const PpuEntry& entry);
+  void RecordStartResult(uint32_t code);
+  void RecordPartEnd(int32_t status);
+  void RecordAttemptEnd(int failed);
+  // Writes an attempt still open with `result` ("cancelled", "timed out" ...).
+  void EndHistoryAttempt(const std::string& result);
+
   // --- terminals an interrupted installation left in DFU mode (device/TerminalReset.cpp) ---
   // The entry of the list's context menu for a row: empty unless the row's terminal is in
   // DFU mode and no installation runs.
@@ -153,6 +162,10 @@ class ZOZIUpgradeDlg {
   int m_hIcon = 0;      // icon resource of the window
   int m_bootloaderListed = 0;
   int m_bootloaderUpdateNeeded = 0;
+  // Set by the unattended host when the user interrupts a transfer: the part being written
+  // ends, and no further part starts by itself.
+  bool m_stopAfterPart = false;
+  InstallHistory m_history;
 
   // terminal identity and versions
   std::string m_productInfo;

@@ -52,6 +52,11 @@ TEST_F(PackageKeysTest, UnsafeOrMalformedSettingsAreRefusedAndChangeNothing) {
   ASSERT_TRUE(GenerateRsaKeyPair(2048, &small, &error));
   pkg_test::WriteFile(m_dir / "small.pem", small.publicKeyPem);
   pkg_test::WriteFile(m_dir / "private.pem", pkg_test::TestKeyPair().privateKeyPem);
+  // A FIFO would block a plain read forever, /dev/zero would never end: both are refused
+  // at once, and so is a file far larger than any public key.
+  ASSERT_EQ(mkfifo((m_dir / "fifo.pem").c_str(), 0600), 0);
+  pkg_test::WriteFile(m_dir / "huge.pem",
+                      pkg_test::TestKeyPair().publicKeyPem + std::string(kMaxPublicKeyFileSize, '\n'));
   const struct {
     std::string keyFile, pemFile, message;
   } cases[] = {
@@ -62,7 +67,11 @@ TEST_F(PackageKeysTest, UnsafeOrMalformedSettingsAreRefusedAndChangeNothing) {
       {KeyFile(std::string(33, 'k'), 0600), m_pem, "exactly 32 bytes"},
       {m_dir / "dir", m_pem, "not a regular file"},
       {m_dir / "missing", m_pem, "No such file"},
-      {KeyFile(m_key, 0600), m_dir / "missing.pem", "cannot be opened"},
+      {KeyFile(m_key, 0600), m_dir / "missing.pem", "missing.pem: No such file"},
+      {KeyFile(m_key, 0600), m_dir / "fifo.pem", "fifo.pem: not a regular file"},
+      {KeyFile(m_key, 0600), "/dev/zero", "/dev/zero: not a regular file"},
+      {KeyFile(m_key, 0600), m_dir / "dir", "dir: not a regular file"},
+      {KeyFile(m_key, 0600), m_dir / "huge.pem", "huge.pem: too large"},
       {KeyFile(m_key, 0600), m_dir / "small.pem", "4096"},
       {KeyFile(m_key, 0600), m_dir / "private.pem", "PUBLIC KEY"},
   };

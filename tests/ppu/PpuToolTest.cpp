@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <nlohmann/json.hpp>
+#include <set>
 
 #include "PpuRunner.h"
 #include "package/PackageTestKit.h"
@@ -330,8 +331,13 @@ TEST_F(PpuToolTest, UnpackWritesThePartsAndNothingOutsideItsFolder) {
   args.push_back(package);
   args.push_back(out);
   ASSERT_EQ(Ppu(args).exitCode, 0);
-  for (const char* name : {"PRE.BIN", "BL.BIN", "FW.BIN"}) {
-    EXPECT_EQ(pkg_test::ReadFile(out + "/" + name), pkg_test::ReadFile(m_dir / name)) << name;
+  for (const char* name : {"PRE.BIN", "BL.BIN", "FW.BIN", "catalog.json"}) {
+    if (std::string(name) != "catalog.json") {
+      EXPECT_EQ(pkg_test::ReadFile(out + "/" + name), pkg_test::ReadFile(m_dir / name)) << name;
+    }
+    struct stat st {};
+    ASSERT_EQ(stat((out + "/" + name).c_str(), &st), 0) << name;
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << name << ": decrypted parts are for their owner only";
   }
   EXPECT_NE(pkg_test::ReadFile(out + "/catalog.json").find("\"File list\""), std::string::npos);
   const RunResult again = Ppu(args);
@@ -358,6 +364,75 @@ TEST_F(PpuToolTest, UnpackWritesThePartsAndNothingOutsideItsFolder) {
     EXPECT_FALSE(std::filesystem::exists(m_dir / "evil")) << evil;
     EXPECT_FALSE(std::filesystem::exists(m_dir / "safe")) << evil;
   }
+}
+
+TEST_F(PpuToolTest, UnpackIsAllOrNothing) {
+  const std::string package = StandardPackage();
+  const auto unpack = [&](const std::string& pkg, const std::string& dir) {
+    std::vector<std::string> args{"unpack"};
+    for (const std::string& a : KeyArgs()) args.push_back(a);
+    args.push_back(pkg);
+    args.push_back(dir);
+    return Ppu(args);
+  };
+  const auto names = [](const std::string& dir) {
+    std::set<std::string> found;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) found.insert(e.path().filename().string());
+    return found;
+  };
+  // One name taken in an existing folder: nothing of the package lands there.
+  const std::string taken = m_dir / "taken";
+  std::filesystem::create_directory(taken);
+  pkg_test::WriteFile(taken + "/BL.BIN", "mine");
+  RunResult r = unpack(package, taken);
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("BL.BIN: exists already"), std::string::npos) << r.err;
+  EXPECT_EQ(names(taken), std::set<std::string>{"BL.BIN"});
+  EXPECT_EQ(pkg_test::ReadFile(taken + "/BL.BIN"), "mine");
+  // A new folder comes whole, owner-only, or not at all.
+  r = unpack(package, m_dir / "fresh");
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(names(m_dir / "fresh"), (std::set<std::string>{"BL.BIN", "FW.BIN", "PRE.BIN", "catalog.json"}));
+  EXPECT_EQ(std::filesystem::status(m_dir / "fresh").permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_all);
+  const std::set<std::string> before = names(m_dir.path());
+  r = unpack(package, m_dir / "missing/parts");
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("missing/parts: No such file"), std::string::npos) << r.err;
+  // Two files of one package under one name (the catalog's included): refused before writing.
+  const std::string twice =
+      WriteRaw("twice.ppu", pkg_test::Members(pkg_test::CatalogFor({{"X", "Firmware"}, {"X", "Firmware"}}),
+                                              {{"X", {1}}, {"X", {2}}}));
+  const std::string catalogNamed = WriteRaw(
+      "catalognamed.ppu",
+      pkg_test::Members(pkg_test::CatalogFor({{"catalog.json", "Firmware"}}), {{"catalog.json", {1}}}));
+  for (const std::string& raw : {twice, catalogNamed}) {
+    r = unpack(raw, m_dir / "clash");
+    EXPECT_EQ(r.exitCode, 1) << raw;
+    EXPECT_NE(r.err.find("two files of the package would be named"), std::string::npos) << r.err;
+  }
+  std::set<std::string> expected = before;
+  expected.insert({"twice.ppu", "catalognamed.ppu"});
+  EXPECT_EQ(names(m_dir.path()), expected) << "no folder, no staging folder left";
+}
+
+TEST_F(PpuToolTest, UnpackPrintsControlCharactersOfNamesEscaped) {
+  // The catalog names the file with a JSON escape; the member carries the bytes themselves.
+  const std::string raw = WriteRaw(
+      "control.ppu",
+      pkg_test::Members(pkg_test::CatalogFor({{"a\\u001b[2J\\u0007b\\\\c", "Firmware"}}), {{"a\x1b[2J\x07"
+                                                                                            "b\\c",
+                                                                                            {1, 2, 3}}}));
+  std::vector<std::string> args{"unpack"};
+  for (const std::string& a : KeyArgs()) args.push_back(a);
+  args.push_back(raw);
+  args.push_back(m_dir / "parts");
+  const RunResult r = Ppu(args);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, m_dir / "parts/a\\x1B[2J\\x07b\\x5Cc\n");
+  EXPECT_EQ(pkg_test::ReadFile(m_dir / "parts/a\x1b[2J\x07"
+                                       "b\\c"),
+            std::string("\1\2\3"));
 }
 
 TEST_F(PpuToolTest, PackageHeadersAreReadableByTar) {

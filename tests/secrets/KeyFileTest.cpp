@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "headless/CliExitCodes.h"
 #include "package/PackageKeys.h"
 #include "package/PackageTestKit.h"
 #include "ppu/PpuRunner.h"
@@ -90,7 +91,7 @@ TEST_P(KeyFile, SettingsWizardStartAndToolAgree) {
   }
   EXPECT_NE(error.find(KeyPath()), std::string::npos) << error;
   EXPECT_NE(error.find(c.message), std::string::npos) << error;
-  EXPECT_EQ(start.exitCode, 3) << start.All();
+  EXPECT_EQ(start.exitCode, kCliSetup) << start.All();
   EXPECT_NE(start.err.find("zozi-upgrade: " + error + "\n"), std::string::npos) << start.err;
   EXPECT_EQ(start.out, "") << "nothing runs after a refused key";
   EXPECT_NE(tool.err.find("ppu inspect: " + error + "\n"), std::string::npos) << tool.err;

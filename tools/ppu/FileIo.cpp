@@ -69,9 +69,9 @@ bool WriteNewFile(const std::string& path, const uint8_t* data, size_t length, m
   return false;
 }
 
-bool WriteFileInFolder(int dirFd, const std::string& name, const std::vector<uint8_t>& bytes,
+bool WriteFileInFolder(int dirFd, const std::string& name, const std::vector<uint8_t>& bytes, mode_t mode,
                        std::string* error) {
-  const int fd = openat(dirFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  const int fd = openat(dirFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
   if (fd < 0) {
     *error = name + ": " + (errno == EEXIST ? "exists already" : std::strerror(errno));
     return false;

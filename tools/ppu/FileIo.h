@@ -15,6 +15,7 @@ bool ReadTextFile(const std::string& path, std::string* text, std::string* error
 bool WriteNewFile(const std::string& path, const uint8_t* data, size_t length, mode_t mode, bool replace,
                   std::string* error);
 
-// Creates `name` inside the open folder `dirFd`; refuses existing files and symbolic links.
-bool WriteFileInFolder(int dirFd, const std::string& name, const std::vector<uint8_t>& bytes,
+// Creates `name` with `mode` inside the open folder `dirFd`; refuses existing files and
+// symbolic links.
+bool WriteFileInFolder(int dirFd, const std::string& name, const std::vector<uint8_t>& bytes, mode_t mode,
                        std::string* error);

@@ -1,5 +1,7 @@
 #include "device/sim/SimDeviceLibrary.h"
 
+#include <strings.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -58,6 +60,14 @@ class SimDeviceLibrary::EventQueue : public DeviceEventSource {
     if (!m_library.m_pending.empty()) return m_library.m_pending.front().first;
     if (!m_library.m_actions.empty()) return m_library.m_actions.front().atMs;
     return std::nullopt;
+  }
+  // A simulated terminal sits at "sim-N", N its place in the terminal list.
+  TerminalLocation Locate(const std::string& interfaceName) const override {
+    for (size_t i = 0; i < m_library.m_terminals.size(); ++i)
+      for (bool dfu : {false, true})
+        if (strcasecmp(m_library.InterfaceName(i, dfu).c_str(), interfaceName.c_str()) == 0)
+          return {m_library.m_terminals[i].id, "sim-" + std::to_string(i + 1)};
+    return {};
   }
   std::vector<DeviceEvent> TakeDueEvents() override {
     m_library.Advance();
@@ -177,7 +187,10 @@ void SimDeviceLibrary::OnMilestone(const SimTimedMilestone& m) {
     case SimMilestone::LeaveRuntime: Plug(m.atMs, index, false, false, false); break;
     case SimMilestone::ArriveDfu: Plug(m.atMs, index, true, true, false); break;
     case SimMilestone::BackupDone:
-      if (!m_backup.Commit(t.spec.firmware)) FailInstallation(m.atMs, kStatusHostState);
+      if (!m_backup.Write(t.spec.firmware.data(), t.spec.firmware.size()) || !m_backup.Commit(nullptr)) {
+        m_backup.Discard();
+        FailInstallation(m.atMs, kStatusHostState);
+      }
       break;
     case SimMilestone::Manifest:
       m_manifested = true;
@@ -335,7 +348,7 @@ uint32_t SimDeviceLibrary::RAVDeviceFirmwareUpgrade(const char* deviceId, uint32
   if ((t->spec.dfuAttributes & 0x1) == 0) return UPG_ERR_NO_DOWNLOAD;
   const bool backup = backupPath != nullptr && backupPath[0] != '\0';
   if (backup && (t->spec.dfuAttributes & 0x2) == 0) return UPG_ERR_NO_UPLOAD;
-  if (backup && !m_backup.Open(backupPath)) return UPG_ERR_HOST;
+  if (backup && !m_backup.Open(backupPath, nullptr)) return UPG_ERR_HOST;
 
   DropCourse();
   ++m_installCount;

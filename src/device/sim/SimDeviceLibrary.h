@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "device/BackupFile.h"
 #include "device/Clock.h"
 #include "device/DeviceLibrary.h"
-#include "device/sim/SimBackupFile.h"
 #include "device/sim/SimConfig.h"
 #include "device/sim/SimInstallation.h"
 
@@ -93,7 +93,7 @@ class SimDeviceLibrary : public DeviceLibrary {
   bool m_manifested = false;
   std::vector<uint8_t> m_installPart;
   std::string m_installType;  // catalog type of the entry
-  SimBackupFile m_backup;
+  BackupFile m_backup;
 };
 
 // Reads the simulator object (docs/simulator.md). Null and `error` when it is malformed.

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "device/usb/BackupFile.h"
+#include "device/BackupFile.h"
 #include "device/usb/DfuTransfer.h"
 #include "device/usb/RuntimeReturn.h"
 #include "device/usb/UsbTerminal.h"

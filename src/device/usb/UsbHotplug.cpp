@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "device/DeviceNotification.h"
+#include "device/TerminalIdentity.h"
 #include "device/usb/UsbTerminal.h"
 
 namespace {
@@ -59,10 +60,27 @@ std::vector<DeviceEvent> UsbDeviceEvents::TakeDueEvents() {
   if (!m_monitor) return out;
   for (const UsbHotplugEvent& e : m_monitor->Drain()) {
     if (e.vendorId != m_vendorId) continue;
+    if (e.arrival)
+      m_seen[UpperCopy(TerminalInstance(e.serial, e.portPath))] = {TerminalId(e.serial, e.portPath),
+                                                                   e.portPath};
     if (e.arrival) AwaitListed(e);
     out.push_back(MakeHotplugDeviceEvent(e));
   }
   return out;
+}
+
+TerminalLocation UsbDeviceEvents::Locate(const std::string& interfaceName) const {
+  const std::optional<UsbInterfaceNameParts> parts = ParseUsbInterfaceName(interfaceName);
+  if (!parts) return {};
+  const auto seen = m_seen.find(UpperCopy(parts->instance));
+  if (seen != m_seen.end()) return seen->second;
+  // A serial-less terminal's instance names its port.
+  const std::string port = PortInstance("");
+  if (UpperCopy(parts->instance).rfind(UpperCopy(port), 0) == 0) {
+    const std::string path = parts->instance.substr(port.size());
+    return {TerminalId("", path), path};
+  }
+  return {parts->instance.substr(0, kDeviceIdLength), ""};
 }
 
 std::optional<uint64_t> UsbDeviceEvents::NextDueMs() const {

@@ -59,6 +59,7 @@ class UsbDeviceEvents : public DeviceEventSource {
   // its own clock and asks when to wake.
   std::optional<uint64_t> NextDueMs() const override;
   std::vector<DeviceEvent> TakeDueEvents() override;
+  TerminalLocation Locate(const std::string& interfaceName) const override;
 
  private:
   void AwaitListed(const UsbHotplugEvent& event) const;
@@ -66,4 +67,5 @@ class UsbDeviceEvents : public DeviceEventSource {
   uint16_t m_vendorId;
   std::unique_ptr<UsbHotplugMonitor> m_monitor;
   ListedCheck m_listed;
+  std::map<std::string, TerminalLocation> m_seen;  // by instance part, upper case
 };

@@ -5,6 +5,7 @@
 //   ui_screenshots [--out FILE.png] [--about FILE.png] [--notice FILE.png] [--package-page FILE.png]
 //                  [--backup-page FILE.png] [--download FILE.png] [--success FILE.png]
 //                  [--sim TERMINALS.json]
+//   ui_screenshots --history FILE.png --history-file HISTORY.jsonl
 //
 // --package-page chooses the first terminal and goes on to the package choice.
 // --backup-page, --download and --success go on through an installation: they write a signed
@@ -25,6 +26,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -35,10 +37,12 @@
 #include "device/Clock.h"
 #include "device/DeviceLibrary.h"
 #include "device/sim/SimDeviceLibrary.h"
+#include "install/HistoryFile.h"
 #include "package/PackageKeys.h"
 #include "package/PackageSignature.h"
 #include "package/PackageWriter.h"
 #include "package/PartBuilder.h"
+#include "ui/HistoryWindow.h"
 #include "ui/QtDialogHost.h"
 #include "ui/WizardHandlers.h"
 #include "ui/WizardWindow.h"
@@ -110,6 +114,17 @@ class BoxAnswerer {
   QTimer m_poll;
 };
 
+// The installation history window (context menu "History…") over the records of a file.
+int ShootHistory(const QString& historyFile, const QString& path) {
+  const char* forced = std::getenv("ZOZI_LANGUAGE_ID");
+  const auto language =
+      texts::LanguageFromId(forced ? static_cast<uint16_t>(std::strtoul(forced, nullptr, 0)) : 0);
+  HistoryWindow window(ReadHistory(historyFile.toStdString()), language, nullptr);
+  window.show();
+  QApplication::processEvents();
+  return Save(window, path) ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -123,6 +138,8 @@ int main(int argc, char** argv) {
   const QString backupPage = Option(args, QStringLiteral("--backup-page"));
   const QString download = Option(args, QStringLiteral("--download"));
   const QString success = Option(args, QStringLiteral("--success"));
+  if (const QString history = Option(args, QStringLiteral("--history")); !history.isEmpty())
+    return ShootHistory(Option(args, QStringLiteral("--history-file")), history);
   const bool install = !backupPage.isEmpty() || !download.isEmpty() || !success.isEmpty();
   if (out.isEmpty() && packagePage.isEmpty() && !install) {
     std::fprintf(stderr,

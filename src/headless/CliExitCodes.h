@@ -1,0 +1,18 @@
+#pragma once
+// Exit codes of zozi-upgrade outside the window. 0, 1 and 3 keep their earlier meaning;
+// "installed but not verifiable" moved from 2 to 4 so that 2 is a usage error, as with
+// other command-line tools.
+constexpr int kCliSuccess = 0;         // installed and verified
+constexpr int kCliFailed = 1;          // the installation failed (terminal error, versions differ)
+constexpr int kCliUsage = 2;           // unknown option, missing value, missing --device/--package
+constexpr int kCliNotStarted = 3;      // the terminal or the start checks refused to start
+constexpr int kCliUnverified = 4;      // installed, but the versions could not be read back
+constexpr int kCliPackageRefused = 5;  // damaged, wrongly signed, renamed or not for this terminal
+constexpr int kCliNoFile = 6;          // the package file is missing or cannot be read
+constexpr int kCliNoTerminal = 7;      // no terminal with that ID (--list: none at all)
+constexpr int kCliSetup = 8;           // settings, keys or device backend unusable
+constexpr int kCliTimedOut = 9;        // the terminal stopped answering; the run gave up
+constexpr int kCliInterrupted = 130;   // Ctrl-C or SIGTERM
+
+// The table for --help and the manual page.
+const char* CliExitCodeTable();

@@ -1,0 +1,86 @@
+#include "headless/CliList.h"
+
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "device/TerminalIdentity.h"
+#include "device/Versions.h"
+#include "headless/CliExitCodes.h"
+#include "headless/CliHost.h"
+#include "wizard/ZOZIUpgradeDlg.h"
+
+namespace {
+
+struct TerminalLine {
+  std::string id, model, firmware, loader, mode, product;
+};
+
+// "4.7.1" for a three-part value, "3.12" for a BCD word, "-" for none.
+std::string VersionText(uint32_t value) {
+  if (value == 0xFFFFFFFFu) return "-";
+  if (value & 0x1000000u) return FormatVersion3Display(value & 0xFFFFFF).substr(2);
+  const std::string bcd = FormatBcdDisplay(static_cast<uint16_t>(value));
+  return bcd.substr(1, bcd.size() - 2);
+}
+
+TerminalLine Describe(DeviceLibrary& library, const std::string& id, const std::string& product) {
+  TerminalLine line{id, "-", "-", "-", "run-time", product};
+  if (UpperCopy(product).find("DFU") != std::string::npos) line.mode = "DFU";
+  char deviceId[kDeviceIdLength + 1] = {};
+  id.copy(deviceId, kDeviceIdLength);
+  uint32_t fw = 0, loader = 0, model = 0;
+  uint16_t word = 0;
+  uint8_t info[kDeviceInfoSize] = {};
+  if (library.GetwBCDDeviceFWVersion(deviceId, kDeviceIdLength, &fw, &loader, &model, &word, info) == 0) {
+    line.firmware = VersionText(fw);
+    line.loader = VersionText(loader);
+    if (model != 0) line.model = std::to_string(model);
+  }
+  DescribedIdentity identity;
+  if (IsDescribedTerminal(product) && IdentifyDescribedTerminal(product, identity)) {
+    if (identity.fwVersion3 != 0) line.firmware = VersionText(identity.fwVersion3 | 0x1000000u);
+    if (identity.loaderVersion3 != 0) line.loader = VersionText(identity.loaderVersion3 | 0x1000000u);
+    if (line.model == "-" && identity.deviceModel != 0) line.model = std::to_string(identity.deviceModel);
+  }
+  return line;
+}
+
+}  // namespace
+
+int ListAttachedTerminals(DeviceLibrary& library, const WizardSettings& settings, bool json, std::FILE* out,
+                          std::FILE* err) {
+  // The wizard's own list: the same terminals the first page offers.
+  SteadyClock clock;
+  CliHost host(clock, json, out, err);  // not attached: prints nothing of its own
+  ZOZIUpgradeDlg dlg(host, library, settings);
+  dlg.FillDeviceList();
+  if (host.ListRowCount() == 0) {
+    if (json)
+      std::fprintf(
+          out, "%s\n",
+          nlohmann::json({{"event", "terminals"}, {"terminals", nlohmann::json::array()}}).dump().c_str());
+    std::fputs("zozi-upgrade: no terminal is attached.\n", err);
+    return kCliNoTerminal;
+  }
+  nlohmann::json terminals = nlohmann::json::array();
+  if (!json)
+    std::fprintf(out, "%-16s  %-5s  %-8s  %-8s  %-8s  %s\n", "ID", "MODEL", "FIRMWARE", "LOADER", "MODE",
+                 "PRODUCT");
+  for (int row = 0; row < host.ListRowCount(); ++row) {
+    const TerminalLine t = Describe(library, host.ListCell(row, 2), host.ListCell(row, 1));
+    if (json)
+      terminals.push_back({{"id", t.id},
+                           {"model", t.model},
+                           {"firmware", t.firmware},
+                           {"loader", t.loader},
+                           {"mode", t.mode},
+                           {"product", t.product}});
+    else
+      std::fprintf(out, "%-16s  %-5s  %-8s  %-8s  %-8s  %s\n", t.id.c_str(), t.model.c_str(),
+                   t.firmware.c_str(), t.loader.c_str(), t.mode.c_str(), t.product.c_str());
+  }
+  if (json)
+    std::fprintf(out, "%s\n",
+                 nlohmann::json({{"event", "terminals"}, {"terminals", terminals}}).dump().c_str());
+  return 0;
+}

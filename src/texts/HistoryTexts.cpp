@@ -1,0 +1,63 @@
+#include "texts/HistoryTexts.h"
+
+#include <cstring>
+
+namespace texts {
+namespace {
+
+struct Trilingual {
+  const char* english;
+  const char* german;
+  const char* french;
+};
+
+constexpr Trilingual kTexts[] = {
+    {"History…", "Verlauf…", "Historique…"},
+    {"Installation history", "Installationsverlauf", "Historique des installations"},
+    {"No installation has been recorded yet.", "Es wurde noch keine Installation aufgezeichnet.",
+     "Aucune installation n'a encore été enregistrée."},
+    {"Close", "Schließen", "Fermer"},
+    {"Time", "Zeit", "Heure"},
+    {"User", "Benutzer", "Utilisateur"},
+    {"Terminal", "Terminal", "Terminal"},
+    {"Model", "Modell", "Modèle"},
+    {"Version before", "Version vorher", "Version avant"},
+    {"Version after", "Version nachher", "Version après"},
+    {"Package", "Paket", "Paquet"},
+    {"Parts", "Teile", "Parties"},
+    {"Result", "Ergebnis", "Résultat"},
+    {"Backup", "Sicherung", "Sauvegarde"},
+};
+static_assert(sizeof kTexts / sizeof kTexts[0] == static_cast<size_t>(HistoryText::Count));
+
+constexpr std::pair<const char*, Trilingual> kResults[] = {
+    {"success", {"success", "erfolgreich", "réussie"}},
+    {"failed", {"failed", "fehlgeschlagen", "échouée"}},
+    {"not verifiable", {"not verifiable", "nicht überprüfbar", "non vérifiable"}},
+    {"not started", {"not started", "nicht gestartet", "non démarrée"}},
+    {"cancelled", {"cancelled", "abgebrochen", "annulée"}},
+    {"interrupted", {"interrupted", "unterbrochen", "interrompue"}},
+    {"timed out", {"timed out", "Zeitüberschreitung", "délai dépassé"}},
+};
+
+const char* Pick(const Trilingual& t, Language language) {
+  switch (language) {
+    case Language::German: return t.german;
+    case Language::French: return t.french;
+    default: return t.english;
+  }
+}
+
+}  // namespace
+
+std::string LoadHistoryText(HistoryText text, Language language) {
+  return Pick(kTexts[static_cast<size_t>(text)], language);
+}
+
+std::string HistoryResultText(const std::string& result, Language language) {
+  for (const auto& [word, t] : kResults)
+    if (result == word) return Pick(t, language);
+  return result;
+}
+
+}  // namespace texts

@@ -1,0 +1,34 @@
+#pragma once
+// The texts of the installation history window, in the three languages.
+#include <array>
+#include <string>
+
+#include "texts/Language.h"
+
+namespace texts {
+
+enum class HistoryText {
+  MenuEntry,
+  Title,
+  Empty,
+  Close,
+  ColumnTime,
+  ColumnUser,
+  ColumnTerminal,
+  ColumnModel,
+  ColumnBefore,
+  ColumnAfter,
+  ColumnPackage,
+  ColumnParts,
+  ColumnResult,
+  ColumnBackup,
+  Count
+};
+
+std::string LoadHistoryText(HistoryText text, Language language);
+
+// A result as the history records it ("success", "failed" ...) in the user's language;
+// an unknown word is returned as it is.
+std::string HistoryResultText(const std::string& result, Language language);
+
+}  // namespace texts

@@ -1,0 +1,113 @@
+#include "ui/HistoryWindow.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include "install/HistoryFile.h"
+#include "texts/HistoryTexts.h"
+#include "ui/QtDialogHost.h"
+
+namespace {
+
+using texts::HistoryText;
+
+QString Field(const nlohmann::json& record, const char* key) {
+  const auto it = record.find(key);
+  if (it == record.end() || it->is_null()) return {};
+  return QString::fromStdString(it->is_string() ? it->get<std::string>() : it->dump());
+}
+
+// "2026-12-14T09:41:07Z" as "2026-12-14 09:41:07" (UTC).
+QString TimeText(const nlohmann::json& record) {
+  QString time = Field(record, "time");
+  return time.replace('T', ' ').remove('Z');
+}
+
+// Parts written of parts started, e.g. "3/3".
+QString PartsText(const nlohmann::json& record) {
+  const auto parts = record.value("parts", nlohmann::json::array());
+  int written = 0;
+  for (const auto& part : parts)
+    if (part.value("result", "") == "written") ++written;
+  return QStringLiteral("%1/%2").arg(written).arg(parts.size());
+}
+
+QString BackupsText(const nlohmann::json& record) {
+  QStringList names;
+  for (const auto& backup : record.value("backups", nlohmann::json::array()))
+    if (backup.is_string()) names << QString::fromStdString(backup.get<std::string>());
+  return names.join(QStringLiteral(", "));
+}
+
+}  // namespace
+
+HistoryWindow::HistoryWindow(const std::vector<nlohmann::json>& records, texts::Language language,
+                             QWidget* parent)
+    : QDialog(parent,
+              Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
+  auto text = [language](HistoryText t) {
+    return QString::fromStdString(texts::LoadHistoryText(t, language));
+  };
+  setWindowTitle(text(HistoryText::Title));
+  auto* layout = new QVBoxLayout(this);  // owned by the dialog
+
+  const HistoryText columns[] = {HistoryText::ColumnTime,  HistoryText::ColumnTerminal,
+                                 HistoryText::ColumnModel, HistoryText::ColumnBefore,
+                                 HistoryText::ColumnAfter, HistoryText::ColumnPackage,
+                                 HistoryText::ColumnParts, HistoryText::ColumnResult,
+                                 HistoryText::ColumnUser,  HistoryText::ColumnBackup};
+  m_table = std::make_unique<QTableWidget>(static_cast<int>(records.size()), 10);
+  QStringList headers;
+  for (HistoryText column : columns) headers << text(column);
+  m_table->setHorizontalHeaderLabels(headers);
+  m_table->verticalHeader()->setVisible(false);
+  m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+  m_table->setWordWrap(false);
+  int row = 0;
+  for (auto it = records.rbegin(); it != records.rend(); ++it, ++row) {
+    const nlohmann::json& r = *it;
+    const QString cells[] = {
+        TimeText(r),
+        Field(r, "terminal"),
+        Field(r, "model"),
+        Field(r, "versionBefore"),
+        Field(r, "versionAfter"),
+        Field(r, "package"),
+        PartsText(r),
+        QString::fromStdString(texts::HistoryResultText(r.value("result", ""), language)),
+        Field(r, "user"),
+        BackupsText(r)};
+    for (int column = 0; column < 10; ++column) {
+      auto* item = new QTableWidgetItem(cells[column]);  // owned by the table
+      if (column == 5) item->setToolTip(QStringLiteral("SHA-256 ") + Field(r, "sha256"));
+      m_table->setItem(row, column, item);
+    }
+  }
+  m_table->resizeColumnsToContents();
+  m_table->horizontalHeader()->setStretchLastSection(true);
+  layout->addWidget(m_table.get());
+
+  m_empty = std::make_unique<QLabel>(text(HistoryText::Empty));
+  m_empty->setVisible(records.empty());
+  layout->addWidget(m_empty.get());
+
+  m_close = std::make_unique<QPushButton>(text(HistoryText::Close));
+  m_close->setDefault(true);
+  connect(m_close.get(), &QPushButton::clicked, this, &QDialog::accept);
+  layout->addWidget(m_close.get(), 0, Qt::AlignRight);
+  resize(960, 360);
+}
+
+// The widgets go before the layout and the dialog that hold them.
+HistoryWindow::~HistoryWindow() = default;
+
+void QtDialogHost::ShowHistory(const std::string& historyFile) {
+  const std::vector<nlohmann::json> records =
+      historyFile.empty() ? std::vector<nlohmann::json>{} : ReadHistory(historyFile);
+  HistoryWindow window(records, texts::LanguageFromId(SystemLanguageId()), PrepareModal());
+  window.exec();
+}

@@ -1,0 +1,336 @@
+// The unattended run against simulated terminals: every part of a package, the end of
+// every run by itself, exit codes and what goes to standard output and standard error.
+// The simulator and the run share a virtual clock that moves whenever the run waits.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include "device/RecordingDeviceLibrary.h"
+#include "device/sim/SimDeviceLibrary.h"
+#include "headless/CliRunner.h"
+#include "headless/ScenarioPackages.h"
+#include "headless/VirtualClock.h"
+
+namespace {
+
+using nlohmann::json;
+
+json Terminal(json extra = json::object()) {
+  json t = {{"id", "0071000456"},
+            {"description", "VESK 710 M online KVRAX RTM V 4.7.0 V.1.3.0"},
+            {"fw", "4.7.0"},
+            {"loader", "1.3.0"},
+            {"deviceNumber", 12345},
+            {"infoTail", " VESK 710 M online"},
+            {"dfuAttributes", 15},
+            {"firmwareSize", 4096},
+            {"pin", json::array({{{"status", 0}, {"ms", 500}}})}};
+  t.update(extra);
+  return t;
+}
+
+json Part(const std::string& name, const std::string& type) {
+  return {{"name", name},
+          {"type", type},
+          {"firmware", "4.7.1"},
+          {"loader", "1.3.0"},
+          {"deviceNumber", 12345},
+          {"descriptor", "Cross cert list V1.2.3 pu"},
+          {"suffix", {{"idVendor", "0x2ab7"}}}};
+}
+
+json ThreeParts() {
+  return {{"firmwareVersions", {"4.7.0"}},
+          {"parts",
+           {Part("pretreatment.bin", "Pretreatment"), Part("bootloader.bin", "Bootloader"),
+            Part("crosscert.bin", "Firmware")}}};
+}
+
+std::string Slurp(std::FILE* f) {
+  std::fflush(f);
+  std::rewind(f);
+  std::string text;
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+  return text;
+}
+
+struct CliCase {
+  std::string name;
+  json terminal;
+  json package;        // null: no package file at all
+  std::string backup;  // --backup
+  int exitCode;
+  int starts;           // installations started
+  uint64_t maxSeconds;  // the run ended by itself within this virtual time
+  std::string stderrHas;
+};
+
+class CliRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string error;
+    ASSERT_TRUE(UseScenarioKeys(&error)) << error;
+    const char* tmp = std::getenv("ZOZI_TEST_TMP");
+    dir = std::filesystem::path(tmp ? tmp : "/tmp") / ("cli-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    out = std::tmpfile();
+    err = std::tmpfile();
+  }
+  void TearDown() override {
+    std::fclose(out);
+    std::fclose(err);
+    std::filesystem::remove_all(dir);
+  }
+
+  std::string WritePackage(const json& spec) {
+    const std::string name = "VESK710M_CrossCert_V1.2.3.ppu";
+    std::string bytes, error;
+    EXPECT_TRUE(BuildScenarioPackage(spec, name, &bytes, &error)) << error;
+    std::ofstream(dir / name, std::ios::binary) << bytes;
+    return (dir / name).string();
+  }
+
+  int Run(const json& simulator, CliOptions options, CliBounds bounds = DefaultCliBounds()) {
+    std::string error;
+    sim = CreateSimDeviceLibrary(simulator, clock, &error);
+    EXPECT_TRUE(sim) << error;
+    starts = 0;
+    backups.clear();
+    library = std::make_unique<RecordingDeviceLibrary>(*sim, [this](const LibraryCall& call) {
+      if (call.name != "RAVDeviceFirmwareUpgrade" || call.result != 0) return;
+      ++starts;
+      backups.push_back(call.args["backup"].is_null() ? "" : call.args["backup"].get<std::string>());
+    });
+    CliIo io;
+    io.out = out;
+    io.err = err;
+    io.bounds = bounds;
+    io.watchdog = false;
+    io.wait = [this](int, int ms) {
+      clock.Set(clock.NowMs() + static_cast<uint64_t>(ms));
+      if (onWait) onWait();
+    };
+    WizardSettings settings;
+    settings.makerUsbVendorId = "vid_2ab7";
+    settings.historyFile = historyFile;
+    settings.historyVia = "cli";
+    return RunCli(options, *library, clock, settings, io);
+  }
+
+  std::filesystem::path dir;
+  std::FILE* out = nullptr;
+  std::FILE* err = nullptr;
+  VirtualClock clock;
+  std::unique_ptr<SimDeviceLibrary> sim;
+  std::unique_ptr<RecordingDeviceLibrary> library;
+  int starts = 0;
+  std::vector<std::string> backups;  // the backup path of every start
+  std::function<void()> onWait;
+  std::string historyFile;
+};
+
+TEST_F(CliRun, EveryRunEndsByItselfWithItsExitCode) {
+  const json busy = {{"statusScript", {{{"phase", 1}, {"percent", 40}}}}};
+  const json pinForever = {{"statusScript", {{{"phase", 4}, {"status", 128}}}}};
+  const CliCase cases[] = {
+      // A terminal that can upload: the backup page comes back before every further part.
+      {"three parts with backups", Terminal(), ThreeParts(), "backup.bak", kCliSuccess, 3, 120, ""},
+      {"three parts without backup", Terminal(), ThreeParts(), "", kCliSuccess, 3, 120, ""},
+      {"three parts, no upload", Terminal({{"dfuAttributes", 13}}), ThreeParts(), "", kCliSuccess, 3, 120,
+       ""},
+      {"endless busy", Terminal(busy), ThreeParts(), "", kCliTimedOut, 1, 200, "no progress for 150 s"},
+      {"PIN never entered", Terminal(pinForever), ThreeParts(), "", kCliTimedOut, 1, 700,
+       "waiting for the PIN"},
+      {"no package file", Terminal(), nullptr, "", kCliNoFile, 0, 1, "No such file"},
+      {"damaged package", Terminal(), json{{"flipByte", {{"trailer", 511}}}}, "", kCliPackageRefused, 0, 1,
+       "package refused"},
+      {"terminal not attached", Terminal({{"attached", false}}), ThreeParts(), "", kCliNoTerminal, 0, 5,
+       "0071000456 is not attached"},
+  };
+  for (const CliCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    std::string path = (dir / "missing.ppu").string();
+    if (!c.package.is_null()) {
+      json spec = c.package;
+      if (!spec.contains("parts")) spec.update(ThreeParts());
+      path = WritePackage(spec);
+    }
+    CliOptions options{"0071000456", path, c.backup.empty() ? "" : (dir / c.backup).string(), false};
+    clock.Set(0);
+    const int code = Run({{"terminals", {c.terminal}}}, options);
+    EXPECT_EQ(code, c.exitCode);
+    EXPECT_EQ(starts, c.starts);
+    if (!c.backup.empty()) {
+      EXPECT_EQ(backups.size(), 3u);
+    }
+    for (const std::string& b : backups) EXPECT_EQ(b.empty(), c.backup.empty());
+    EXPECT_LE(clock.NowMs(), c.maxSeconds * 1000);
+    const std::string errors = Slurp(err);
+    if (!c.stderrHas.empty()) {
+      EXPECT_NE(errors.find(c.stderrHas), std::string::npos) << errors;
+    }
+    if (c.exitCode == kCliSuccess) {
+      EXPECT_EQ(errors, "");
+    }
+    EXPECT_NE(Slurp(out).find("Result: "), std::string::npos);
+    TearDown();
+  }
+  SetUp();
+}
+
+// The same run in JSON: every event has its time, part and phase, the percentage is the
+// one in the text beside it, and a notification names the terminal by ID and bus path.
+TEST_F(CliRun, JsonEventsCarryTimePartPhaseAndTheTerminalsBusPath) {
+  const std::string path = WritePackage(ThreeParts());
+  CliOptions options{"0071000456", path, (dir / "backup.bak").string(), true};
+  ASSERT_EQ(Run({{"terminals", {Terminal()}}}, options), kCliSuccess);
+  std::istringstream lines(Slurp(out));
+  std::string line;
+  std::set<std::string> parts, phases;
+  int progress = 0, notifications = 0;
+  json last;
+  while (std::getline(lines, line)) {
+    last = json::parse(line);
+    ASSERT_TRUE(last.contains("time") && last.contains("part") && last.contains("phase")) << line;
+    EXPECT_EQ(last["time"].get<std::string>().size(), 24u) << line;
+    if (last["part"].is_string()) parts.insert(last["part"]);
+    phases.insert(last["phase"].get<std::string>());
+    if (last["event"] == "progress") {
+      ++progress;
+      const std::string text = last["text"];
+      if (last["percent"].is_null()) {
+        EXPECT_EQ(text.rfind("Upload: ", 0), 0u) << line;
+      } else {
+        const std::string number = ": " + std::to_string(last["percent"].get<int>());
+        EXPECT_TRUE(text.find(number + " %") != std::string::npos ||
+                    text.find(number + "%") != std::string::npos)
+            << line;
+      }
+    }
+    if (last["event"] == "call" && last["name"] == "ConfigurationChange") {
+      ++notifications;
+      EXPECT_EQ(last["args"]["terminal"], "0071000456") << line;
+      EXPECT_EQ(last["args"]["bus"], "sim-1") << line;
+      EXPECT_FALSE(last["args"].contains("name")) << line;
+    }
+  }
+  EXPECT_EQ(parts, (std::set<std::string>{"1/3", "2/3", "3/3"}));
+  for (const char* phase : {"start", "initialisation", "upload", "download", "verification", "end"})
+    EXPECT_EQ(phases.count(phase), 1u) << phase;
+  EXPECT_GT(progress, 10);
+  EXPECT_GT(notifications, 0);
+  EXPECT_EQ(last["event"], "result");
+  EXPECT_EQ(last["exitCode"], 0);
+  EXPECT_EQ(Slurp(err), "");
+}
+
+// Piped output: a progress line per 10 % or per second, each notice once.
+TEST_F(CliRun, PipedProgressIsThrottledAndNoticesArePrintedOnce) {
+  const std::string path = WritePackage(ThreeParts());
+  CliOptions options{"0071000456", path, "", false};
+  ASSERT_EQ(Run({{"terminals", {Terminal({{"dfuAttributes", 13}})}}}, options), kCliSuccess);
+  const std::string text = Slurp(out);
+  size_t downloads = 0;
+  for (size_t at = text.find("Download: "); at != std::string::npos; at = text.find("Download: ", at + 1))
+    ++downloads;
+  EXPECT_GE(downloads, 3u * 10u);
+  EXPECT_LE(downloads, 3u * 16u) << text;  // 0, 10, ..., 100 and the odd slow second
+  std::istringstream lines(text);
+  std::string line, previous;
+  while (std::getline(lines, line)) {
+    const bool progressLine = line.rfind("Download", 0) == 0 || line.rfind("Manifest", 0) == 0;
+    if (!line.empty() && !progressLine) {
+      EXPECT_NE(line, previous);
+    }
+    previous = line;
+  }
+}
+
+// Every attempt leaves one record: terminal, versions, package and digest, parts, backups.
+TEST_F(CliRun, EveryAttemptAppendsOneHistoryRecord) {
+  historyFile = (dir / "state/history.jsonl").string();
+  const std::string path = WritePackage(ThreeParts());
+  ASSERT_EQ(Run({{"terminals", {Terminal()}}}, {"0071000456", path, (dir / "b.bak").string(), false}),
+            kCliSuccess);
+  const json busy = {{"statusScript", {{{"phase", 1}, {"percent", 40}}}}};
+  ASSERT_EQ(Run({{"terminals", {Terminal(busy)}}}, {"0071000456", path, "", false}), kCliTimedOut);
+  std::ifstream in(historyFile);
+  std::vector<json> records;
+  for (std::string line; std::getline(in, line);) records.push_back(json::parse(line));
+  ASSERT_EQ(records.size(), 2u);
+  const json& ok = records[0];
+  EXPECT_EQ(ok["result"], "success");
+  EXPECT_EQ(ok["via"], "cli");
+  EXPECT_EQ(ok["terminal"], "0071000456");
+  EXPECT_EQ(ok["model"], "710");
+  EXPECT_EQ(ok["package"], "VESK710M_CrossCert_V1.2.3.ppu");
+  EXPECT_EQ(ok["sha256"].get<std::string>().size(), 64u);
+  EXPECT_EQ(ok["versionBefore"], "V 4.7.0 + Loader V 1.3.0");
+  EXPECT_FALSE(ok["versionAfter"].is_null());
+  ASSERT_EQ(ok["parts"].size(), 3u);
+  for (const json& part : ok["parts"]) EXPECT_EQ(part["result"], "written");
+  EXPECT_EQ(ok["backups"].size(), 3u);
+  EXPECT_EQ(records[1]["result"], "timed out");
+  EXPECT_EQ(records[1]["parts"][0]["result"], "started");
+}
+
+// Ctrl-C while a part is written: said once, the part ends, no further part starts.
+TEST_F(CliRun, AnInterruptDuringATransferStopsAfterThePart) {
+  const std::string path = WritePackage(ThreeParts());
+  bool raised = false;
+  onWait = [&] {
+    if (!raised && starts == 1 && clock.NowMs() > 2000) {
+      raised = true;
+      std::raise(SIGINT);
+    }
+  };
+  const int code = Run({{"terminals", {Terminal({{"dfuAttributes", 13}})}}}, {"0071000456", path, "", false});
+  EXPECT_EQ(code, kCliInterrupted);
+  EXPECT_EQ(starts, 1);
+  const std::string errors = Slurp(err);
+  EXPECT_NE(errors.find("interrupted while part 1/3 is written"), std::string::npos) << errors;
+  EXPECT_NE(errors.find("1 of 3 parts were written"), std::string::npos) << errors;
+  EXPECT_NE(Slurp(out).find("Result: interrupted"), std::string::npos);
+}
+
+using CliRunDeathTest = CliRun;
+
+// The watchdog ends a run whose library call never returns, and an interrupt before the
+// terminal is written ends it at once.
+TEST_F(CliRunDeathTest, TheWatchdogEndsWhatTheEventLoopCannot) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::string path = WritePackage(ThreeParts());
+  auto runWith = [&](bool hang, bool interrupt) {
+    std::string error;
+    VirtualClock c;
+    auto simLib = CreateSimDeviceLibrary(json{{"terminals", {Terminal({{"dfuAttributes", 13}})}}}, c, &error);
+    RecordingDeviceLibrary lib(*simLib, [&](const LibraryCall& call) {
+      if (hang && call.name == "RAVDeviceFirmwareUpgrade") std::this_thread::sleep_for(std::chrono::hours(1));
+    });
+    CliIo io;
+    io.out = out;
+    io.err = err;
+    io.bounds.callMs = 500;
+    io.bounds.findTerminalMs = 60000;
+    io.wait = [&](int, int ms) {
+      if (interrupt) std::raise(SIGINT), std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      c.Set(c.NowMs() + static_cast<uint64_t>(ms));
+    };
+    WizardSettings settings;
+    std::exit(RunCli({interrupt ? "not-there" : "0071000456", path, "", false}, lib, c, settings, io));
+  };
+  EXPECT_EXIT(runWith(true, false), ::testing::ExitedWithCode(kCliTimedOut), "");
+  EXPECT_EXIT(runWith(false, true), ::testing::ExitedWithCode(kCliInterrupted), "");
+}
+
+}  // namespace

@@ -1,0 +1,7 @@
+#pragma once
+// Names that come from a package, made safe to print on a terminal: control characters
+// (C0, DEL, C1), backslashes and bytes that are not UTF-8 are written as \xNN, so a member
+// name can neither move the cursor nor hide text nor pass for another name.
+#include <string>
+
+std::string PrintableText(const std::string& text);
