@@ -88,6 +88,7 @@ int main(int argc, char** argv) {
     if (window) ShowStartupProblemBox(argc, argv, kind, kind == texts::StartupProblem::NoKeys ? "" : reason);
 #else
     (void)kind;
+    (void)window;
 #endif
   };
 
