@@ -139,15 +139,18 @@ PpuLoadStatus DiagnoseCatalogText(const std::vector<uint8_t>& text, bool padded,
   if ((!rest && MostlyGarbled(text)) || (!head && text.size() <= kCipherBlock)) {
     return PpuLoadStatus::CatalogNotDecrypted;
   }
-  if (error != nullptr) {
-    const std::string full = parserMessage != nullptr ? parserMessage : "";
-    *error = SplitParserMessage(full.c_str());
-    const size_t offset = ErrorOffset(text, full, error->message);
-    PlaceOf(text, offset, error);
-    if (QuotesNul(error->message)) {
-      if (!error->message.empty() && error->message.back() == '`') error->message.pop_back();
-      error->message += offset < text.size() ? "NUL byte" : "end of text";
-    }
-  }
+  if (error != nullptr) *error = LocateParserError(text, parserMessage);
   return PpuLoadStatus::CatalogNotJson;
+}
+
+PpuCatalogError LocateParserError(const std::vector<uint8_t>& text, const char* parserMessage) {
+  const std::string full = parserMessage != nullptr ? parserMessage : "";
+  PpuCatalogError error = SplitParserMessage(full.c_str());
+  const size_t offset = ErrorOffset(text, full, error.message);
+  PlaceOf(text, offset, &error);
+  if (QuotesNul(error.message)) {
+    if (!error.message.empty() && error.message.back() == '`') error.message.pop_back();
+    error.message += offset < text.size() ? "NUL byte" : "end of text";
+  }
+  return error;
 }

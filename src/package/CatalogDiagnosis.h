@@ -15,3 +15,7 @@
 // CatalogNotJson; finding them parses the text again, so only callers that show them ask.
 PpuLoadStatus DiagnoseCatalogText(const std::vector<uint8_t>& text, bool padded, const char* parserMessage,
                                   PpuCatalogError* error);
+
+// Where and why the parser refused `text`, given its error text: its message, and the line
+// and column (both from 1, the column in characters) of the byte it stopped at.
+PpuCatalogError LocateParserError(const std::vector<uint8_t>& text, const char* parserMessage);

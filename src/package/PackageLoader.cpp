@@ -89,13 +89,16 @@ const char* PpuLoadStatusText(PpuLoadStatus status) {
   return "rejected";
 }
 
+std::string PpuCatalogErrorText(const PpuCatalogError& error) {
+  if (error.line <= 0) return error.message;
+  return "line " + std::to_string(error.line) + ", column " + std::to_string(error.column) + ": " +
+         error.message;
+}
+
 std::string PpuLoadStatusText(PpuLoadStatus status, const PpuCatalogError& error) {
   std::string text = PpuLoadStatusText(status);
   if (status != PpuLoadStatus::CatalogNotJson || error.message.empty()) return text;
-  if (error.line > 0) {
-    text += ": line " + std::to_string(error.line) + ", column " + std::to_string(error.column);
-  }
-  return text + ": " + error.message;
+  return text + ": " + PpuCatalogErrorText(error);
 }
 
 PpuLoadStatus LoadPpuPackageDetailed(const std::string& path, PpuPackage* package,

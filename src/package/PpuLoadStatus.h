@@ -35,3 +35,6 @@ const char* PpuLoadStatusText(PpuLoadStatus status);
 
 // The explanation with the parser's line, column and message where there are any.
 std::string PpuLoadStatusText(PpuLoadStatus status, const PpuCatalogError& error);
+
+// "line L, column C: message", or the message alone when it names no place.
+std::string PpuCatalogErrorText(const PpuCatalogError& error);
