@@ -11,14 +11,14 @@
 #include "headless/CliList.h"
 #include "headless/CliRunner.h"
 #include "headless/ScenarioRunner.h"
-#include "install/HistoryFile.h"
 #include "headless/TerminalResetRunner.h"
+#include "install/HistoryFile.h"
 #include "package/PackageKeys.h"
 #include "texts/Language.h"
 #include "texts/StartupNotices.h"
 #ifdef ZOZI_HAVE_UI
-#include "ui/QtWizard.h"
-#include "ui/StartupProblemBox.h"
+#include "ui/ZOZIUpgradeApp.h"
+#include "wizard/DialogHost.h"
 #endif
 
 namespace {
@@ -82,10 +82,20 @@ int main(int argc, char** argv) {
   // Started from the desktop menu nobody reads stderr: the window mode shows each start-up
   // problem in a box as well, with what to do.
   const bool window = cmd.mode == CommandLine::Mode::Window;
+#ifdef ZOZI_HAVE_UI
+  // The window mode's application object, made when first needed (a start-up problem box or
+  // the wizard): the other modes never need a display, and a problem is on stderr before a
+  // missing display ends the program.
+  std::unique_ptr<ZOZIUpgradeApp> app;
+  auto windowApp = [&]() -> ZOZIUpgradeApp& {
+    if (!app) app = std::make_unique<ZOZIUpgradeApp>(argc, argv);
+    return *app;
+  };
+#endif
   auto problem = [&](texts::StartupProblem kind, const std::string& reason) {
     std::fprintf(stderr, "zozi-upgrade: %s\n", reason.c_str());
 #ifdef ZOZI_HAVE_UI
-    if (window) ShowStartupProblemBox(argc, argv, kind, kind == texts::StartupProblem::NoKeys ? "" : reason);
+    if (window) windowApp().ShowStartupProblem(kind, kind == texts::StartupProblem::NoKeys ? "" : reason);
 #else
     (void)kind;
     (void)window;
@@ -133,7 +143,9 @@ int main(int argc, char** argv) {
     return RunCli(options, *library, clock, settings.wizard);
   }
 #ifdef ZOZI_HAVE_UI
-  return RunWizardWindow(argc, argv, *library, settings.wizard) == 1 ? 0 : 1;
+  ZOZIUpgradeApp& wizardApp = windowApp();
+  wizardApp.InitInstance(*library, settings.wizard);
+  return wizardApp.DialogResult() == kDialogOk ? 0 : 1;
 #else
   std::fprintf(stderr, "zozi-upgrade: built without a window; use --cli\n");
   return kCliUsage;

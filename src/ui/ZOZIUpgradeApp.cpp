@@ -1,11 +1,10 @@
-#include "ui/QtWizard.h"
-
-#include <QApplication>
+#include "ui/ZOZIUpgradeApp.h"
 
 #include "texts/HistoryTexts.h"
 #include "ui/HistoryWindow.h"
 #include "ui/QtDialogHost.h"
 #include "ui/QtTranslations.h"
+#include "ui/StartupProblemBox.h"
 #include "ui/WizardHandlers.h"
 #include "wizard/ZOZIUpgradeDlg.h"
 
@@ -30,12 +29,17 @@ class WindowHandlers : public DlgHandlers {
 
 }  // namespace
 
-int RunWizardWindow(int& argc, char** argv, DeviceLibrary& library, const WizardSettings& settings) {
-  QApplication app(argc, argv);
-  // The modal loops decide when the program ends, not the last closed window: the start
-  // notices are shown while no other window is open.
-  QApplication::setQuitOnLastWindowClosed(false);
+ZOZIUpgradeApp::ZOZIUpgradeApp(int& argc, char** argv) : QApplication(argc, argv) {
+  // The modal loops decide when the program ends, not the last closed window: the start-up
+  // boxes and the start notices are shown while no other window is open.
+  setQuitOnLastWindowClosed(false);
+}
 
+void ZOZIUpgradeApp::ShowStartupProblem(texts::StartupProblem problem, const std::string& reason) {
+  ShowStartupProblemBox(problem, reason);
+}
+
+bool ZOZIUpgradeApp::InitInstance(DeviceLibrary& library, const WizardSettings& settings) {
   QtDialogHost host(library);
   const std::unique_ptr<QTranslator> qtTexts =
       InstallQtTranslations(texts::LanguageFromId(host.SystemLanguageId()));
@@ -48,7 +52,7 @@ int RunWizardWindow(int& argc, char** argv, DeviceLibrary& library, const Wizard
   host.AppendSystemMenuItem(
       kCmdHistory,
       texts::LoadHistoryText(texts::HistoryText::MenuEntry, texts::LanguageFromId(host.SystemLanguageId())));
-  if (dlg.Result() != 0 || host.Ended()) return dlg.Result() != 0 ? dlg.Result() : kDialogCancel;
-  host.Exec();
-  return dlg.Result() != 0 ? dlg.Result() : kDialogCancel;
+  if (dlg.Result() == 0 && !host.Ended()) host.Exec();
+  m_dialogResult = dlg.Result() != 0 ? dlg.Result() : kDialogCancel;
+  return false;
 }
