@@ -83,19 +83,23 @@ int main(int argc, char** argv) {
   // problem in a box as well, with what to do.
   const bool window = cmd.mode == CommandLine::Mode::Window;
 #ifdef ZOZI_HAVE_UI
-  // The window mode's application object, made when first needed (a start-up problem box or
-  // the wizard): the other modes never need a display, and a problem is on stderr before a
-  // missing display ends the program.
+  // The window mode's application object, the one of the process; the other modes never need
+  // a display. Without one the toolkit would abort the program: say what to do instead.
   std::unique_ptr<ZOZIUpgradeApp> app;
-  auto windowApp = [&]() -> ZOZIUpgradeApp& {
-    if (!app) app = std::make_unique<ZOZIUpgradeApp>(argc, argv);
-    return *app;
-  };
+  if (window) {
+    if (!ZOZIUpgradeApp::DisplayConfigured()) {
+      std::fprintf(stderr,
+                   "zozi-upgrade: no display for the window (neither DISPLAY nor WAYLAND_DISPLAY is set); "
+                   "use --cli to install without a window\n");
+      return kCliSetup;
+    }
+    app = std::make_unique<ZOZIUpgradeApp>(argc, argv);
+  }
 #endif
   auto problem = [&](texts::StartupProblem kind, const std::string& reason) {
     std::fprintf(stderr, "zozi-upgrade: %s\n", reason.c_str());
 #ifdef ZOZI_HAVE_UI
-    if (window) windowApp().ShowStartupProblem(kind, kind == texts::StartupProblem::NoKeys ? "" : reason);
+    if (app) app->ShowStartupProblem(kind, kind == texts::StartupProblem::NoKeys ? "" : reason);
 #else
     (void)kind;
     (void)window;
@@ -143,9 +147,8 @@ int main(int argc, char** argv) {
     return RunCli(options, *library, clock, settings.wizard);
   }
 #ifdef ZOZI_HAVE_UI
-  ZOZIUpgradeApp& wizardApp = windowApp();
-  wizardApp.InitInstance(*library, settings.wizard);
-  return wizardApp.DialogResult() == kDialogOk ? 0 : 1;
+  app->InitInstance(*library, settings.wizard);
+  return app->DialogResult() == kDialogOk ? 0 : 1;
 #else
   std::fprintf(stderr, "zozi-upgrade: built without a window; use --cli\n");
   return kCliUsage;

@@ -1,5 +1,7 @@
 #include "ui/ZOZIUpgradeApp.h"
 
+#include <cstdlib>
+
 #include "texts/HistoryTexts.h"
 #include "ui/HistoryWindow.h"
 #include "ui/QtDialogHost.h"
@@ -33,6 +35,14 @@ ZOZIUpgradeApp::ZOZIUpgradeApp(int& argc, char** argv) : QApplication(argc, argv
   // The modal loops decide when the program ends, not the last closed window: the start-up
   // boxes and the start notices are shown while no other window is open.
   setQuitOnLastWindowClosed(false);
+}
+
+bool ZOZIUpgradeApp::DisplayConfigured() {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && *value != '\0') return true;
+  }
+  return false;
 }
 
 void ZOZIUpgradeApp::ShowStartupProblem(texts::StartupProblem problem, const std::string& reason) {

@@ -14,6 +14,10 @@ class ZOZIUpgradeApp : public QApplication {
  public:
   ZOZIUpgradeApp(int& argc, char** argv);
 
+  // Whether a display to open windows on is named (or another platform chosen): the toolkit
+  // ends the program when it cannot open one.
+  static bool DisplayConfigured();
+
   // A problem found before the wizard could start, in a box of its own (no window is open
   // yet), in the user's language and with what to do.
   void ShowStartupProblem(texts::StartupProblem problem, const std::string& reason);
