@@ -123,6 +123,28 @@ TEST_F(Backup, FailedUploadLeavesNoFileBehind) {
   EXPECT_TRUE(rig.bus->Engine().Received().empty());  // nothing downloaded without a backup
 }
 
+TEST_F(Backup, ATerminalThatSendsItsImageTooSlowlyIsGivenUpOn) {
+  // Each UPLOAD answered just within the 5 s transfer timeout: 200 blocks would take
+  // 16 minutes. The upload gets the busy limit and a second per block, then ends as a
+  // timeout, leaves no file and the terminal in run-time mode, with nothing downloaded.
+  DfuDeviceConfig c;
+  c.transferSize = 1024;
+  c.firmware = Pattern(200 * 1024);
+  Rig rig(c, [](InProcessBus& b) { b.SlowAnswers(dfu::kUpload, 4900); });
+  const uint64_t start = rig.bus->NowMs();
+  const UpgradeRun run = rig.Install(Pattern(100), path.c_str());
+  EXPECT_EQ(run.status, dfu::kHostTimeout);
+  EXPECT_LT(rig.bus->NowMs() - start, kBusyLimitMs + 60 * kBlockAllowanceMs);
+  EXPECT_TRUE(FilesIn(dir).empty());
+  EXPECT_TRUE(rig.bus->Engine().Received().empty());
+  EXPECT_EQ(rig.bus->Engine().Mode(), DeviceMode::kRuntime);
+
+  // A slow terminal within the allowance still gets its backup written.
+  Rig patient(c, [](InProcessBus& b) { b.SlowAnswers(dfu::kUpload, 900); });
+  EXPECT_EQ(patient.Install(Pattern(100), path.c_str()).status, 0);
+  EXPECT_EQ(ReadFile(path), c.firmware);
+}
+
 TEST_F(Backup, UnwritableFolderRefusesTheStart) {
   DfuDeviceConfig c;
   Rig rig(c);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 namespace {
@@ -118,10 +119,21 @@ int32_t UploadImage(DfuContext& ctx, uint16_t transferSize,
                     const std::function<bool(const uint8_t*, size_t)>& sink) {
   std::vector<uint8_t> buf(transferSize);
   uint64_t total = 0;
-  for (uint16_t block = 0;; ++block) {
+  // The size is not known ahead, so the upload gets the download's allowance as it goes:
+  // the busy limit once and a second per block received. A terminal that answers each
+  // UPLOAD just within the transfer timeout would otherwise stretch it for hours.
+  const uint64_t start = ctx.bus.NowMs();
+  for (uint64_t blocks = 0;; ++blocks) {
     if (const int32_t stop = Interrupted(ctx)) return stop;
+    const uint16_t block = static_cast<uint16_t>(blocks);  // wraps as the 16-bit wValue does
     const int n = ctx.channel.Upload(block, buf.data(), transferSize);
     if (n < 0) return FailTransfer(ctx, "UPLOAD", n);
+    if (ctx.bus.NowMs() > start + kBusyLimitMs + (blocks + 1) * kBlockAllowanceMs) {
+      ctx.channel.Abort();
+      ctx.failure = "UPLOAD: the terminal sends its image too slowly (" + std::to_string(total + n) +
+                    " bytes in " + std::to_string((ctx.bus.NowMs() - start) / 1000) + " s)";
+      return dfu::kHostTimeout;
+    }
     if (n > 0 && !sink(buf.data(), static_cast<size_t>(n))) {
       ctx.channel.Abort();
       ctx.failure = "cannot write the backup file";

@@ -98,6 +98,7 @@ int InProcessBus::Control(size_t slot, uint8_t address, const UsbSetup& setup, u
     s.unplugged = true;
     return kUsbErrorNoDevice;
   }
+  if (m_slowMs && setup.request == m_slowRequest && (setup.requestType & 0x60) == 0x20) m_now += m_slowMs;
   const int n = s.engine->Control(setup, data);
   return n < 0 ? kUsbErrorPipe : n;
 }

@@ -28,6 +28,8 @@ class InProcessBus : public UsbTransport {
   void UnplugAfter(uint8_t request, uint32_t count) { m_unplugRequest = request, m_unplugAfter = count; }
   void FailClaims(int error) { m_claimError = error; }
   void NeverReturn() { m_neverReturn = true; }
+  // Every DFU request of one kind takes `ms` (of the bus's time) to be answered.
+  void SlowAnswers(uint8_t request, uint32_t ms) { m_slowRequest = request, m_slowMs = ms; }
   uint32_t returnDelayMs = 200;
 
   // The engine of the terminal plugged first (tests inspect it after the host is done).
@@ -68,6 +70,8 @@ class InProcessBus : public UsbTransport {
   std::optional<uint32_t> m_unplugAfter;
   int m_claimError = 0;
   bool m_neverReturn = false;
+  uint8_t m_slowRequest = 0;
+  uint32_t m_slowMs = 0;
 };
 
 // The library of real terminals in front of a fresh bus with one terminal plugged in;
