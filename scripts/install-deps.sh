@@ -7,7 +7,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config git
   clang clang-format clang-tidy libclang-rt-14-dev llvm
   googletest libgtest-dev libgmock-dev
-  libssl-dev openssl libjsonparser-dev nlohmann-json3-dev zlib1g-dev
+  libssl-dev openssl libjsonparser-dev nlohmann-json3-dev libdeflate-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev libxkbcommon-dev qt6-qpa-plugins
   libusb-1.0-0-dev libudev-dev libxcb1-dev libx11-dev libxfixes-dev
   umockdev libumockdev-dev libumockdev0 libglib2.0-dev

@@ -102,8 +102,8 @@ depends_on() {  # depends_on PACKAGE DEPENDENCY...
     grep -Eq "(^|, )$dep( |,|$)" <<<"$deps" || fail "$name: no dependency on $dep (Depends: $deps)"
   done
 }
-depends_on zozi-upgrade libqt6widgets6 libssl3 libjsonparser1.1 zlib1g libusb-1.0-0 libudev1 qt6-translations-l10n
-depends_on zozi-ppu libssl3 libjsonparser1.1 zlib1g
+depends_on zozi-upgrade libqt6widgets6 libssl3 libjsonparser1.1 libdeflate0 libusb-1.0-0 libudev1 qt6-translations-l10n
+depends_on zozi-ppu libssl3 libjsonparser1.1 libdeflate0
 
 # The programs run from the package (the window is never opened here).
 if ! QT_QPA_PLATFORM=offscreen timeout 20 "$root/usr/bin/zozi-upgrade" --version >"$scratch/version.out" 2>&1; then

@@ -1,6 +1,6 @@
 #include "package/DfuSuffix.h"
 
-#include <zlib.h>
+#include <libdeflate.h>
 
 namespace {
 
@@ -10,11 +10,12 @@ uint16_t U16(const uint8_t* p) {
 
 }  // namespace
 
-// zlib's CRC-32 is the same polynomial with the inversion on both ends, so the DFU form is
-// its complement, carried through by complementing the running value on the way in.
+// The common CRC-32 (libdeflate's, carry-less multiplication where the processor has it)
+// is the same polynomial with the inversion on both ends, so the DFU form is its
+// complement, carried through by complementing the running value on the way in.
 uint32_t DfuCrc(const uint8_t* data, size_t length, uint32_t crc) {
   if (data == nullptr || length == 0) return crc;
-  return ~static_cast<uint32_t>(crc32_z(~crc & 0xFFFFFFFFu, data, length));
+  return ~libdeflate_crc32(~crc, data, length);
 }
 
 std::optional<DfuSuffix> ReadDfuSuffix(const uint8_t* data, size_t length) {
