@@ -9,7 +9,7 @@ PACKAGES=(
   googletest libgtest-dev libgmock-dev
   libssl-dev openssl libjsonparser-dev nlohmann-json3-dev libdeflate-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev libxkbcommon-dev qt6-qpa-plugins
-  libusb-1.0-0-dev libudev-dev libxcb1-dev
+  libusb-1.0-0-dev libudev-dev libxcb1-dev libx11-dev libxfixes-dev
   umockdev libumockdev-dev libumockdev0 libglib2.0-dev
   dfu-util
   xvfb xauth x11-apps imagemagick fonts-liberation2 fonts-dejavu-core

@@ -2,9 +2,11 @@
 # Takes the screenshots in docs/screenshots/ under Xvfb: the wizard window at its start in
 # English, German and French (two simulated terminals attached), the welcome notice, the
 # package choice (English) and the About box; then, in English with a real package, the backup
-# choice (page 2), the window during the download and the success notice at the end; and, in
-# German, a refused package with its details open and the start-up box without keys. Builds
-# the small screenshot programs (tests/ui/shots/) first.
+# choice (page 2), the window during the download and the success notice at the end; with a
+# three-part package on the demo terminal that can upload, the backup pages parts 2 and 3 wait
+# on (one press of Next each) and a message box over the waiting window with the pointer drawn
+# in; and, in German, a refused package with its details open and the start-up box without
+# keys. Builds the small screenshot programs (tests/ui/shots/) first.
 #   BUILD_DIR  build directory (default build/ui)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -13,10 +15,11 @@ build=${BUILD_DIR:-build/ui}
 out=$root/docs/screenshots
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-ninja -C "$build" -j2 ui_screenshots ui_refusal_screenshots >/dev/null
+ninja -C "$build" -j2 ui_screenshots ui_refusal_screenshots ui_install_screenshots >/dev/null
 shots=$root/$build/tests/ui/ui_screenshots
 [ -x "$shots" ] || shots=$build/tests/ui/ui_screenshots
 problems=${shots%/*}/ui_refusal_screenshots
+installShots=${shots%/*}/ui_install_screenshots
 
 # Run in an empty folder, so that no configuration file or package of the caller shows.
 work=$(mktemp -d)
@@ -52,10 +55,35 @@ JSON
   "$shots" --sim "$install/terminals.json" --backup-page "$out/backup-page-en.png" \
   --download "$out/download-en.png" --success "$out/success-en.png")
 
+# A three-part package on the demo terminal that can upload (0071000456, the second): the
+# backup pages of parts 2 and 3, clean, row 4 naming the part to come.
+parts=$(mktemp -d)
+trap 'rm -rf "$work" "$install" "$parts"' EXIT
+cp data/demo/terminals.json "$parts/terminals.json"
+(cd "$parts" && ZOZI_LANGUAGE_ID=0x0409 xvfb-run -a -s "-screen 0 1280x1024x24 -dpi 96" \
+  "$installShots" --sim "$parts/terminals.json" --terminal 1 \
+  --backup-part2 "$out/backup-part2-en.png" --backup-part3 "$out/backup-part3-en.png")
+
+# A part that ends with status -68 (PIN entry aborted on the terminal): the final-status box
+# opens while the window shows the wait cursor; the pointer on the box is the arrow. The box
+# carries the program's name as its caption.
+rm -f "$parts"/*.ppu
+cp "$installShots" "$parts/zozi-upgrade"
+cat >"$parts/failing.json" <<'JSON'
+{"terminals": [
+  {"id": "0071000456", "description": "VESK 710 M online KVRAX RTM V 4.7.0 V.1.3.0", "fw": "4.7.0",
+   "loader": "1.3.0", "deviceNumber": 12345, "infoTail": " VESK 710 M online", "dfuAttributes": 15,
+   "pin": [{"status": 0, "ms": 500}],
+   "statusScript": [{"phase": 1, "percent": 30, "polls": 4}, {"phase": 1, "percent": 30, "status": -68}]}
+]}
+JSON
+(cd "$parts" && ZOZI_LANGUAGE_ID=0x0409 xvfb-run -a -s "-screen 0 1280x1024x24 -dpi 96" \
+  ./zozi-upgrade --sim "$parts/failing.json" --status-box "$out/status-box-pointer-en.png")
+
 # What the wizard tells when something is wrong, in German: a package renamed by a second
 # download, refused with its reason open, and a start without package keys.
 refusal=$(mktemp -d)
-trap 'rm -rf "$work" "$install" "$refusal"' EXIT
+trap 'rm -rf "$work" "$install" "$parts" "$refusal"' EXIT
 cp "$install/terminals.json" "$refusal/terminals.json"
 # The boxes carry the program's name as their caption.
 cp "$problems" "$refusal/zozi-upgrade"

@@ -11,14 +11,14 @@
 #include "headless/CliList.h"
 #include "headless/CliRunner.h"
 #include "headless/ScenarioRunner.h"
-#include "install/HistoryFile.h"
 #include "headless/TerminalResetRunner.h"
+#include "install/HistoryFile.h"
 #include "package/PackageKeys.h"
 #include "texts/Language.h"
 #include "texts/StartupNotices.h"
 #ifdef ZOZI_HAVE_UI
-#include "ui/QtWizard.h"
-#include "ui/StartupProblemBox.h"
+#include "ui/ZOZIUpgradeApp.h"
+#include "wizard/DialogHost.h"
 #endif
 
 namespace {
@@ -82,10 +82,24 @@ int main(int argc, char** argv) {
   // Started from the desktop menu nobody reads stderr: the window mode shows each start-up
   // problem in a box as well, with what to do.
   const bool window = cmd.mode == CommandLine::Mode::Window;
+#ifdef ZOZI_HAVE_UI
+  // The window mode's application object, the one of the process; the other modes never need
+  // a display. Without one the toolkit would abort the program: say what to do instead.
+  std::unique_ptr<ZOZIUpgradeApp> app;
+  if (window) {
+    if (!ZOZIUpgradeApp::DisplayConfigured()) {
+      std::fprintf(stderr,
+                   "zozi-upgrade: no display for the window (neither DISPLAY nor WAYLAND_DISPLAY is set); "
+                   "use --cli to install without a window\n");
+      return kCliSetup;
+    }
+    app = std::make_unique<ZOZIUpgradeApp>(argc, argv);
+  }
+#endif
   auto problem = [&](texts::StartupProblem kind, const std::string& reason) {
     std::fprintf(stderr, "zozi-upgrade: %s\n", reason.c_str());
 #ifdef ZOZI_HAVE_UI
-    if (window) ShowStartupProblemBox(argc, argv, kind, kind == texts::StartupProblem::NoKeys ? "" : reason);
+    if (app) app->ShowStartupProblem(kind, kind == texts::StartupProblem::NoKeys ? "" : reason);
 #else
     (void)kind;
     (void)window;
@@ -133,7 +147,8 @@ int main(int argc, char** argv) {
     return RunCli(options, *library, clock, settings.wizard);
   }
 #ifdef ZOZI_HAVE_UI
-  return RunWizardWindow(argc, argv, *library, settings.wizard) == 1 ? 0 : 1;
+  app->InitInstance(*library, settings.wizard);
+  return app->DialogResult() == kDialogOk ? 0 : 1;
 #else
   std::fprintf(stderr, "zozi-upgrade: built without a window; use --cli\n");
   return kCliUsage;

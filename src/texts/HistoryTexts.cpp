@@ -2,14 +2,10 @@
 
 #include <cstring>
 
+#include "texts/Trilingual.h"
+
 namespace texts {
 namespace {
-
-struct Trilingual {
-  const char* english;
-  const char* german;
-  const char* french;
-};
 
 constexpr Trilingual kTexts[] = {
     {"History…", "Verlauf…", "Historique…"},
@@ -39,14 +35,6 @@ constexpr std::pair<const char*, Trilingual> kResults[] = {
     {"interrupted", {"interrupted", "unterbrochen", "interrompue"}},
     {"timed out", {"timed out", "Zeitüberschreitung", "délai dépassé"}},
 };
-
-const char* Pick(const Trilingual& t, Language language) {
-  switch (language) {
-    case Language::German: return t.german;
-    case Language::French: return t.french;
-    default: return t.english;
-  }
-}
 
 }  // namespace
 

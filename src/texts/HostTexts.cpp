@@ -1,5 +1,7 @@
 #include "texts/HostTexts.h"
 
+#include "texts/Trilingual.h"
+
 namespace texts {
 
 const std::vector<HostTextEntry>& HostTextEntries() {
@@ -47,9 +49,7 @@ const std::vector<HostTextEntry>& HostTextEntries() {
 std::string HostTextFor(HostText key, Language language, const std::string& argument) {
   for (const HostTextEntry& e : HostTextEntries()) {
     if (e.key != key) continue;
-    std::string text = language == Language::German   ? e.german
-                       : language == Language::French ? e.french
-                                                      : e.english;
+    std::string text = Pick({e.english, e.german, e.french}, language);
     if (const size_t at = text.find("%1"); at != std::string::npos) text.replace(at, 2, argument);
     return text;
   }

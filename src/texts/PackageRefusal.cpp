@@ -2,23 +2,10 @@
 
 #include <cctype>
 
+#include "texts/Trilingual.h"
+
 namespace texts {
 namespace {
-
-struct Trilingual {
-  const char* english;
-  const char* german;
-  const char* french;
-};
-
-std::string Pick(const Trilingual& t, Language language) {
-  switch (language) {
-    case Language::German: return t.german;
-    case Language::French: return t.french;
-    case Language::English: break;
-  }
-  return t.english;
-}
 
 Trilingual ReasonOf(PpuLoadStatus status) {
   switch (status) {

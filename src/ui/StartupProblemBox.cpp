@@ -1,15 +1,12 @@
 #include "ui/StartupProblemBox.h"
 
-#include <QApplication>
 #include <QMessageBox>
 #include <memory>
 
 #include "ui/Artwork.h"
 #include "ui/QtTranslations.h"
 
-void ShowStartupProblemBox(int& argc, char** argv, texts::StartupProblem problem, const std::string& reason) {
-  std::unique_ptr<QApplication> own;
-  if (QApplication::instance() == nullptr) own = std::make_unique<QApplication>(argc, argv);
+void ShowStartupProblemBox(texts::StartupProblem problem, const std::string& reason) {
   const texts::Language language = texts::LanguageFromId(WindowLanguageId());
   const std::unique_ptr<QTranslator> qtTexts = InstallQtTranslations(language);
   const texts::StartupNotice notice = texts::StartupProblemNotice(problem, reason, language);

@@ -5,5 +5,5 @@
 
 #include "texts/StartupNotices.h"
 
-// Makes the application object when none exists yet (and ends it again afterwards).
-void ShowStartupProblemBox(int& argc, char** argv, texts::StartupProblem problem, const std::string& reason);
+// Needs the application object (ZOZIUpgradeApp in the program).
+void ShowStartupProblemBox(texts::StartupProblem problem, const std::string& reason);

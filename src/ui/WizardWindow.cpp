@@ -22,6 +22,13 @@ WizardWindow::WizardWindow() {
 
   // Created in table order: that is the stacking and the tab order of the layout.
   for (const ControlSpec& spec : WizardControls()) m_controls[spec.id] = MakeControl(spec, m_units, this);
+  // The download and the upload text share one place, and after a backup both stay shown (the
+  // upload's byte count is kept while the download runs): the download text is the one to read,
+  // so it lies on top and covers the other with the window's background.
+  if (QWidget* download = Control(ctl::kDownloadText)) {
+    download->setAutoFillBackground(true);
+    download->raise();
+  }
 
   // Enter means Next and nothing else: no button becomes the default by taking the focus
   // (after Next the focus rests on Cancel), and a disabled or hidden Next takes no Enter.

@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QTreeWidget>
 
 #include "support/FakeDeviceLibrary.h"
@@ -139,6 +140,41 @@ TEST_F(HostRouting, ListReportsTheUsersSelectionButNotItsRefill) {
   EXPECT_EQ(host.ListRowCount(), 0);
   EXPECT_EQ(host.ListSelectedRow(), -1);
   EXPECT_TRUE(TakeCalls().empty());
+}
+
+// A click as the user makes it, on the list's visible area.
+void Click(QWidget& viewport, QPoint at, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+  const QPointF local(at);
+  const QPointF global(viewport.mapToGlobal(at));
+  QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, modifiers);
+  QApplication::sendEvent(&viewport, &press);
+  QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, modifiers);
+  QApplication::sendEvent(&viewport, &release);
+}
+
+TEST_F(HostRouting, AClickOnTheListsEmptyPartClearsTheSelectionAsCtrlClickDoes) {
+  QTreeWidget& list = *host.Window().ControlAs<QTreeWidget>(ctl::kDeviceList);
+  host.ListInsertColumn(0, "Device");
+  host.ListInsertRow(0, {"1"});
+  host.ListInsertRow(1, {"2"});
+  host.Window().show();
+  QApplication::processEvents();
+  QWidget& viewport = *list.viewport();
+  const QPoint row1 = list.visualItemRect(list.topLevelItem(1)).center();
+  const QPoint empty(row1.x(), list.visualItemRect(list.topLevelItem(1)).bottom() + 8);
+  ASSERT_LT(empty.y(), viewport.height());
+  ASSERT_FALSE(list.indexAt(empty).isValid());
+
+  Click(viewport, row1);
+  EXPECT_EQ(host.ListSelectedRow(), 1);
+  Click(viewport, row1, Qt::ControlModifier);
+  EXPECT_EQ(host.ListSelectedRow(), -1);
+  Click(viewport, row1);
+  Click(viewport, empty);
+  EXPECT_EQ(host.ListSelectedRow(), -1);
+  Click(viewport, empty);  // nothing selected: nothing to report
+  EXPECT_EQ(TakeCalls(),
+            (std::vector<std::string>{"ListSelected", "ListUnselected", "ListSelected", "ListUnselected"}));
 }
 
 TEST_F(HostRouting, LastColumnSizedToItsHeaderTakesTheRestOfTheList) {

@@ -159,4 +159,21 @@ TEST(WindowLayout, AboutBoxIsTheSameInEveryLanguage) {
   EXPECT_GE(picture.width(), about.Picture()->width() - 2);
 }
 
+// After a backup the upload text keeps its byte count while the download text shows the
+// download and then the manifestation in the same place: only the download text is to be seen
+// there, never the two drawn over each other.
+TEST(WindowLayout, TheDownloadTextCoversTheUploadTextKeptBeneathIt) {
+  WizardWindow window;
+  auto* download = window.ControlAs<QLabel>(ctl::kDownloadText);
+  auto* upload = window.ControlAs<QLabel>(ctl::kUploadText);
+  ASSERT_EQ(download->geometry(), upload->geometry());
+  download->setText(QStringLiteral("Manifestation: 100%"));
+  upload->setText(QStringLiteral("Upload: 196608 byte"));
+  download->show();
+  upload->hide();
+  const QImage alone = window.grab(download->geometry()).toImage();
+  upload->show();
+  EXPECT_EQ(window.grab(download->geometry()).toImage(), alone);
+}
+
 }  // namespace

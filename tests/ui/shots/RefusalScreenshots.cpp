@@ -60,7 +60,7 @@ QAbstractButton* DetailsButton(QMessageBox& box) {
   return nullptr;
 }
 
-bool ShootStartupBox(int& argc, char** argv, const QString& path) {
+bool ShootStartupBox(const QString& path) {
   bool ok = false;
   BoxWatcher watcher([&](QMessageBox& box) {
     QTimer::singleShot(300, &box, [&] {
@@ -68,7 +68,7 @@ bool ShootStartupBox(int& argc, char** argv, const QString& path) {
       box.defaultButton()->click();
     });
   });
-  ShowStartupProblemBox(argc, argv, texts::StartupProblem::NoKeys, "");
+  ShowStartupProblemBox(texts::StartupProblem::NoKeys, "");
   return ok;
 }
 
@@ -144,7 +144,7 @@ int main(int argc, char** argv) {
       ok = ShootRefusal(sim, refused) && ok;
     }
     const QString startup = Option(args, QStringLiteral("--startup"));
-    if (!startup.isEmpty()) ok = ShootStartupBox(argc, argv, startup) && ok;
+    if (!startup.isEmpty()) ok = ShootStartupBox(startup) && ok;
     if (refused.isEmpty() && startup.isEmpty()) {
       std::fprintf(stderr,
                    "usage: ui_refusal_screenshots [--refused FILE.png] [--startup FILE.png] --sim FILE\n");

@@ -10,9 +10,13 @@
 #include "package/PackageWriter.h"
 #include "package/PartBuilder.h"
 
+namespace {
+constexpr int kTitleBar = 24;
+}  // namespace
+
 QImage Framed(QWidget& window) {
   const QPixmap client = window.grab();
-  const int bar = 24;
+  const int bar = kTitleBar;
   QImage image(client.width() + 2, client.height() + bar + 1, QImage::Format_RGB32);
   image.fill(QColor(0x44, 0x4c, 0x56));
   QPainter p(&image);
@@ -38,16 +42,22 @@ bool Save(QWidget& window, const QString& path) {
   return SaveImage(Framed(window), path);
 }
 
-bool SaveOver(QWidget& window, QWidget& box, const QString& path) {
+QImage Over(QWidget& window, QWidget& box, QPoint* boxClient) {
   QImage image = Framed(window);
   const QImage top = Framed(box);
+  const QPoint at((image.width() - top.width()) / 2, (image.height() - top.height()) / 2);
   QPainter p(&image);
-  p.drawImage((image.width() - top.width()) / 2, (image.height() - top.height()) / 2, top);
+  p.drawImage(at, top);
   p.end();
-  return SaveImage(image, path);
+  if (boxClient != nullptr) *boxClient = at + QPoint(1, kTitleBar);
+  return image;
 }
 
-bool WriteInstallPackage(const std::string& path, std::string* error) {
+bool SaveOver(QWidget& window, QWidget& box, const QString& path) {
+  return SaveImage(Over(window, box), path);
+}
+
+bool WriteInstallPackage(const std::string& path, std::string* error, int parts) {
   RsaKeyPair pair;
   if (!GenerateRsaKeyPair(kPackageKeyBits, &pair, error)) return false;
   PackageKey key{};
@@ -68,6 +78,19 @@ bool WriteInstallPackage(const std::string& path, std::string* error) {
   std::vector<uint8_t> partFile;
   if (!BuildDownloadFile(part, &partFile, error)) return false;
 
+  // Several parts: the terminal's loader is then not listed as supported, so that every part
+  // is installed.
+  struct Named {
+    const char* name;
+    const char* type;
+    const char* subject;
+  };
+  const std::vector<Named> named =
+      parts > 1 ? std::vector<Named>{{"pretreatment.bin", "Pretreatment", "Pretreatment"},
+                                     {"bootloader.bin", "Bootloader", "Bootloader 1.3.0"},
+                                     {"firmware.bin", "Firmware", "Firmware 4.7.1"}}
+                : std::vector<Named>{{"firmware.bin", "Firmware", "Firmware 4.7.1"}};
+
   nlohmann::ordered_json catalog;
   catalog["Catalog version"] = "2";
   catalog["PPU Header version"] = "1";
@@ -75,16 +98,19 @@ bool WriteInstallPackage(const std::string& path, std::string* error) {
   catalog["Overview"] = {{"Company", "Talvena"}, {"Subject", "Firmware update 4.7.1"}};
   nlohmann::ordered_json terminal;
   terminal["Terminal type"] = "710";
-  terminal["Bootloader supported versions"] = nlohmann::ordered_json::array({{{"Version", "1.2.0"}}});
+  terminal["Bootloader supported versions"] =
+      parts > 1 ? nlohmann::ordered_json::array() : nlohmann::ordered_json::array({{{"Version", "1.2.0"}}});
   terminal["Firmware supported versions"] = nlohmann::ordered_json::array({{{"Version", "4.7.0"}}});
   catalog["Terminal information"] = terminal;
-  catalog["File list"] = nlohmann::ordered_json::array(
-      {{{"File name", "firmware.bin"}, {"Subject", "Firmware 4.7.1"}, {"Type", "Firmware"}}});
+  nlohmann::ordered_json files = nlohmann::ordered_json::array();
+  for (const Named& n : named)
+    files.push_back({{"File name", n.name}, {"Subject", n.subject}, {"Type", n.type}});
+  catalog["File list"] = files;
   const std::string catalogText = catalog.dump(2);
 
   std::vector<PpuMemberSource> members;
   members.push_back({"catalog.json.enc", std::vector<uint8_t>(catalogText.begin(), catalogText.end())});
-  members.push_back({"firmware.bin.enc", std::move(partFile)});
+  for (const Named& n : named) members.push_back({std::string(n.name) + ".enc", partFile});
   const bool ok = WritePpuPackageFile(path, members, key, pair.privateKeyPem, error);
   WipeMemory(key.data(), key.size());
   return ok;

@@ -1,11 +1,12 @@
-#include "ui/QtWizard.h"
+#include "ui/ZOZIUpgradeApp.h"
 
-#include <QApplication>
+#include <cstdlib>
 
 #include "texts/HistoryTexts.h"
 #include "ui/HistoryWindow.h"
 #include "ui/QtDialogHost.h"
 #include "ui/QtTranslations.h"
+#include "ui/StartupProblemBox.h"
 #include "ui/WizardHandlers.h"
 #include "wizard/ZOZIUpgradeDlg.h"
 
@@ -30,12 +31,25 @@ class WindowHandlers : public DlgHandlers {
 
 }  // namespace
 
-int RunWizardWindow(int& argc, char** argv, DeviceLibrary& library, const WizardSettings& settings) {
-  QApplication app(argc, argv);
-  // The modal loops decide when the program ends, not the last closed window: the start
-  // notices are shown while no other window is open.
-  QApplication::setQuitOnLastWindowClosed(false);
+ZOZIUpgradeApp::ZOZIUpgradeApp(int& argc, char** argv) : QApplication(argc, argv) {
+  // The modal loops decide when the program ends, not the last closed window: the start-up
+  // boxes and the start notices are shown while no other window is open.
+  setQuitOnLastWindowClosed(false);
+}
 
+bool ZOZIUpgradeApp::DisplayConfigured() {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && *value != '\0') return true;
+  }
+  return false;
+}
+
+void ZOZIUpgradeApp::ShowStartupProblem(texts::StartupProblem problem, const std::string& reason) {
+  ShowStartupProblemBox(problem, reason);
+}
+
+bool ZOZIUpgradeApp::InitInstance(DeviceLibrary& library, const WizardSettings& settings) {
   QtDialogHost host(library);
   const std::unique_ptr<QTranslator> qtTexts =
       InstallQtTranslations(texts::LanguageFromId(host.SystemLanguageId()));
@@ -48,7 +62,7 @@ int RunWizardWindow(int& argc, char** argv, DeviceLibrary& library, const Wizard
   host.AppendSystemMenuItem(
       kCmdHistory,
       texts::LoadHistoryText(texts::HistoryText::MenuEntry, texts::LanguageFromId(host.SystemLanguageId())));
-  if (dlg.Result() != 0 || host.Ended()) return dlg.Result() != 0 ? dlg.Result() : kDialogCancel;
-  host.Exec();
-  return dlg.Result() != 0 ? dlg.Result() : kDialogCancel;
+  if (dlg.Result() == 0 && !host.Ended()) host.Exec();
+  m_dialogResult = dlg.Result() != 0 ? dlg.Result() : kDialogCancel;
+  return false;
 }

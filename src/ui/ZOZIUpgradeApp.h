@@ -1,0 +1,34 @@
+#pragma once
+// The application object of the window mode: the one QApplication of the process. It shows
+// the problems found before the wizard could start and then runs the wizard modally; the
+// program ends when the wizard's dialog ends.
+#include <QApplication>
+#include <string>
+
+#include "texts/StartupNotices.h"
+#include "wizard/WizardSettings.h"
+
+class DeviceLibrary;
+
+class ZOZIUpgradeApp : public QApplication {
+ public:
+  ZOZIUpgradeApp(int& argc, char** argv);
+
+  // Whether a display to open windows on is named (or another platform chosen): the toolkit
+  // ends the program when it cannot open one.
+  static bool DisplayConfigured();
+
+  // A problem found before the wizard could start, in a box of its own (no window is open
+  // yet), in the user's language and with what to do.
+  void ShowStartupProblem(texts::StartupProblem problem, const std::string& reason);
+
+  // Runs the wizard modally over the terminals of `library`. Always false: there is nothing
+  // left to run once the dialog has ended, whatever its result (see DialogResult).
+  bool InitInstance(DeviceLibrary& library, const WizardSettings& settings);
+
+  // The result the dialog ended with: kDialogOk (Finish) or kDialogCancel.
+  int DialogResult() const { return m_dialogResult; }
+
+ private:
+  int m_dialogResult = 0;
+};
