@@ -92,6 +92,7 @@ class CliRun {
  private:
   CliGuard::Lines GuardLines();
   void OnCall(const LibraryCall& call);
+  void AnnounceBackup(const nlohmann::json& backup);
   int Finish(int code, const std::string& outcome, const std::string& reason = {});
   int ChooseTerminal();
   int ChoosePackage();
@@ -151,6 +152,7 @@ void CliRun::OnCall(const LibraryCall& call) {
     m_lastChangeMs = now;
     m_partDeadlineMs = now + m_io.bounds.partMs;
     m_lastStatus = {~0u, ~0u, ~0u, 0};
+    AnnounceBackup(call.args.value("backup", nlohmann::json()));
   } else if (call.name == "GetUpgradeStatus") {
     const int32_t status = call.out.value("status", 0);
     const auto key = std::make_tuple(call.out.value("bytes", 0u), call.out.value("percent", 0u),
@@ -179,6 +181,17 @@ void CliRun::OnCall(const LibraryCall& call) {
     args["bus"] = where.busPath.empty() ? nlohmann::json(nullptr) : nlohmann::json(where.busPath);
   }
   m_host.Emit({{"event", "call"}, {"name", call.name}, {"args", args}, {"result", HexText(call.result)}});
+}
+
+// Each part's backup has its own file (the chosen one, then free names beside it): the
+// technician learns where the image taken before each part went.
+void CliRun::AnnounceBackup(const nlohmann::json& backup) {
+  if (!backup.is_string() || backup.get<std::string>().empty()) return;
+  if (m_options.json) {
+    m_host.Emit({{"event", "backup"}, {"file", backup}});
+  } else {
+    m_host.Say("backup before part " + m_host.PartText() + ": " + backup.get<std::string>());
+  }
 }
 
 int CliRun::Finish(int code, const std::string& outcome, const std::string& reason) {

@@ -5,6 +5,8 @@
 #include <memory>
 #include <string_view>
 
+#include "package/CatalogDiagnosis.h"
+
 namespace {
 
 struct JsonFree {
@@ -36,7 +38,10 @@ bool ListCatalogFiles(const std::string& catalogText, std::vector<CatalogFileRef
   std::unique_ptr<json_value, JsonFree> root(
       json_parse_ex(&settings, catalogText.data(), catalogText.size(), parseError));
   if (!root) {
-    if (error) *error = std::string("the catalog is not valid JSON: ") + parseError;
+    if (error) {
+      const std::vector<uint8_t> bytes(catalogText.begin(), catalogText.end());
+      *error = "the catalog is not valid JSON: " + PpuCatalogErrorText(LocateParserError(bytes, parseError));
+    }
     return false;
   }
   if (root->type != json_object) {

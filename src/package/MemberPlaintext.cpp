@@ -61,6 +61,7 @@ void MemberPlaintext::Add(const uint8_t* cipher, size_t length) {
 }
 
 std::vector<uint8_t> MemberPlaintext::Finish() {
+  m_padded = false;
   if (!m_ok || !m_decryptor) {
     m_decryptor.reset();
     m_data.clear();
@@ -68,7 +69,9 @@ std::vector<uint8_t> MemberPlaintext::Finish() {
   }
   const size_t start = m_data.size();
   m_data.resize(std::min(m_room, start + kBlock));
-  m_data.resize(start + m_decryptor->Finish(m_data.data() + start));
+  size_t written = 0;
+  m_padded = m_decryptor->Finish(m_data.data() + start, &written);
+  m_data.resize(start + written);
   m_decryptor.reset();
   return std::move(m_data);
 }

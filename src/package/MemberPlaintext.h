@@ -19,10 +19,14 @@ class MemberPlaintext {
   // The plaintext: without its last block when the padding is wrong, empty when the
   // decryption failed part-way.
   std::vector<uint8_t> Finish();
+  // Whether the last Finish found the padding right: false for a wrong package key (and
+  // for a wrong IV when the member is a single block).
+  bool Padded() const { return m_padded; }
 
  private:
   std::optional<MemberDecryptor> m_decryptor;
   std::vector<uint8_t> m_data;
   size_t m_room = 0;  // bytes reserved in m_data
   bool m_ok = true;
+  bool m_padded = false;
 };

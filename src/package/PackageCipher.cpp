@@ -71,10 +71,12 @@ bool MemberDecryptor::Update(const uint8_t* in, size_t length, uint8_t* out, siz
   return true;
 }
 
-size_t MemberDecryptor::Finish(uint8_t* out) {
+bool MemberDecryptor::Finish(uint8_t* out, size_t* written) {
+  *written = 0;
   int finalLength = 0;
-  if (!m_context->ok || EVP_DecryptFinal_ex(m_context->ctx.get(), out, &finalLength) != 1) return 0;
-  return static_cast<size_t>(finalLength);
+  if (!m_context->ok || EVP_DecryptFinal_ex(m_context->ctx.get(), out, &finalLength) != 1) return false;
+  *written = static_cast<size_t>(finalLength);
+  return true;
 }
 
 size_t DecryptPpuData(const uint8_t* ciphertext, size_t length, const uint8_t* key, const uint8_t* iv,
@@ -83,7 +85,9 @@ size_t DecryptPpuData(const uint8_t* ciphertext, size_t length, const uint8_t* k
   MemberDecryptor decryptor(key, iv);
   size_t updateLength = 0;
   if (!decryptor.Update(ciphertext, length, plaintext, &updateLength)) return 0;
-  return updateLength + decryptor.Finish(plaintext + updateLength);
+  size_t finalLength = 0;
+  decryptor.Finish(plaintext + updateLength, &finalLength);
+  return updateLength + finalLength;
 }
 
 std::vector<uint8_t> EncryptPpuData(const uint8_t* plaintext, size_t length, const uint8_t* key,

@@ -39,9 +39,10 @@ class MemberDecryptor {
   // Decrypts `length` bytes into `out` (room for `length` + 16 bytes); the number of bytes
   // written. False once the cipher could not be set up or an update failed.
   bool Update(const uint8_t* in, size_t length, uint8_t* out, size_t* written);
-  // The last block without its padding into `out` (room for 16 bytes); 0 bytes when the
-  // padding is wrong or the length was no multiple of 16.
-  size_t Finish(uint8_t* out);
+  // The last block without its padding into `out` (room for 16 bytes). False (and 0 bytes
+  // written) when the padding is wrong or the length was no multiple of 16: 0 bytes alone
+  // cannot tell, a full block of padding leaves none either.
+  bool Finish(uint8_t* out, size_t* written);
 
  private:
   struct Context;

@@ -75,8 +75,12 @@ const char* PpuLoadStatusText(PpuLoadStatus status) {
     case PpuLoadStatus::BadPublicKey: return "the configured public key cannot be used";
     case PpuLoadStatus::MemberUnreadable: return "a member is missing or damaged (the file ends early)";
     case PpuLoadStatus::NoMemory: return "not enough memory";
-    case PpuLoadStatus::CatalogNotJson:
-      return "the catalog does not decrypt: wrong file name (the package was renamed) or wrong package key";
+    case PpuLoadStatus::CatalogNotDecrypted:
+      return "the catalog does not decrypt: wrong package key (or wrong file name)";
+    case PpuLoadStatus::CatalogWrongName:
+      return "wrong file name: the package was renamed after it was built (its catalog decrypts except "
+             "for the first 16 bytes)";
+    case PpuLoadStatus::CatalogNotJson: return "the catalog decrypts but is not valid JSON";
     case PpuLoadStatus::MemberNotInCatalog:
       return "a member is named in no \"File list\" element of the catalog";
     case PpuLoadStatus::NoFirmware: return "bad catalog: its \"File list\" holds no \"Firmware\" file";
@@ -85,7 +89,20 @@ const char* PpuLoadStatusText(PpuLoadStatus status) {
   return "rejected";
 }
 
-PpuLoadStatus LoadPpuPackageDetailed(const std::string& path, PpuPackage* package) {
+std::string PpuCatalogErrorText(const PpuCatalogError& error) {
+  if (error.line <= 0) return error.message;
+  return "line " + std::to_string(error.line) + ", column " + std::to_string(error.column) + ": " +
+         error.message;
+}
+
+std::string PpuLoadStatusText(PpuLoadStatus status, const PpuCatalogError& error) {
+  std::string text = PpuLoadStatusText(status);
+  if (status != PpuLoadStatus::CatalogNotJson || error.message.empty()) return text;
+  return text + ": " + PpuCatalogErrorText(error);
+}
+
+PpuLoadStatus LoadPpuPackageDetailed(const std::string& path, PpuPackage* package,
+                                     PpuCatalogError* catalogError) {
   if (path.empty() || package == nullptr) return PpuLoadStatus::NoPath;
   const std::string name = PackageFileName(path);
   if (name.empty()) return PpuLoadStatus::NoFileName;
@@ -113,7 +130,7 @@ PpuLoadStatus LoadPpuPackageDetailed(const std::string& path, PpuPackage* packag
   if (!ReadPackageOnce(file.fd, fileSize, verifier, members, trailer)) return PpuLoadStatus::CannotOpen;
   if (!verifier.Finish(trailer.data())) return PpuLoadStatus::BadSignature;
   package->signature = trailer;
-  return ParsePpuCatalogMembers(members.Take(), package);
+  return ParsePpuCatalogMembers(members.Take(), package, catalogError);
 }
 
 bool LoadPpuPackage(const std::string& path, PpuPackage* package) {

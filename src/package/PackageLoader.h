@@ -9,8 +9,10 @@
 #include "package/PpuTypes.h"
 
 // `package` is a zero-filled record the caller owns and releases with FreePpuPackage,
-// whatever the result; a rejected load may leave it partly filled.
-PpuLoadStatus LoadPpuPackageDetailed(const std::string& path, PpuPackage* package);
+// whatever the result; a rejected load may leave it partly filled. `error` (optional)
+// receives the parser's line, column and message for a catalog that is not valid JSON.
+PpuLoadStatus LoadPpuPackageDetailed(const std::string& path, PpuPackage* package,
+                                     PpuCatalogError* error = nullptr);
 
 // True when the package was accepted.
 bool LoadPpuPackage(const std::string& path, PpuPackage* package);

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "package/CatalogDiagnosis.h"
 #include "package/PackageSignature.h"
 #include "package/PpuContainer.h"
 
@@ -108,10 +109,11 @@ struct Step {
   bool stop = false;
   int result = 0;
   PpuLoadStatus reason = PpuLoadStatus::Accepted;
+  PpuCatalogError error;  // why the catalog is not valid JSON
 };
 
 Step Stop(int result, PpuLoadStatus reason) {
-  return Step{true, result, reason};
+  return Step{true, result, reason, {}};
 }
 
 Step StopAfterRead(int result) {
@@ -125,6 +127,8 @@ class MemberSource {
   virtual ~MemberSource() = default;
   // Fills `entry` with the next member; a reader result code.
   virtual int Next(int32_t kind, PpuEntry* entry) = 0;
+  // Whether the catalog (the first member) had the right padding.
+  virtual bool CatalogPadded() const = 0;
 };
 
 // Reads each member from the open file when the walk asks for it.
@@ -132,12 +136,19 @@ class StreamMembers : public MemberSource {
  public:
   explicit StreamMembers(std::istream& stream) : m_stream(stream) {}
   int Next(int32_t kind, PpuEntry* entry) override {
-    return ReadPpuEntry(m_stream, kind, entry, &m_position);
+    bool padded = false;
+    const int result = ReadPpuEntry(m_stream, kind, entry, &m_position, &padded);
+    if (m_first) m_catalogPadded = padded;
+    m_first = false;
+    return result;
   }
+  bool CatalogPadded() const override { return m_catalogPadded; }
 
  private:
   std::istream& m_stream;
   int64_t m_position = 0;
+  bool m_first = true;
+  bool m_catalogPadded = false;
 };
 
 // Hands out members that one pass over the file read beforehand.
@@ -151,6 +162,7 @@ class ReadAheadMembers : public MemberSource {
     entry->kind = kind;
     return 0;
   }
+  bool CatalogPadded() const override { return m_members.catalogPadded; }
 
  private:
   PpuReadMembers m_members;
@@ -225,8 +237,15 @@ Step Parse(MemberSource& members, PpuPackage& package) {
   const int read = members.Next(PPU_ENTRY_CATALOG, package.catalogEntry.get());
   if (read != 0) return StopAfterRead(read);
   const std::vector<uint8_t>& text = package.catalogEntry->data;
-  JsonDocument document(json_parse(reinterpret_cast<const json_char*>(text.data()), text.size()));
-  if (!document) return Stop(0, PpuLoadStatus::CatalogNotJson);
+  json_settings settings{};  // the library's defaults
+  char message[json_error_max] = {};
+  JsonDocument document(
+      json_parse_ex(&settings, reinterpret_cast<const json_char*>(text.data()), text.size(), message));
+  if (!document) {
+    Step step = Stop(0, PpuLoadStatus::CatalogNotJson);
+    step.reason = DiagnoseCatalogText(text, members.CatalogPadded(), message, &step.error);
+    return step;
+  }
   package.catalog = std::make_unique<PpuCatalog>();
   return CatalogWalk(members, package).Walk(*document);
 }
@@ -259,7 +278,8 @@ int AddEntryByType(std::unique_ptr<PpuEntryNode>* list, std::unique_ptr<PpuEntry
   return 0;
 }
 
-int ParsePpuCatalog(std::istream& stream, PpuPackage* package, int64_t* signedLength, PpuLoadStatus* reason) {
+int ParsePpuCatalog(std::istream& stream, PpuPackage* package, int64_t* signedLength, PpuLoadStatus* reason,
+                    PpuCatalogError* error) {
   PpuLoadStatus ignored = PpuLoadStatus::Accepted;
   if (reason == nullptr) reason = &ignored;
   if (signedLength != nullptr) *signedLength = 0;
@@ -267,16 +287,18 @@ int ParsePpuCatalog(std::istream& stream, PpuPackage* package, int64_t* signedLe
   StreamMembers members(stream);
   const Step step = ParseCatching(members, *package);
   *reason = step.reason;
+  if (error != nullptr) *error = step.error;
   if (!step.stop) ReadTrailer(stream, *package, signedLength, reason);
   stream.clear();
   stream.seekg(0);
   return step.result;
 }
 
-PpuLoadStatus ParsePpuCatalogMembers(PpuReadMembers members, PpuPackage* package) {
+PpuLoadStatus ParsePpuCatalogMembers(PpuReadMembers members, PpuPackage* package, PpuCatalogError* error) {
   if (package == nullptr) return PpuLoadStatus::MemberUnreadable;
   ReadAheadMembers source(std::move(members));
   const Step step = ParseCatching(source, *package);
+  if (error != nullptr) *error = step.error;
   if (step.stop && step.reason == PpuLoadStatus::Accepted) return PpuLoadStatus::MemberUnreadable;
   return step.reason;
 }

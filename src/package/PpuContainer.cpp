@@ -42,7 +42,7 @@ int64_t ReadMemberHeader(const char* header, int64_t left, int32_t kind, PpuEntr
   return size;
 }
 
-int ReadPpuEntry(std::istream& stream, int32_t kind, PpuEntry* entry, int64_t* position) {
+int ReadPpuEntry(std::istream& stream, int32_t kind, PpuEntry* entry, int64_t* position, bool* padded) {
   if (entry == nullptr || position == nullptr || *position < 0) return PPU_ERR_READ;
   const int64_t left = BytesLeft(stream, *position);
   char header[kPpuBlockSize];
@@ -76,6 +76,7 @@ int ReadPpuEntry(std::istream& stream, int32_t kind, PpuEntry* entry, int64_t* p
   }
   *position = NextMemberPosition(*position - kPpuBlockSize, size);
   entry->data = plain.Finish();
+  if (padded != nullptr) *padded = plain.Padded();
   return 0;
 }
 

@@ -28,8 +28,9 @@ int64_t ReadMemberHeader(const char* header, int64_t left, int32_t kind, PpuEntr
 // Reads the member whose header begins at `*position`, fills name, kind and the decrypted
 // data of `entry`, and moves `*position` on to the next member. A size field that is not
 // positive or asks for more bytes than the stream still holds is PPU_ERR_READ before any
-// buffer is obtained.
-int ReadPpuEntry(std::istream& stream, int32_t kind, PpuEntry* entry, int64_t* position);
+// buffer is obtained. `padded` (optional) receives whether the data's padding was right.
+int ReadPpuEntry(std::istream& stream, int32_t kind, PpuEntry* entry, int64_t* position,
+                 bool* padded = nullptr);
 
 // Cuts `suffix` off `name` in place when the text from the last '.' on equals it without
 // regard to letter case.

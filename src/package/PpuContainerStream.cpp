@@ -66,6 +66,7 @@ void PpuContainerStream::HeaderComplete() {
 
 void PpuContainerStream::MemberComplete() {
   m_entry->data = m_plain.Finish();
+  if (m_members.entries.empty()) m_members.catalogPadded = m_plain.Padded();
   try {
     m_members.entries.push_back(std::move(m_entry));
   } catch (const std::bad_alloc&) {

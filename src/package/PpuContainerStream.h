@@ -19,6 +19,7 @@
 struct PpuReadMembers {
   std::vector<std::unique_ptr<PpuEntry>> entries;
   int end = PPU_ERR_READ;
+  bool catalogPadded = false;  // the catalog's padding was right
 };
 
 class PpuContainerStream {

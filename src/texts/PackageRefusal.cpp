@@ -61,6 +61,9 @@ Trilingual ReasonOf(PpuLoadStatus status) {
       return {"There is not enough memory to read the package.",
               "Der Arbeitsspeicher reicht nicht, um das Paket zu lesen.",
               "La mémoire ne suffit pas pour lire le paquet."};
+    // The window gives one reason for the three: the package tool tells them apart.
+    case PpuLoadStatus::CatalogNotDecrypted:
+    case PpuLoadStatus::CatalogWrongName:
     case PpuLoadStatus::CatalogNotJson:
       return {
           "The package cannot be decrypted: its file name was changed after it was built, or it was "
@@ -113,7 +116,10 @@ std::string OriginalDownloadName(const std::string& fileName) {
 std::string PackageRefusalDetails(PpuLoadStatus status, const std::string& fileName, Language language) {
   std::string details = Pick(ReasonOf(status), language);
   const std::string original = OriginalDownloadName(fileName);
-  if (status != PpuLoadStatus::CatalogNotJson || original.empty()) return details;
+  const bool catalogUnreadable = status == PpuLoadStatus::CatalogNotDecrypted ||
+                                 status == PpuLoadStatus::CatalogWrongName ||
+                                 status == PpuLoadStatus::CatalogNotJson;
+  if (!catalogUnreadable || original.empty()) return details;
   const Trilingual renamed = {
       "The name \"%1\" looks like a second download of the same file. Rename it to \"%2\" and choose it "
       "again.",

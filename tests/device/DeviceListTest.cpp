@@ -83,7 +83,7 @@ class FillDeviceListTest : public ::testing::Test {
 
   std::vector<std::string> Column(int column) const {
     std::vector<std::string> cells;
-    for (const auto& row : host.rows) cells.push_back(row.at(column));
+    for (const auto& row : host.Rows()) cells.push_back(row.at(column));
     return cells;
   }
 };
@@ -123,7 +123,7 @@ TEST_F(FillDeviceListTest, SizesGrewTwiceLeavesListEmpty) {
   dlg.FillDeviceList();
   EXPECT_EQ(library.sizeQueries, 2);
   EXPECT_EQ(library.fills, 2);
-  EXPECT_TRUE(host.rows.empty());
+  EXPECT_TRUE(host.Rows().empty());
   EXPECT_TRUE(host.messages.empty());
 }
 
@@ -135,7 +135,7 @@ TEST_F(FillDeviceListTest, FailuresLeaveListEmptyWithoutMessage) {
   library.fillResults = {31};
   dlg.FillDeviceList();
   EXPECT_EQ(library.sizeQueries, 2);  // another code is not retried
-  EXPECT_TRUE(host.rows.empty());
+  EXPECT_TRUE(host.Rows().empty());
   EXPECT_TRUE(host.messages.empty());
 }
 
@@ -151,7 +151,7 @@ TEST_F(FillDeviceListTest, EmptyListsFromLibrary) {
   library.rawIds = std::vector<char>{};
   dlg.FillDeviceList();
   EXPECT_EQ(library.fills, 1);
-  EXPECT_TRUE(host.rows.empty());
+  EXPECT_TRUE(host.Rows().empty());
 }
 
 TEST_F(FillDeviceListTest, ImplausibleSizeIsNotAllocated) {
@@ -159,7 +159,7 @@ TEST_F(FillDeviceListTest, ImplausibleSizeIsNotAllocated) {
   library.rawIds = Bytes(std::string("1\0\0", 3));
   dlg.FillDeviceList();
   EXPECT_EQ(library.fills, 0);
-  EXPECT_TRUE(host.rows.empty());
+  EXPECT_TRUE(host.Rows().empty());
 }
 
 }  // namespace

@@ -20,14 +20,11 @@ class DeviceSelectionTest : public ::testing::Test {
   FakeDeviceLibrary library;
   ZOZIUpgradeDlg dlg{host, library, WizardSettings{}};
 
-  void SetUp() override {
-    host.ApplyInitialLayout();
-    library.journal = &host.journal;
-  }
+  void SetUp() override { library.journal = &host.journal; }
 
   void Select(const std::string& description, const std::string& id = "ABC123") {
-    host.rows = {{"1", description, id}};
-    host.SelectRowForTest(0);
+    host.SetRows({{"1", description, id}});
+    host.SelectRow(0);
     dlg.OnDeviceListItemChanged(true);
   }
 
@@ -41,9 +38,9 @@ TEST_F(DeviceSelectionTest, DescribedTerminalInFirmwareMode) {
   Select("KVRAX VESK 710 M online V 3.19.0 RTM V.1.0.4");
   EXPECT_EQ(dlg.m_selectedRow, 1);
   EXPECT_EQ(DeviceIdText(dlg.m_deviceId), "ABC123");
-  EXPECT_EQ(host.Text(ctl::kRowProduct), "KVRAX VESK 710 M online V 3.19.0 RTM V.1.0.4");
-  EXPECT_EQ(host.Text(ctl::kRowDeviceId), "ABC123");
-  EXPECT_EQ(host.Text(ctl::kRowVersionBefore), "V 3.19.0 + Loader V 1.0.4");
+  EXPECT_EQ(host.GetText(ctl::kRowProduct), "KVRAX VESK 710 M online V 3.19.0 RTM V.1.0.4");
+  EXPECT_EQ(host.GetText(ctl::kRowDeviceId), "ABC123");
+  EXPECT_EQ(host.GetText(ctl::kRowVersionBefore), "V 3.19.0 + Loader V 1.0.4");
   EXPECT_TRUE(host.IsEnabled(ctl::kNext));
   EXPECT_TRUE(host.IsVisible(ctl::kHint));
   EXPECT_EQ(dlg.m_threePart, 1);
@@ -65,12 +62,12 @@ TEST_F(DeviceSelectionTest, DescribedTerminalInLoaderModeSwapsVersions) {
   EXPECT_EQ(dlg.m_deviceModel, 720u);
   EXPECT_EQ(dlg.m_loaderVersion3, 0x010004u);
   EXPECT_EQ(dlg.m_fwVersion3, 0x031300u);
-  EXPECT_EQ(host.Text(ctl::kRowVersionBefore), "V 3.19.0 + Loader V 1.0.4");
+  EXPECT_EQ(host.GetText(ctl::kRowVersionBefore), "V 3.19.0 + Loader V 1.0.4");
 }
 
 TEST_F(DeviceSelectionTest, LowerCaseDescriptionIdentifiedLikeUpperCase) {
   Select("kvrax vesk 710 m online v 3.19.0 rtm v.1.0.4");
-  EXPECT_EQ(host.Text(ctl::kRowProduct), "kvrax vesk 710 m online v 3.19.0 rtm v.1.0.4");
+  EXPECT_EQ(host.GetText(ctl::kRowProduct), "kvrax vesk 710 m online v 3.19.0 rtm v.1.0.4");
   EXPECT_EQ(dlg.m_threePart, 1);
   EXPECT_EQ(dlg.m_deviceModel, 710u);
   EXPECT_EQ(dlg.m_fwVersion3, 0x031300u);
@@ -99,7 +96,7 @@ TEST_F(DeviceSelectionTest, DescribedRefusalsKeepTheSelection) {
     EXPECT_EQ(host.messages.size(), 1u) << description;
     EXPECT_EQ(dlg.m_selectedRow, 1) << description;
     EXPECT_TRUE(host.IsEnabled(ctl::kNext)) << description;
-    EXPECT_EQ(host.Text(ctl::kRowProduct), description);
+    EXPECT_EQ(host.GetText(ctl::kRowProduct), description);
   }
 }
 
@@ -107,7 +104,7 @@ TEST_F(DeviceSelectionTest, RefusalInGerman) {
   dlg.m_langOffset = 98;
   Select("KVRAX VESK 710 V 3.19 RTM V.1.0.4");
   ASSERT_TRUE(Refused());
-  EXPECT_EQ(host.messages.back().caption, host.appTitle);
+  EXPECT_EQ(host.messages.back().caption, host.AppTitle());
 }
 
 TEST_F(DeviceSelectionTest, QueriedTerminalShowsBcdVersions) {
@@ -120,7 +117,7 @@ TEST_F(DeviceSelectionTest, QueriedTerminalShowsBcdVersions) {
   library.SetVersions("abc123", answer);
 
   Select("KVRAX VESK 710 M online", "ABC123");
-  EXPECT_EQ(host.Text(ctl::kRowVersionBefore), "V3.12 + Loader V1.05 ");
+  EXPECT_EQ(host.GetText(ctl::kRowVersionBefore), "V3.12 + Loader V1.05 ");
   EXPECT_EQ(dlg.m_threePart, 0);
   EXPECT_EQ(dlg.m_dfuMode, 0);
   EXPECT_EQ(dlg.m_fwVersion, 0x0312);
@@ -135,7 +132,7 @@ TEST_F(DeviceSelectionTest, QueriedTerminalShowsBcdVersions) {
   const std::vector<std::string> expected = {"BeginWaitCursor", "GetwBCDDeviceFWVersion ABC123",
                                              "EndWaitCursor"};
   EXPECT_EQ(host.journal, expected);
-  EXPECT_EQ(host.waitDepth, 0);
+  EXPECT_EQ(host.WaitDepth(), 0);
   EXPECT_EQ(dlg.m_waitCursor, 0);
 }
 
@@ -144,7 +141,7 @@ TEST_F(DeviceSelectionTest, QueriedTerminalLibraryFailureRefuses) {
   library.defaultVersions.fwVersion = 0x0312;
   Select("KVRAX VESK 710");
   EXPECT_TRUE(Refused());
-  EXPECT_EQ(host.Text(ctl::kRowVersionBefore), "");
+  EXPECT_EQ(host.GetText(ctl::kRowVersionBefore), "");
   EXPECT_EQ(dlg.m_fwVersion, 0x0312);  // kept whatever the result
   EXPECT_EQ(dlg.m_selectedRow, 1);
 }
@@ -159,7 +156,7 @@ TEST_F(DeviceSelectionTest, QueriedTerminalLoaderNotBcdCountsAsNone) {
   library.defaultVersions.fwVersion = 0x0312;
   library.defaultVersions.loaderVersion = 0x010A;
   Select("KVRAX VESK 710");
-  EXPECT_EQ(host.Text(ctl::kRowVersionBefore), "V3.12 + Loader V1.0a ");
+  EXPECT_EQ(host.GetText(ctl::kRowVersionBefore), "V3.12 + Loader V1.0a ");
   EXPECT_EQ(dlg.m_loaderVersion, 0);
   EXPECT_TRUE(host.messages.empty());
 }
@@ -168,17 +165,17 @@ TEST_F(DeviceSelectionTest, QueriedTerminalWithoutLoader) {
   library.defaultVersions.fwVersion = 0x0312;
   library.defaultVersions.loaderVersion = 0;
   Select("KVRAX VESK 710");
-  EXPECT_EQ(host.Text(ctl::kRowVersionBefore), "V3.12");
+  EXPECT_EQ(host.GetText(ctl::kRowVersionBefore), "V3.12");
 }
 
 TEST_F(DeviceSelectionTest, DeselectingClearsRowsAndDisablesNext) {
   Select("KVRAX VESK 710 DFU V 1.0.4 V.3.19.0");
   ASSERT_EQ(dlg.m_dfuMode, 1);
-  host.SelectRowForTest(-1);
+  host.SelectRow(-1);
   dlg.OnDeviceListItemChanged(false);
-  EXPECT_EQ(host.Text(ctl::kRowProduct), "");
-  EXPECT_EQ(host.Text(ctl::kRowDeviceId), "");
-  EXPECT_EQ(host.Text(ctl::kRowVersionBefore), "");
+  EXPECT_EQ(host.GetText(ctl::kRowProduct), "");
+  EXPECT_EQ(host.GetText(ctl::kRowDeviceId), "");
+  EXPECT_EQ(host.GetText(ctl::kRowVersionBefore), "");
   EXPECT_FALSE(host.IsEnabled(ctl::kNext));
   EXPECT_FALSE(host.IsVisible(ctl::kHint));
   EXPECT_EQ(dlg.m_selectedRow, 0);
@@ -187,11 +184,11 @@ TEST_F(DeviceSelectionTest, DeselectingClearsRowsAndDisablesNext) {
 }
 
 TEST_F(DeviceSelectionTest, NotificationWithoutSelectedStateChangesNothing) {
-  host.rows = {{"1", "KVRAX VESK 710 V 3.19.0 RTM V.1.0.4", "ABC123"}};
-  host.SelectRowForTest(0);
+  host.SetRows({{"1", "KVRAX VESK 710 V 3.19.0 RTM V.1.0.4", "ABC123"}});
+  host.SelectRow(0);
   dlg.OnDeviceListItemChanged(false);
   EXPECT_EQ(dlg.m_selectedRow, 0);
-  EXPECT_EQ(host.Text(ctl::kRowProduct), "");
+  EXPECT_EQ(host.GetText(ctl::kRowProduct), "");
   EXPECT_FALSE(host.IsEnabled(ctl::kNext));
 }
 
@@ -210,7 +207,7 @@ TEST_F(DeviceSelectionTest, LongIdIsCutTo16Characters) {
   Select("KVRAX VESK 710", "0123456789ABCDEFGH");
   EXPECT_EQ(DeviceIdText(dlg.m_deviceId), "0123456789ABCDEF");
   EXPECT_EQ(dlg.m_deviceId[16], '\0');
-  EXPECT_EQ(host.Text(ctl::kRowDeviceId), "0123456789ABCDEF");
+  EXPECT_EQ(host.GetText(ctl::kRowDeviceId), "0123456789ABCDEF");
   EXPECT_EQ(library.versionQueries.at(0).first, "0123456789ABCDEF");
 }
 
@@ -232,13 +229,13 @@ TEST_F(DeviceSelectionTest, VersionRowsAfterDownload) {
   dlg.m_loaderVersionAfter = 0x0106;
   dlg.ShowVersionBefore();
   dlg.ShowVersionAfter();
-  EXPECT_EQ(host.Text(ctl::kRowVersionBefore), "V3.12 + Loader V1.05 ");
-  EXPECT_EQ(host.Text(ctl::kRowVersionAfter), "V3.12 + Loader V1.06 ");
+  EXPECT_EQ(host.GetText(ctl::kRowVersionBefore), "V3.12 + Loader V1.05 ");
+  EXPECT_EQ(host.GetText(ctl::kRowVersionAfter), "V3.12 + Loader V1.06 ");
   dlg.m_productInfo = "KVRAX VESK 710 V 3.20.1 RTM V.1.0.4";
   dlg.m_loaderVersionAfter = 0;
   dlg.ShowVersionAfter();
   EXPECT_EQ(dlg.m_threePart, 1);
-  EXPECT_EQ(host.Text(ctl::kRowVersionAfter), "V3.020.001");
+  EXPECT_EQ(host.GetText(ctl::kRowVersionAfter), "V3.020.001");
 }
 
 }  // namespace

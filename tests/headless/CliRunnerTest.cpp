@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
@@ -170,8 +171,18 @@ TEST_F(CliRun, EveryRunEndsByItselfWithItsExitCode) {
     const int code = Run({{"terminals", {c.terminal}}}, options);
     EXPECT_EQ(code, c.exitCode);
     EXPECT_EQ(starts, c.starts);
+    const std::string output = Slurp(out);
     if (!c.backup.empty()) {
-      EXPECT_EQ(backups.size(), 3u);
+      // The chosen file, then free names beside it; the output names each part's file.
+      const std::vector<std::string> names{dir / "backup.bak", dir / "backup-2.bak", dir / "backup-3.bak"};
+      EXPECT_EQ(backups, names);
+      for (size_t part = 0; part < names.size(); ++part) {
+        const std::string line =
+            "\nbackup before part " + std::to_string(part + 1) + "/3: " + names[part] + "\n";
+        EXPECT_NE(output.find(line), std::string::npos) << line << " missing in\n" << output;
+      }
+    } else {
+      EXPECT_EQ(output.find("backup before"), std::string::npos) << output;
     }
     for (const std::string& b : backups) EXPECT_EQ(b.empty(), c.backup.empty());
     EXPECT_LE(clock.NowMs(), c.maxSeconds * 1000);
@@ -182,7 +193,7 @@ TEST_F(CliRun, EveryRunEndsByItselfWithItsExitCode) {
     if (c.exitCode == kCliSuccess) {
       EXPECT_EQ(errors, "");
     }
-    EXPECT_NE(Slurp(out).find("Result: "), std::string::npos);
+    EXPECT_NE(output.find("Result: "), std::string::npos);
     TearDown();
   }
   SetUp();
@@ -197,6 +208,7 @@ TEST_F(CliRun, JsonEventsCarryTimePartPhaseAndTheTerminalsBusPath) {
   std::istringstream lines(Slurp(out));
   std::string line;
   std::set<std::string> parts, phases;
+  std::map<std::string, std::string> backupFiles;  // part: file
   int progress = 0, notifications = 0;
   json last;
   while (std::getline(lines, line)) {
@@ -217,6 +229,7 @@ TEST_F(CliRun, JsonEventsCarryTimePartPhaseAndTheTerminalsBusPath) {
             << line;
       }
     }
+    if (last["event"] == "backup") backupFiles[last["part"]] = last["file"];
     if (last["event"] == "call" && last["name"] == "ConfigurationChange") {
       ++notifications;
       EXPECT_EQ(last["args"]["terminal"], "0071000456") << line;
@@ -225,6 +238,9 @@ TEST_F(CliRun, JsonEventsCarryTimePartPhaseAndTheTerminalsBusPath) {
     }
   }
   EXPECT_EQ(parts, (std::set<std::string>{"1/3", "2/3", "3/3"}));
+  const std::map<std::string, std::string> expectedBackups{
+      {"1/3", dir / "backup.bak"}, {"2/3", dir / "backup-2.bak"}, {"3/3", dir / "backup-3.bak"}};
+  EXPECT_EQ(backupFiles, expectedBackups);
   for (const char* phase : {"start", "initialisation", "upload", "download", "verification", "end"})
     EXPECT_EQ(phases.count(phase), 1u) << phase;
   EXPECT_GT(progress, 10);

@@ -260,7 +260,7 @@ TEST_F(CompatibilityStepsTest, ListedBootloaderSkipsPretreatmentAndBootloader) {
   EXPECT_EQ(dlg.SkipToFirmwareEntry(dlg.m_package->cursor->entry.get(), &next), UPG_CONTINUE_AT_FIRMWARE);
   EXPECT_EQ(next, NodeAt(*dlg.m_package, 2));
   EXPECT_EQ(dlg.m_partCount, 1);
-  EXPECT_EQ(host.Text(ctl::kPartCounter), "1/1");
+  EXPECT_EQ(host.GetText(ctl::kPartCounter), "1/1");
 }
 
 TEST_F(CompatibilityStepsTest, SkipCountsFromTheCursor) {
@@ -272,12 +272,13 @@ TEST_F(CompatibilityStepsTest, SkipCountsFromTheCursor) {
   EXPECT_EQ(dlg.SkipToFirmwareEntry(dlg.m_package->cursor->entry.get(), &next), UPG_CONTINUE_AT_FIRMWARE);
   EXPECT_EQ(next, NodeAt(*dlg.m_package, 2));
   EXPECT_EQ(dlg.m_partCount, 2);
-  EXPECT_EQ(host.Text(ctl::kPartCounter), "1/4");
+  EXPECT_EQ(host.GetText(ctl::kPartCounter), "1/4");
 }
 
 TEST_F(CompatibilityStepsTest, EntriesInstalledWhenBootloaderNeedsUpdateOrEntryIsFirmware) {
   dlg.m_package = Package({{"Pretreatment", {}}, {"Bootloader", {}}, {"Firmware", {}}});
   dlg.m_partCount = 3;
+  const std::string counter = host.GetText(ctl::kPartCounter);
   PpuEntryNode* next = nullptr;
   dlg.m_bootloaderUpdateNeeded = 1;  // e.g. an empty bootloader list
   EXPECT_EQ(dlg.SkipToFirmwareEntry(dlg.m_package->cursor->entry.get(), &next), 0u);
@@ -285,18 +286,19 @@ TEST_F(CompatibilityStepsTest, EntriesInstalledWhenBootloaderNeedsUpdateOrEntryI
   EXPECT_EQ(dlg.SkipToFirmwareEntry(NodeAt(*dlg.m_package, 2)->entry.get(), &next), 0u);
   EXPECT_EQ(next, nullptr);
   EXPECT_EQ(dlg.m_partCount, 3);
-  EXPECT_EQ(host.Text(ctl::kPartCounter), "");
+  EXPECT_EQ(host.GetText(ctl::kPartCounter), counter);  // left as it was
 }
 
 TEST_F(CompatibilityStepsTest, NoFirmwareAfterTheCursor) {
   dlg.m_package = Package({{"Firmware", {}}, {"Pretreatment", {}}, {"Bootloader", {}}});
   dlg.m_package->cursor = NodeAt(*dlg.m_package, 1);
   dlg.m_partCount = 3;
+  const std::string counter = host.GetText(ctl::kPartCounter);
   PpuEntryNode* next = nullptr;
   EXPECT_EQ(dlg.SkipToFirmwareEntry(dlg.m_package->cursor->entry.get(), &next), UPG_ERR_NO_DOWNLOAD);
   EXPECT_EQ(next, nullptr);
   EXPECT_EQ(dlg.m_partCount, 1);  // stays reduced by the entries walked
-  EXPECT_EQ(host.Text(ctl::kPartCounter), "");
+  EXPECT_EQ(host.GetText(ctl::kPartCounter), counter);
 }
 
 // ---- target version ----

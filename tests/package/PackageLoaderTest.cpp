@@ -65,7 +65,7 @@ TEST_F(PackageLoaderTest, MembersOfEverySizeAroundTheBlockBoundaryLoad) {
 TEST_F(PackageLoaderTest, RenamedPackageNoLongerDecrypts) {
   const std::string path = WriteStandard("update.ppu");
   std::filesystem::rename(path, m_dir / "other.ppu");
-  EXPECT_EQ(Load(m_dir / "other.ppu"), PpuLoadStatus::CatalogNotJson);
+  EXPECT_EQ(Load(m_dir / "other.ppu"), PpuLoadStatus::CatalogWrongName);
   std::filesystem::create_directory(m_dir / "sub");
   std::filesystem::rename(m_dir / "other.ppu", m_dir / "sub/update.ppu");
   EXPECT_EQ(Load(m_dir / "sub/update.ppu"), PpuLoadStatus::Accepted);  // only the name part counts
@@ -124,7 +124,7 @@ TEST_F(PackageLoaderTest, WrongKeysAreRejectedWithTheirReason) {
   PackageKey otherKey = pkg_test::TestPackageKey();
   otherKey[31] ^= 0x80;
   SetPackageKeys(otherKey, pkg_test::TestKeyPair().publicKeyPem);
-  EXPECT_EQ(Load(path), PpuLoadStatus::CatalogNotJson);
+  EXPECT_EQ(Load(path), PpuLoadStatus::CatalogNotDecrypted);
 
   RsaKeyPair other;
   std::string error;

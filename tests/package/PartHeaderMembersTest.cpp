@@ -155,7 +155,7 @@ TEST_F(PartHeaderMembersTest, ShowEntryVersionWritesRowFive) {
     dlg.m_fileLoaderVersion3 = 0xAA;
     const auto entry = Entry("Firmware", OlderPart(0, c.fw, c.loader));
     dlg.ShowEntryVersion(*entry);
-    EXPECT_EQ(host.Text(ctl::kRowFileVersion), c.row);
+    EXPECT_EQ(host.GetText(ctl::kRowFileVersion), c.row);
     EXPECT_EQ(dlg.m_loaderOnly, c.loaderOnly) << c.row;
     EXPECT_EQ(dlg.m_fileLoaderVersion3, c.loaderVersion3) << c.row;
   }

@@ -232,13 +232,13 @@ TEST_F(PpuCatalogTest, WrongPackageKeyOrNameLeavesNoJson) {
   PackageKey other = pkg_test::TestPackageKey();
   other[0] ^= 1;
   SetPackageKeys(other, pkg_test::TestKeyPair().publicKeyPem);
-  EXPECT_EQ(Parse(container).reason, PpuLoadStatus::CatalogNotJson);
+  EXPECT_EQ(Parse(container).reason, PpuLoadStatus::CatalogNotDecrypted);  // the padding is wrong
   pkg_test::UseTestKeys();
   ASSERT_TRUE(DigestPackageName("update2.ppu"));
   const Parsed renamed = Parse(container);
   EXPECT_EQ(renamed.result, 0);
   EXPECT_EQ(renamed.signedLength, 0);
-  EXPECT_EQ(renamed.reason, PpuLoadStatus::CatalogNotJson);
+  EXPECT_EQ(renamed.reason, PpuLoadStatus::CatalogWrongName);  // only the first block is garbled
 }
 
 TEST_F(PpuCatalogTest, UnreadableCatalogMemberEndsTheParseWithItsCode) {

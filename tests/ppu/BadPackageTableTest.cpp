@@ -26,7 +26,8 @@ constexpr const char* kSignature = "bad signature";
 constexpr const char* kTooShort = "too short";
 constexpr const char* kCannotOpen = "cannot be opened";
 constexpr const char* kMember = "member is missing or damaged";
-constexpr const char* kCatalog = "catalog does not decrypt";
+constexpr const char* kWrongKey = "the catalog does not decrypt: wrong package key";
+constexpr const char* kWrongName = "wrong file name: the package was renamed after it was built";
 constexpr const char* kNotListed = "named in no \"File list\" element";
 constexpr const char* kNoFirmware = "holds no \"Firmware\" file";
 
@@ -62,7 +63,8 @@ const Row kRows[] = {
     {"broken-container/10-size-zero.ppu", kMember},
     {"broken-container/11-member-missing.ppu", kMember},
     {"broken-container/12-surplus-member-first.ppu", kNotListed},
-    {"bad-catalog/01-not-json.ppu", kCatalog},
+    {"bad-catalog/01-not-json.ppu",
+     "the catalog decrypts but is not valid JSON: line 1, column 40: Unexpected end of text"},
     {"bad-catalog/02-no-firmware.ppu", kNoFirmware},
     {"bad-catalog/03-empty-file-list.ppu", kNoFirmware},
     {"bad-catalog/04-type-a-number.ppu", kNoFirmware},
@@ -70,16 +72,18 @@ const Row kRows[] = {
     // install or no terminal type or no version, and the wizard refuses them (see the scenarios).
     {"bad-catalog/05-file-list-a-string.ppu", nullptr},
     {"bad-catalog/06-member-not-listed.ppu", kNotListed},
-    {"bad-catalog/07-garbled-catalog.ppu", kCatalog},
+    // One block of the ciphertext changed before signing: the parser meets its garbage.
+    {"bad-catalog/07-garbled-catalog.ppu",
+     "the catalog decrypts but is not valid JSON: line 3, column 24: Unexpected `\\x0B` in object"},
     {"bad-catalog/08-top-level-an-array.ppu", nullptr},
     {"version-an-object/01-version-an-object.ppu", nullptr},
-    {"foreign-packages/01-renamed.ppu", kCatalog},
-    {"foreign-packages/02-other-package-key.ppu", kCatalog},
+    {"foreign-packages/01-renamed.ppu", kWrongName},
+    {"foreign-packages/02-other-package-key.ppu", kWrongKey},
     {"foreign-packages/03-other-signer.ppu", kSignature},
     {"foreign-packages/04-folder.ppu", kCannotOpen},
     {"unreadable-file/01-mode-0.ppu", kCannotOpen},
-    {"refusal-reasons-german/1-VESK710M_CrossCert (1).ppu", kCatalog},
-    {"refusal-reasons-german/2-renamed.ppu", kCatalog},
+    {"refusal-reasons-german/1-VESK710M_CrossCert (1).ppu", kWrongName},
+    {"refusal-reasons-german/2-renamed.ppu", kWrongName},
     {"refusal-reasons-german/3-empty.ppu", kTooShort},
     {"refusal-reasons-german/4-damaged.ppu", kSignature},
     {"refusal-reasons-german/5-other-signer.ppu", kSignature},
@@ -162,6 +166,17 @@ TEST_P(BadPackage, ToolNamesTheReason) {
   const nlohmann::json report = nlohmann::json::parse(runs[1].out, nullptr, false);
   EXPECT_EQ(report.value("accepted", true), false) << runs[1].out;
   EXPECT_NE(report.value("reason", std::string()).find(reason), std::string::npos) << runs[1].out;
+  // A catalog that is not valid JSON names the parser's place and message apart as well.
+  const bool jsonError = std::string(reason).find("not valid JSON") != std::string::npos;
+  EXPECT_EQ(report.contains("catalogError"), jsonError) << runs[1].out;
+  if (jsonError) {
+    const nlohmann::json where = report["catalogError"];
+    EXPECT_NE(std::string(reason).find("line " + std::to_string(where.value("line", 0)) + ", column " +
+                                       std::to_string(where.value("column", 0)) + ": " +
+                                       where.value("message", std::string("?"))),
+              std::string::npos)
+        << runs[1].out;
+  }
   EXPECT_FALSE(fs::exists(folder)) << "nothing of a rejected package is written";
 }
 

@@ -270,6 +270,14 @@ TEST_F(PpuToolTest, PackWithAReadyCatalogFollowsItsFileList) {
   args.push_back(MakePart("EXTRA.BIN", {}));
   args.push_back("--force");
   EXPECT_EQ(Ppu(args).exitCode, 2);  // a part the catalog does not name
+  // A catalog that is not JSON is named with the parser's message and its place.
+  pkg_test::WriteFile(m_dir / "catalog.json",
+                      "{\"File list\": [\n  {\"File name\": \"FW.BIN\" \"Type\": 1}\n]}");
+  const RunResult notJson = Ppu(base);
+  EXPECT_NE(notJson.exitCode, 0);
+  EXPECT_NE(notJson.err.find("the catalog is not valid JSON: line 2, column 26: Expected , before \""),
+            std::string::npos)
+      << notJson.err;
 }
 
 TEST_F(PpuToolTest, RejectedPackagesGetTheirReasonAndExitCodeOne) {

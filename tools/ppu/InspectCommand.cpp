@@ -3,6 +3,7 @@
 
 #include "InspectReport.h"
 #include "PpuCommands.h"
+#include "PrintableText.h"
 #include "package/PackageLoader.h"
 
 namespace {
@@ -21,8 +22,10 @@ constexpr const char* kHelp =
     "    the installation list in its order (pretreatment, bootloader, firmware files), and\n"
     "    for each part its header form, firmware and loader versions, device number,\n"
     "    targets, descriptor and DFU suffix.\n"
-    "    A rejected package is named with its reason: bad signature, wrong file name or\n"
-    "    package key (the catalog does not decrypt), a bad catalog, or a missing member.\n\n"
+    "    A rejected package is named with its reason: bad signature, wrong package key (the\n"
+    "    catalog does not decrypt), wrong file name (the package was renamed: only the\n"
+    "    catalog's first 16 bytes are garbled), a catalog that is not valid JSON (with the\n"
+    "    line, column and message of the JSON parser), a bad catalog, or a missing member.\n\n"
     "OPTIONS\n"
     "    --key FILE          the 32-byte package key (mode 0600, owned by you)\n"
     "    --public-key FILE   the RSA-4096 public key (PEM)\n"
@@ -41,14 +44,21 @@ int Run(const std::vector<std::string>& argv) {
   if (!ConfigureKeysFromArgs(kName, args, &exitCode)) return exitCode;
   const bool json = args.Has("json");
   auto package = std::make_unique<PpuPackage>();
-  const PpuLoadStatus status = LoadPpuPackageDetailed(path, package.get());
+  PpuCatalogError catalogError;
+  const PpuLoadStatus status = LoadPpuPackageDetailed(path, package.get(), &catalogError);
   if (status != PpuLoadStatus::Accepted) {
+    // The parser's message may quote a byte of the catalog as it stands.
+    const std::string reason = PrintableText(PpuLoadStatusText(status, catalogError));
     if (json) {
-      const nlohmann::ordered_json report{
-          {"file", path}, {"accepted", false}, {"reason", PpuLoadStatusText(status)}};
+      nlohmann::ordered_json report{{"file", path}, {"accepted", false}, {"reason", reason}};
+      if (status == PpuLoadStatus::CatalogNotJson) {
+        report["catalogError"] = {{"line", catalogError.line},
+                                  {"column", catalogError.column},
+                                  {"message", PrintableText(catalogError.message)}};
+      }
       std::printf("%s\n", report.dump(2).c_str());
     }
-    return Failure(kName, path + " rejected: " + PpuLoadStatusText(status));
+    return Failure(kName, path + " rejected: " + reason);
   }
   const nlohmann::ordered_json report = InspectReport(path, *package);
   std::fputs(json ? (report.dump(2) + "\n").c_str() : RenderInspectText(report).c_str(), stdout);

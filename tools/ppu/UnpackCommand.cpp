@@ -136,9 +136,12 @@ int Run(const std::vector<std::string>& argv) {
   while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
   if (!ConfigureKeysFromArgs(kName, args, &exitCode)) return exitCode;
   auto package = std::make_unique<PpuPackage>();
-  const PpuLoadStatus status = LoadPpuPackageDetailed(path, package.get());
-  if (status != PpuLoadStatus::Accepted)
-    return Failure(kName, PrintableText(path) + " rejected: " + PpuLoadStatusText(status));
+  PpuCatalogError catalogError;
+  const PpuLoadStatus status = LoadPpuPackageDetailed(path, package.get(), &catalogError);
+  if (status != PpuLoadStatus::Accepted) {
+    return Failure(
+        kName, PrintableText(path) + " rejected: " + PrintableText(PpuLoadStatusText(status, catalogError)));
+  }
 
   std::vector<std::pair<std::string, const std::vector<uint8_t>*>> files{
       {"catalog.json", &package->catalogEntry->data}};
