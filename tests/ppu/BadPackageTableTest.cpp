@@ -32,8 +32,9 @@ constexpr const char* kNotListed = "named in no \"File list\" element";
 constexpr const char* kNoFirmware = "holds no \"Firmware\" file";
 
 struct Row {
-  const char* file;    // scenario/package, under tests/scenarios/bad-packages
-  const char* reason;  // part of the reason the tool gives; none when the tool accepts it
+  const char* file;               // scenario/package, under tests/scenarios/bad-packages
+  const char* reason;             // part of the reason the tool gives; none when the tool accepts it
+  const char* ignored = nullptr;  // a catalog member the reader passes over for its type
 };
 
 const Row kRows[] = {
@@ -67,16 +68,20 @@ const Row kRows[] = {
      "the catalog decrypts but is not valid JSON: line 1, column 40: Unexpected end of text"},
     {"bad-catalog/02-no-firmware.ppu", kNoFirmware},
     {"bad-catalog/03-empty-file-list.ppu", kNoFirmware},
-    {"bad-catalog/04-type-a-number.ppu", kNoFirmware},
+    {"bad-catalog/04-type-a-number.ppu", kNoFirmware,
+     "\"File list\" element 1 / \"Type\" is a number, not a text"},
     // The reader ignores values of another type than the schema's: these load, with nothing to
     // install or no terminal type or no version, and the wizard refuses them (see the scenarios).
-    {"bad-catalog/05-file-list-a-string.ppu", nullptr},
+    {"bad-catalog/05-file-list-a-string.ppu", nullptr, "\"File list\" is a text, not an array: ignored"},
     {"bad-catalog/06-member-not-listed.ppu", kNotListed},
     // One block of the ciphertext changed before signing: the parser meets its garbage.
     {"bad-catalog/07-garbled-catalog.ppu",
      "the catalog decrypts but is not valid JSON: line 3, column 24: Unexpected `\\x0B` in object"},
-    {"bad-catalog/08-top-level-an-array.ppu", nullptr},
-    {"version-an-object/01-version-an-object.ppu", nullptr},
+    {"bad-catalog/08-top-level-an-array.ppu", nullptr,
+     "the catalog is an array, not an object: nothing of it is read"},
+    {"version-an-object/01-version-an-object.ppu", nullptr,
+     "\"Terminal information\" / \"Firmware supported versions\" element 1 / \"Version\" is an object, not a "
+     "text"},
     {"foreign-packages/01-renamed.ppu", kWrongName},
     {"foreign-packages/02-other-package-key.ppu", kWrongKey},
     {"foreign-packages/03-other-signer.ppu", kSignature},
@@ -162,8 +167,16 @@ TEST_P(BadPackage, ToolNamesTheReason) {
     EXPECT_NE(r.err.find(path + " rejected: "), std::string::npos) << r.err;
     EXPECT_NE(r.err.find(reason), std::string::npos) << "expected \"" << reason << "\" in\n" << r.err;
   }
-  if (reason == nullptr) return;
   const nlohmann::json report = nlohmann::json::parse(runs[1].out, nullptr, false);
+  if (const char* ignored = GetParam().ignored) {
+    EXPECT_NE(runs[0].All().find(ignored), std::string::npos) << runs[0].All();
+    bool named = false;
+    for (const auto& note : report.value("catalogIgnored", nlohmann::json::array())) {
+      named = named || note.get<std::string>().find(ignored) != std::string::npos;
+    }
+    EXPECT_TRUE(named) << runs[1].out;
+  }
+  if (reason == nullptr) return;
   EXPECT_EQ(report.value("accepted", true), false) << runs[1].out;
   EXPECT_NE(report.value("reason", std::string()).find(reason), std::string::npos) << runs[1].out;
   // A catalog that is not valid JSON names the parser's place and message apart as well.

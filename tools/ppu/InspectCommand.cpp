@@ -25,7 +25,9 @@ constexpr const char* kHelp =
     "    A rejected package is named with its reason: bad signature, wrong package key (the\n"
     "    catalog does not decrypt), wrong file name (the package was renamed: only the\n"
     "    catalog's first 16 bytes are garbled), a catalog that is not valid JSON (with the\n"
-    "    line, column and message of the JSON parser), a bad catalog, or a missing member.\n\n"
+    "    line, column and message of the JSON parser), a bad catalog, or a missing member.\n"
+    "    Catalog members whose JSON type is not the format's (a \"File list\" written as a\n"
+    "    text, a version as a number) are named: the reader passes over them.\n\n"
     "OPTIONS\n"
     "    --key FILE          the 32-byte package key (mode 0600, owned by you)\n"
     "    --public-key FILE   the RSA-4096 public key (PEM)\n"
@@ -49,6 +51,8 @@ int Run(const std::vector<std::string>& argv) {
   if (status != PpuLoadStatus::Accepted) {
     // The parser's message may quote a byte of the catalog as it stands.
     const std::string reason = PrintableText(PpuLoadStatusText(status, catalogError));
+    // A catalog that was read may say why: a member of another type passed over.
+    const nlohmann::ordered_json ignored = CatalogIgnoredReport(*package);
     if (json) {
       nlohmann::ordered_json report{{"file", path}, {"accepted", false}, {"reason", reason}};
       if (status == PpuLoadStatus::CatalogNotJson) {
@@ -56,9 +60,12 @@ int Run(const std::vector<std::string>& argv) {
                                   {"column", catalogError.column},
                                   {"message", PrintableText(catalogError.message)}};
       }
+      if (!ignored.empty()) report["catalogIgnored"] = ignored;
       std::printf("%s\n", report.dump(2).c_str());
     }
-    return Failure(kName, path + " rejected: " + reason);
+    const std::string why = RenderCatalogIgnored(ignored);
+    return Failure(kName,
+                   path + " rejected: " + reason + (why.empty() ? "" : "\n" + why.substr(0, why.size() - 1)));
   }
   const nlohmann::ordered_json report = InspectReport(path, *package);
   std::fputs(json ? (report.dump(2) + "\n").c_str() : RenderInspectText(report).c_str(), stdout);

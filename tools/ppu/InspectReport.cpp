@@ -5,6 +5,8 @@
 #include <sstream>
 
 #include "InstallTargets.h"
+#include "PrintableText.h"
+#include "package/CatalogShape.h"
 #include "package/DfuSuffix.h"
 #include "package/PartHeader.h"
 
@@ -133,12 +135,28 @@ void Line(std::ostringstream& out, const std::string& key, const Json& value) {
 
 }  // namespace
 
+Json CatalogIgnoredReport(const PpuPackage& package) {
+  Json notes = Json::array();
+  if (!package.catalogEntry) return notes;
+  for (const std::string& note : CatalogShapeNotes(package.catalogEntry->data))
+    notes.push_back(PrintableText(note));
+  return notes;
+}
+
+std::string RenderCatalogIgnored(const Json& notes) {
+  if (!notes.is_array() || notes.empty()) return {};
+  std::string out = "Ignored by the reader (not of the JSON type the catalog format asks for):\n";
+  for (const Json& note : notes) out += "  - " + note.get<std::string>() + "\n";
+  return out;
+}
+
 Json InspectReport(const std::string& path, const PpuPackage& package) {
   Json report{{"file", path},
               {"size", std::filesystem::file_size(path)},
               {"accepted", true},
               {"signature", "verified (RSA-4096, SHA-512)"}};
   report["catalog"] = package.catalog ? CatalogReport(*package.catalog) : Json(nullptr);
+  report["catalogIgnored"] = CatalogIgnoredReport(package);
   Json list = Json::array();
   int position = 0;
   for (const PpuEntryNode* node = package.entries.get(); node != nullptr; node = node->next.get()) {
@@ -166,6 +184,7 @@ std::string RenderInspectText(const Json& report) {
   if (report["catalog"].is_object()) {
     for (const auto& [key, value] : report["catalog"].items()) Line(out, key, value);
   }
+  if (report.contains("catalogIgnored")) out << RenderCatalogIgnored(report["catalogIgnored"]);
   const size_t parts = report["installationList"].size();
   out << "Installation list (" << parts << (parts == 1 ? " part" : " parts") << ", in installation order):\n";
   for (const Json& part : report["installationList"]) {
