@@ -14,6 +14,7 @@
 #include <QTreeWidget>
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 #include "texts/Language.h"
 #include "ui/Artwork.h"
@@ -94,7 +95,17 @@ void QtDialogHost::SetCaption(const std::string& caption) {
 }
 
 void QtDialogHost::SetWindowIcon(int iconId) {
-  const QIcon icon = ArtworkIcon(iconId);
+  // Decoding the icon's sizes is a tenth of the start: it waits until the first box is on
+  // the screen (the first turn of its event loop), or until the window is shown if that
+  // comes first.
+  m_pendingIcon = iconId;
+  QTimer::singleShot(0, m_window.get(), [this] { ApplyWindowIcon(); });
+  m_window->BeforeShown([this] { ApplyWindowIcon(); });
+}
+
+void QtDialogHost::ApplyWindowIcon() {
+  if (!m_pendingIcon) return;
+  const QIcon icon = ArtworkIcon(*std::exchange(m_pendingIcon, std::nullopt));
   m_window->setWindowIcon(icon);
   QApplication::setWindowIcon(icon);  // the message boxes too
 }

@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "device/Clock.h"
@@ -104,6 +105,7 @@ class QtDialogHost : public QObject, public DialogHost {
   void PumpDeviceEvents();
   bool IsRegisteredFor(const std::string& interfaceClass) const;
   QWidget* PrepareModal();
+  void ApplyWindowIcon();
   QTreeWidget* List() const;
   QComboBox* Combo(int id) const;
 
@@ -111,6 +113,7 @@ class QtDialogHost : public QObject, public DialogHost {
   SteadyClock m_clock;
   WizardHandlers* m_handlers = nullptr;
   std::unique_ptr<WizardWindow> m_window;
+  std::optional<int> m_pendingIcon;  // set, not yet decoded
   std::map<unsigned, std::unique_ptr<QTimer>> m_timers;
   std::unique_ptr<QTimer> m_deviceTimer;
   std::unique_ptr<QSocketNotifier> m_deviceNotifier;

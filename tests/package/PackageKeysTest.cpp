@@ -52,6 +52,12 @@ TEST_F(PackageKeysTest, UnsafeOrMalformedSettingsAreRefusedAndChangeNothing) {
   ASSERT_TRUE(GenerateRsaKeyPair(2048, &small, &error));
   pkg_test::WriteFile(m_dir / "small.pem", small.publicKeyPem);
   pkg_test::WriteFile(m_dir / "private.pem", pkg_test::TestKeyPair().privateKeyPem);
+  // Another kind of key is named as such, not as no key at all.
+  pkg_test::WriteFile(m_dir / "ec.pem",
+                      "-----BEGIN PUBLIC KEY-----\n"
+                      "MFkwEwYHKoZIzj0CAQYIKoZIzj0DAQcDQgAEIMLJK84AgdWvfU8fpUk0ffgCJ57q\n"
+                      "L5wdIiZnYr2xQPNbB2sDsDL4lqdwE07r13Rx7qesRfdRgS8tYA1HY6QHww==\n"
+                      "-----END PUBLIC KEY-----\n");
   // A FIFO would block a plain read forever, /dev/zero would never end: both are refused
   // at once, and so is a file far larger than any public key.
   ASSERT_EQ(mkfifo((m_dir / "fifo.pem").c_str(), 0600), 0);
@@ -74,6 +80,7 @@ TEST_F(PackageKeysTest, UnsafeOrMalformedSettingsAreRefusedAndChangeNothing) {
       {KeyFile(m_key, 0600), m_dir / "huge.pem", "huge.pem: too large"},
       {KeyFile(m_key, 0600), m_dir / "small.pem", "4096"},
       {KeyFile(m_key, 0600), m_dir / "private.pem", "PUBLIC KEY"},
+      {KeyFile(m_key, 0600), m_dir / "ec.pem", "not an RSA key"},
   };
   for (const auto& c : cases) {
     error.clear();
