@@ -8,6 +8,7 @@
 #include <string>
 
 #include "FuzzCheck.h"
+#include "headless/ScenarioPackages.h"
 #include "headless/ScenarioRunner.h"
 
 namespace {
@@ -53,6 +54,14 @@ bool Admissible(const nlohmann::json& scenario) {
 }
 
 }  // namespace
+
+// The scenario key sets are RSA-4096 pairs made once per process: made here, their
+// generation (seconds on a busy machine) does not count against the first input's timeout.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  std::string error;
+  FUZZ_CHECK(MakeAllScenarioKeys(&error));
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const nlohmann::json scenario = nlohmann::json::parse(data, data + size, nullptr, false);

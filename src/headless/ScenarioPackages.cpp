@@ -167,6 +167,12 @@ bool UseScenarioKeys(std::string* error) {
   return true;
 }
 
+bool MakeAllScenarioKeys(std::string* error) {
+  if (!UseScenarioKeys(error)) return false;
+  if (!OtherKeys().ok) *error = "cannot make the second scenario key set: " + OtherKeys().error;
+  return OtherKeys().ok;
+}
+
 bool WriteScenarioKeyFiles(const std::string& dir, std::string* keyFile, std::string* publicKeyFile,
                            std::string* error) {
   const ScenarioKeys& keys = Keys();

@@ -10,6 +10,10 @@ bool BuildScenarioPackage(const nlohmann::json& spec, const std::string& fileNam
 
 // Makes the package reader use the scenario key set (created once per process).
 bool UseScenarioKeys(std::string* error);
+// Makes both key sets now (the second stands for packages made for someone else), so a
+// caller that times each run does not count the RSA key generation in the first one that
+// needs them.
+bool MakeAllScenarioKeys(std::string* error);
 
 // Writes the scenario key set as the settings name it: the package key (mode 0600) and the
 // public key (PEM) in `dir`, for a program started with them.
