@@ -280,6 +280,26 @@ TEST_F(PpuToolTest, PackWithAReadyCatalogFollowsItsFileList) {
       << notJson.err;
 }
 
+// Catalog texts need not be UTF-8 nor free of control characters: the tool shows them
+// escaped (text) or replaced (JSON) and does not end on them.
+TEST_F(PpuToolTest, CatalogTextsThatAreNoCleanUtf8AreShownSafely) {
+  const std::string catalog = R"({"Overview": {"Company": "Acme \u001b[2J", "Subject": "caf)"
+                              "\xff"
+                              R"("}, "File list": [)"
+                              R"({"File name": "FW", "Type": "Firmware"}]})";
+  const std::string package =
+      WriteRaw("odd.ppu", pkg_test::Members(catalog, {{"FW", pkg_test::SmallPart()}}));
+  const RunResult json = Inspect(package);
+  ASSERT_EQ(json.exitCode, 0) << json.All();
+  const nlohmann::json report = nlohmann::json::parse(json.out);
+  EXPECT_EQ(report["catalog"]["subject"], "caf\xEF\xBF\xBD");  // U+FFFD
+  const RunResult text = Inspect(package, false);
+  ASSERT_EQ(text.exitCode, 0) << text.All();
+  EXPECT_EQ(text.out.find('\x1b'), std::string::npos);
+  EXPECT_NE(text.out.find("Company: Acme \\x1B[2J"), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("Subject: caf\\xFF"), std::string::npos) << text.out;
+}
+
 TEST_F(PpuToolTest, RejectedPackagesGetTheirReasonAndExitCodeOne) {
   const std::string package = StandardPackage();
   const std::string original = pkg_test::ReadFile(package);

@@ -37,6 +37,12 @@ constexpr const char* kHelp =
     "EXAMPLE\n"
     "    ppu inspect --key keys/package.key --public-key keys/public.pem update.ppu\n";
 
+// Texts of a package (catalog texts, member names, the path) need not be UTF-8: such bytes
+// are shown as U+FFFD rather than ending the tool.
+std::string Dump(const nlohmann::ordered_json& report) {
+  return report.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
 int Run(const std::vector<std::string>& argv) {
   Args args;
   int exitCode = 0;
@@ -61,14 +67,14 @@ int Run(const std::vector<std::string>& argv) {
                                   {"message", PrintableText(catalogError.message)}};
       }
       if (!ignored.empty()) report["catalogIgnored"] = ignored;
-      std::printf("%s\n", report.dump(2).c_str());
+      std::printf("%s\n", Dump(report).c_str());
     }
     const std::string why = RenderCatalogIgnored(ignored);
     return Failure(kName,
                    path + " rejected: " + reason + (why.empty() ? "" : "\n" + why.substr(0, why.size() - 1)));
   }
   const nlohmann::ordered_json report = InspectReport(path, *package);
-  std::fputs(json ? (report.dump(2) + "\n").c_str() : RenderInspectText(report).c_str(), stdout);
+  std::fputs(json ? (Dump(report) + "\n").c_str() : RenderInspectText(report).c_str(), stdout);
   return kExitOk;
 }
 

@@ -122,10 +122,12 @@ const char* Label(const std::string& key) {
 }
 
 void Line(std::ostringstream& out, const std::string& key, const Json& value) {
-  std::string text = value.is_string() ? value.get<std::string>() : value.dump();
+  // A package's texts reach the terminal escaped: no control character moves the cursor.
+  std::string text = value.is_string() ? PrintableText(value.get<std::string>()) : value.dump();
   if (value.is_array()) {
     text.clear();
-    for (const Json& item : value) text += (text.empty() ? "" : ", ") + item.get<std::string>();
+    for (const Json& item : value)
+      text += (text.empty() ? "" : ", ") + PrintableText(item.get<std::string>());
     if (text.empty()) text = "(none)";
   }
   if (value.is_null()) text = "(none)";
@@ -188,8 +190,8 @@ std::string RenderInspectText(const Json& report) {
   const size_t parts = report["installationList"].size();
   out << "Installation list (" << parts << (parts == 1 ? " part" : " parts") << ", in installation order):\n";
   for (const Json& part : report["installationList"]) {
-    out << "  " << part["position"].dump() << ". " << part["name"].get<std::string>() << " ("
-        << part["type"].get<std::string>() << ", " << part["size"].dump() << " bytes)\n";
+    out << "  " << part["position"].dump() << ". " << PrintableText(part["name"].get<std::string>()) << " ("
+        << PrintableText(part["type"].get<std::string>()) << ", " << part["size"].dump() << " bytes)\n";
     for (const auto& [key, value] : part["header"].items()) Line(out, key, value);
     if (part["dfuSuffix"].is_null()) {
       out << "    DFU suffix: none\n";
