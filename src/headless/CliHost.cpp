@@ -136,6 +136,8 @@ void CliHost::PrintOnce(const std::string& text) {
 }
 
 void CliHost::SetText(int id, const std::string& text) {
+  // Row 3 is filled anew when a further part is laid out, after the result of the last one.
+  if (id == ctl::kRowVersionBefore && m_dlg != nullptr) AnnouncePart();
   const bool changed = GetText(id) != text;
   MemoryDialogHost::SetText(id, text);
   if (!changed || m_dlg == nullptr) return;
@@ -159,9 +161,16 @@ void CliHost::SetText(int id, const std::string& text) {
   } else if (id == ctl::kPartCounter && !text.empty()) {
     if (m_json)
       Emit({{"event", "part"}, {"counter", PartText()}});
-    else
-      Say("part " + PartText());
+    else if (m_announcedPart.empty())
+      AnnouncePart();
   }
+}
+
+void CliHost::AnnouncePart() {
+  const std::string part = PartText();
+  if (m_json || part.empty() || part == m_announcedPart) return;
+  m_announcedPart = part;
+  Say("part " + part);
 }
 
 void CliHost::ProgressSetPos(int pos) {

@@ -52,7 +52,11 @@ class CliHost : public MemoryDialogHost {
   }
   // An event of the --json stream; every event gets the time, the part and the phase.
   void Emit(nlohmann::json event);
-  void Say(const std::string& line);   // a plain line to standard output (or an "info" event)
+  void Say(const std::string& line);  // a plain line to standard output (or an "info" event)
+  // The "part 2/3" line of a part about to start. The wizard moves its counter on before it
+  // shows the result of the part just ended; the line for a further part waits until the
+  // part is laid out (row 3 filled) or started.
+  void AnnouncePart();
   void Warn(const std::string& line);  // a diagnostic to standard error (or an "error" event)
   bool SawMessage(int englishId) const;
   bool HasTimers() const { return !m_timers.empty(); }
@@ -90,6 +94,7 @@ class CliHost : public MemoryDialogHost {
   std::string m_lastLineText;
   std::set<std::string> m_printed;  // notices already printed for the current part
   std::string m_printedPart;
+  std::string m_announcedPart;
   std::string m_lastNotice;
   std::vector<std::string> m_messages;
 };

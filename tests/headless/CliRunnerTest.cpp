@@ -181,6 +181,13 @@ TEST_F(CliRun, EveryRunEndsByItselfWithItsExitCode) {
             "\nbackup before part " + std::to_string(part + 1) + "/3: " + names[part] + "\n";
         EXPECT_NE(output.find(line), std::string::npos) << line << " missing in\n" << output;
       }
+      // Each part's line comes after the result of the part before it.
+      for (const char* later : {"2/3", "3/3"}) {
+        const size_t header = output.find(std::string("\npart ") + later + "\n");
+        EXPECT_EQ(output.find(std::string("\npart ") + later + "\n", header + 1), std::string::npos)
+            << output;
+        EXPECT_LT(output.find(std::string("Part ") + (later[0] == '2' ? "1/3" : "2/3")), header) << output;
+      }
     } else {
       EXPECT_EQ(output.find("backup before"), std::string::npos) << output;
     }
