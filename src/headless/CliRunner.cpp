@@ -147,7 +147,10 @@ CliGuard::Lines CliRun::GuardLines() {
 void CliRun::OnCall(const LibraryCall& call) {
   m_guard.Beat();
   const uint64_t now = m_clock.NowMs();
-  if (call.name == "RAVDeviceFirmwareUpgrade") m_host.AnnouncePart();
+  if (call.name == "RAVDeviceFirmwareUpgrade") {
+    m_host.AnnouncePart();
+    m_host.SetPhase("initialisation");  // not the verification of the part before any more
+  }
   if (call.name == "RAVDeviceFirmwareUpgrade" && call.result == 0) {
     ++m_starts;
     m_lastChangeMs = now;
