@@ -64,6 +64,21 @@ int ButtonId(const std::string& name) {
   return 0;
 }
 
+// Every number a scenario holds is a whole one (counts, ids, milliseconds, bytes). A
+// fraction would be cut to a whole number where a step reads it, and one beyond the range
+// of what it is read into has no defined value at all: such a scenario is refused.
+std::string FirstFraction(const nlohmann::json& v, const std::string& at) {
+  if (v.is_number_float()) return at.empty() ? "/" : at;
+  if (v.is_object()) {
+    for (const auto& [key, item] : v.items())
+      if (std::string found = FirstFraction(item, at + "/" + key); !found.empty()) return found;
+  } else if (v.is_array()) {
+    for (size_t i = 0; i < v.size(); ++i)
+      if (std::string found = FirstFraction(v[i], at + "/" + std::to_string(i)); !found.empty()) return found;
+  }
+  return {};
+}
+
 class Player {
  public:
   Player(ScriptHost& host, ZOZIUpgradeDlg& dlg) : m_host(host), m_dlg(dlg) {}
@@ -169,6 +184,10 @@ ScenarioResult RunScenario(const nlohmann::json& scenario, const std::string& ba
   ScenarioResult result;
   if (!scenario.is_object()) {
     result.error = "a scenario is a JSON object";
+    return result;
+  }
+  if (const std::string at = FirstFraction(scenario, ""); !at.empty()) {
+    result.error = "bad scenario: " + at + " is not a whole number";
     return result;
   }
   try {

@@ -72,4 +72,26 @@ TEST_P(Scenario, TranscriptMatches) {
 
 INSTANTIATE_TEST_SUITE_P(All, Scenario, testing::ValuesIn(ScenarioFiles()), TestName);
 
+// A scenario the runner cannot play is refused with a message naming the fault; none of
+// them may reach a step (a fraction read as a control id has no defined value).
+TEST(ScenarioRunner, RefusesWhatItCannotPlay) {
+  const fs::path dir = fs::temp_directory_path();
+  const struct {
+    const char* scenario;
+    const char* error;
+  } cases[] = {
+      {R"([1, 2])", "a scenario is a JSON object"},
+      {R"({"steps": [{"snapshot": [1002, 1.01e41]}]})", "/steps/0/snapshot/1 is not a whole number"},
+      {R"({"steps": [{"wait": 0.5}]})", "/steps/0/wait is not a whole number"},
+      {R"({"simulator": {"terminals": [{"id": "1", "pin": [{"ms": 1e300}]}]}})",
+       "/simulator/terminals/0/pin/0/ms is not a whole number"},
+      {R"({"simulator": {"terminals": []}, "steps": [{"click": 5}]})", "bad scenario"},
+  };
+  for (const auto& c : cases) {
+    const ScenarioResult result = RunScenario(nlohmann::json::parse(c.scenario), dir.string());
+    EXPECT_FALSE(result.ok) << c.scenario;
+    EXPECT_NE(result.error.find(c.error), std::string::npos) << c.scenario << ": " << result.error;
+  }
+}
+
 }  // namespace
