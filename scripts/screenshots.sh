@@ -62,7 +62,7 @@ trap 'rm -rf "$work" "$install" "$parts"' EXIT
 cp data/demo/terminals.json "$parts/terminals.json"
 (cd "$parts" && ZOZI_LANGUAGE_ID=0x0409 xvfb-run -a -s "-screen 0 1280x1024x24 -dpi 96" \
   "$installShots" --sim "$parts/terminals.json" --terminal 1 \
-  --backup-part2 "$out/backup-part2-en.png" --backup-part3 "$out/backup-part3-en.png")
+  --second-backup-page "$out/backup-page-second-en.png" --third-backup-page "$out/backup-page-third-en.png")
 
 # A part that ends with status -68 (PIN entry aborted on the terminal): the final-status box
 # opens while the window shows the wait cursor; the pointer on the box is the arrow. The box

@@ -1,16 +1,16 @@
 // Pictures of an installation of a three-part package, taken from the real window under a
 // display (scripts/screenshots.sh uses Xvfb).
 //
-//   ui_install_screenshots --sim TERMINALS.json [--terminal N] [--backup-part2 FILE.png]
-//                          [--backup-part3 FILE.png] [--status-box FILE.png]
+//   ui_install_screenshots --sim TERMINALS.json [--terminal N] [--second-backup-page FILE.png]
+//                          [--third-backup-page FILE.png] [--status-box FILE.png]
 //
 // Writes a signed three-part package into the current folder, chooses terminal N (default 0),
 // accepts the package and installs it without a backup, pressing Next once on each part's
-// page as a user would. --backup-part2/3 picture the backup page the further parts wait on
-// (the terminal must be able to upload). --status-box pictures the first message box that
-// opens while the window shows the wait cursor, with the mouse pointer moved onto the box and
-// drawn in as the X server shows it. Every message box is answered with its default button.
-// At the end the presses of Next after the package page are counted: one per part.
+// page as a user would. --second-backup-page and --third-backup-page picture the backup page the further
+// parts wait on (the terminal must be able to upload). --status-box pictures the first message box that opens
+// while the window shows the wait cursor, with the mouse pointer moved onto the box and drawn in as the X
+// server shows it. Every message box is answered with its default button. At the end the presses of Next
+// after the package page are counted: one per part.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
@@ -76,15 +76,15 @@ int main(int argc, char** argv) {
   QApplication::setQuitOnLastWindowClosed(false);
   const QStringList args = QApplication::arguments();
   const QString sim = Option(args, QStringLiteral("--sim"));
-  const QString part2 = Option(args, QStringLiteral("--backup-part2"));
-  const QString part3 = Option(args, QStringLiteral("--backup-part3"));
+  const QString secondPage = Option(args, QStringLiteral("--second-backup-page"));
+  const QString thirdPage = Option(args, QStringLiteral("--third-backup-page"));
   const QString statusBox = Option(args, QStringLiteral("--status-box"));
   const int terminal = Option(args, QStringLiteral("--terminal")).toInt();
   if (sim.isEmpty()) {
     std::fprintf(
         stderr,
-        "usage: ui_install_screenshots --sim TERMINALS.json [--terminal N] [--backup-part2 FILE.png] "
-        "[--backup-part3 FILE.png] [--status-box FILE.png]\n");
+        "usage: ui_install_screenshots --sim TERMINALS.json [--terminal N] [--second-backup-page FILE.png] "
+        "[--third-backup-page FILE.png] [--status-box FILE.png]\n");
     return 2;
   }
   std::string error;
@@ -140,7 +140,7 @@ int main(int argc, char** argv) {
       ok = false;
     }
     pressed = part;
-    const QString path = part == 2 ? part2 : part == 3 ? part3 : QString();
+    const QString path = part == 2 ? secondPage : part == 3 ? thirdPage : QString();
     parts.stop();
     QTimer::singleShot(300, [&, path] {
       if (!path.isEmpty()) ok = Save(window, path) && ok;
