@@ -44,6 +44,10 @@ bool ParseCommandLine(int argc, char** argv, CommandLine& cmd, std::string* erro
       if (!value(cmd.package)) return false;
     } else if (arg == "--backup") {
       if (!value(cmd.backup)) return false;
+    } else if (arg == "--replace-backup") {
+      cmd.replaceBackup = true;
+    } else if (arg == "--no-backup-ok") {
+      cmd.noBackupOk = true;
     } else if (arg == "--reset-terminal") {
       if (!value(cmd.resetTerminal)) return false;
     } else if (std::strncmp(argv[i], "-platform", 9) == 0 || std::strncmp(argv[i], "-style", 6) == 0) {
@@ -71,11 +75,15 @@ const char* UsageText() {
           "Usage:\n"
           "  zozi-upgrade [--settings FILE] [--backend sim|usb] [--simulation FILE]\n"
           "      the wizard in a window\n"
-          "  zozi-upgrade --cli --device ID --package FILE [--backup FILE] [--json]\n"
-          "               [--settings FILE] [--backend sim|usb] [--simulation FILE]\n"
+          "  zozi-upgrade --cli --device ID --package FILE [--backup FILE [--replace-backup]\n"
+          "               [--no-backup-ok]] [--json] [--settings FILE] [--backend sim|usb]\n"
+          "               [--simulation FILE]\n"
           "      the same wizard without a window, answering as a user who confirms;\n"
           "      with --backup the terminal's image before part 1 goes to FILE, before each\n"
           "      further part to a free name beside it (name-2.ext, name-3.ext, ...); each is named\n"
+          "      once it is complete. An existing FILE is refused unless --replace-backup is given;\n"
+          "      a terminal that cannot upload its image is not installed unless --no-backup-ok is\n"
+          "      given\n"
           "  zozi-upgrade --cli --reset-terminal ID [--json] [--settings FILE] [--backend sim|usb]\n"
           "      returns a terminal left in DFU mode (an interrupted installation) to run-time mode\n"
           "  zozi-upgrade --list [--json] [--settings FILE] [--backend sim|usb] [--simulation FILE]\n"

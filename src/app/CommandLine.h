@@ -10,6 +10,8 @@ struct CommandLine {
   std::string device;          // --cli: terminal ID
   std::string package;         // --cli: package file
   std::string backup;          // --cli: backup file (optional)
+  bool replaceBackup = false;  // --cli: an existing --backup file may be replaced
+  bool noBackupOk = false;     // --cli: install without a backup when the terminal cannot upload
   bool json = false;           // --cli, --list, --history: JSON output
   std::string resetTerminal;   // --cli --reset-terminal ID: back to run-time mode
   std::string script;          // --script FILE

@@ -1,6 +1,7 @@
 // zozi-upgrade: the wizard in a window, unattended on the command line, or playing a
 // scenario in virtual time.
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -48,7 +49,7 @@ int PrintHistory(bool json) {
     std::fprintf(stderr, "zozi-upgrade: %s: %d unreadable line(s) skipped\n", path.c_str(), skipped);
   if (json) {
     nlohmann::json list = nlohmann::json::array();
-    for (auto it = records.rbegin(); it != records.rend(); ++it) list.push_back(*it);
+    for (const nlohmann::json& record : records) list.push_back(record);
     std::puts(list.dump(2).c_str());
   } else if (records.empty()) {
     std::fprintf(stderr, "zozi-upgrade: no installation recorded yet (%s)\n",
@@ -66,6 +67,13 @@ int main(int argc, char** argv) {
   std::string error;
   if (!ParseCommandLine(argc, argv, cmd, &error)) {
     std::fprintf(stderr, "zozi-upgrade: %s\n\n%s", error.c_str(), UsageText());
+    // The option may have come after the one that was refused.
+    bool cli = false, json = false;
+    for (int i = 1; i < argc; ++i) {
+      cli = cli || std::strcmp(argv[i], "--cli") == 0;
+      json = json || std::strcmp(argv[i], "--json") == 0;
+    }
+    if (cli && json) PrintCliResultLine(stdout, kCliUsage, "usage error", error);
     return kCliUsage;
   }
   if (cmd.mode == CommandLine::Mode::Help) {
@@ -98,6 +106,8 @@ int main(int argc, char** argv) {
 #endif
   auto problem = [&](texts::StartupProblem kind, const std::string& reason) {
     std::fprintf(stderr, "zozi-upgrade: %s\n", reason.c_str());
+    if (cmd.mode == CommandLine::Mode::Cli && cmd.json && kind != texts::StartupProblem::NoKeys)
+      PrintCliResultLine(stdout, kCliSetup, "setup failed", reason);
 #ifdef ZOZI_HAVE_UI
     if (app) app->ShowStartupProblem(kind, kind == texts::StartupProblem::NoKeys ? "" : reason);
 #else
@@ -143,7 +153,7 @@ int main(int argc, char** argv) {
   if (cmd.mode == CommandLine::Mode::Cli && !cmd.resetTerminal.empty())
     return RunResetTerminal(cmd.resetTerminal, *library, cmd.json, texts::SystemLanguageId(), stdout);
   if (cmd.mode == CommandLine::Mode::Cli) {
-    CliOptions options{cmd.device, cmd.package, cmd.backup, cmd.json};
+    CliOptions options{cmd.device, cmd.package, cmd.backup, cmd.json, cmd.replaceBackup, cmd.noBackupOk};
     return RunCli(options, *library, clock, settings.wizard);
   }
 #ifdef ZOZI_HAVE_UI

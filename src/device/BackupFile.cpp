@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,6 +23,61 @@ int CreateTemporary(const std::string& path, std::string* tempPath) {
   const int fd = mkostemp(pattern.data(), O_CLOEXEC);
   if (fd >= 0) *tempPath = pattern;
   return fd;
+}
+
+std::string RandomSuffix() {
+  static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  unsigned char bytes[kRandomLength] = {};
+  if (getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes))
+    for (size_t i = 0; i < kRandomLength; ++i) bytes[i] = static_cast<unsigned char>(std::rand());
+  std::string suffix;
+  for (unsigned char b : bytes) suffix += kLetters[b % (sizeof kLetters - 1)];
+  return suffix;
+}
+
+// The temporary file, locked before it has a name: a file without a name (O_TMPFILE) is
+// locked, then linked under `path` + ".partial-XXXXXX", so another instance's clean-up never
+// sees it unlocked. Where the file system has no such files, mkostemp and flock follow each
+// other as closely as they can.
+int CreateLockedTemporary(const std::string& path, const std::string& folder, std::string* tempPath) {
+  const int fd = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd >= 0) {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string name = path + kBackupTemporarySuffix + RandomSuffix();
+        if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+          *tempPath = name;
+          return fd;
+        }
+        if (errno != EEXIST) break;
+      }
+    }
+    const int saved = errno;
+    close(fd);
+    // Only a missing /proc or a file system without nameless files falls back.
+    if (saved != ENOENT && saved != EOPNOTSUPP && saved != EPERM && saved != EXDEV) return errno = saved, -1;
+  } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+    return -1;
+  }
+  const int fallback = CreateTemporary(path, tempPath);
+  if (fallback >= 0 && flock(fallback, LOCK_EX | LOCK_NB) != 0) {
+    // Another instance's clean-up took it between creation and lock.
+    const int saved = errno;
+    close(fallback);
+    return errno = saved, -1;
+  }
+  return fallback;
+}
+
+// Moves `from` onto `to` unless `to` exists. False with errno EEXIST when it does.
+bool MoveWithoutReplacing(const std::string& from, const std::string& to) {
+  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  // A file system without the flag: a hard link fails the same way on a taken name.
+  if (link(from.c_str(), to.c_str()) != 0) return false;
+  unlink(from.c_str());
+  return true;
 }
 
 // The folder and the name part of a path.
@@ -68,16 +124,19 @@ BackupFile::~BackupFile() {
   Discard();
 }
 
-bool BackupFile::Open(const std::string& path, std::string* error) {
+bool BackupFile::Open(const std::string& path, std::string* error, bool mayReplace) {
   Discard();
+  m_committedPath.clear();
   m_path = path;
+  m_mayReplace = mayReplace;
   RemoveBackupLeftovers(path);
-  m_fd = CreateTemporary(path, &m_tempPath);
+  std::string folder, name;
+  SplitPath(path, &folder, &name);
+  m_fd = CreateLockedTemporary(path, folder, &m_tempPath);
   if (m_fd < 0) {
     if (error) *error = "cannot create a file beside " + path + ": " + std::strerror(errno);
     return false;
   }
-  flock(m_fd, LOCK_EX | LOCK_NB);  // marks the file as in use for RemoveBackupLeftovers
   return true;
 }
 
@@ -95,8 +154,19 @@ bool BackupFile::Write(const uint8_t* data, size_t length) {
 bool BackupFile::Commit(std::string* error) {
   if (m_fd < 0) return false;
   const bool synced = ::fsync(m_fd) == 0;
-  // Renamed while still open and locked, so no clean-up can take it meanwhile.
-  const bool renamed = synced && std::rename(m_tempPath.c_str(), m_path.c_str()) == 0;
+  // Moved while still open and locked, so no clean-up can take it meanwhile.
+  std::string target = m_path;
+  bool renamed = false;
+  if (synced && m_mayReplace) {
+    renamed = std::rename(m_tempPath.c_str(), m_path.c_str()) == 0;
+  } else if (synced) {
+    renamed = MoveWithoutReplacing(m_tempPath, target);
+    for (int number = BackupNameNumber(m_path) + 1; !renamed && errno == EEXIST && number <= kMaxBackupNumber;
+         ++number) {
+      target = NumberedBackupName(m_path, number);
+      renamed = MoveWithoutReplacing(m_tempPath, target);
+    }
+  }
   const int saved = errno;
   ::close(m_fd);
   m_fd = -1;
@@ -106,6 +176,7 @@ bool BackupFile::Commit(std::string* error) {
     return false;
   }
   m_tempPath.clear();
+  m_committedPath = target;
   return true;
 }
 
@@ -143,4 +214,49 @@ std::string BackupPathProblem(const std::string& path) {
   ::unlink(tempPath.c_str());
   ::close(fd);
   return {};
+}
+
+namespace {
+
+// The stem and the extension of a path's name part.
+void SplitStem(const std::string& path, std::string* stem, std::string* extension) {
+  const size_t slash = path.rfind('/');
+  const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+  size_t dot = path.rfind('.');
+  if (dot == std::string::npos || dot <= nameStart) dot = path.size();
+  *stem = path.substr(0, dot);
+  *extension = path.substr(dot);
+}
+
+// The stem without its "-N", and N; 1 when it has none.
+std::string BaseStem(const std::string& stem, int* number) {
+  *number = 1;
+  const size_t dash = stem.rfind('-');
+  const size_t slash = stem.rfind('/');
+  if (dash == std::string::npos || dash + 1 >= stem.size() || (slash != std::string::npos && dash < slash))
+    return stem;
+  const std::string digits = stem.substr(dash + 1);
+  if (digits.size() > 4 || digits.find_first_not_of("0123456789") != std::string::npos || digits[0] == '0')
+    return stem;
+  const int n = std::atoi(digits.c_str());
+  if (n < 2) return stem;
+  *number = n;
+  return stem.substr(0, dash);
+}
+
+}  // namespace
+
+std::string NumberedBackupName(const std::string& path, int number) {
+  std::string stem, extension;
+  SplitStem(path, &stem, &extension);
+  int own = 1;
+  return BaseStem(stem, &own) + "-" + std::to_string(number) + extension;
+}
+
+int BackupNameNumber(const std::string& path) {
+  std::string stem, extension;
+  SplitStem(path, &stem, &extension);
+  int number = 1;
+  BaseStem(stem, &number);
+  return number;
 }

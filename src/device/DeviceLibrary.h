@@ -119,6 +119,16 @@ class DeviceLibrary {
     (void)status;
     return false;
   }
+  // The file that holds the image the last installation uploaded before it wrote, once that
+  // file is complete under its final name (which may be a free name beside the one asked
+  // for); false while there is none: no backup asked, not yet complete, or it failed.
+  virtual bool CommittedBackup(std::string* path) {
+    (void)path;
+    return false;
+  }
+  // The next installation may put its backup over the existing file `path`: the user
+  // confirmed it. Every other backup goes to the next free name beside a taken one.
+  virtual void AllowBackupReplacing(const std::string& path) { (void)path; }
   // Returns a terminal left in DFU mode (an interrupted installation) to run-time mode
   // when its firmware allows; waits for it with a deadline.
   virtual TerminalResetResult ReturnToRuntimeMode(const char* deviceId, uint32_t idLength) {

@@ -14,10 +14,8 @@
 #include "wizard/ControlIds.h"
 #include "wizard/ZOZIUpgradeDlg.h"
 
-namespace {
-
 // UTC with milliseconds, e.g. 2026-12-14T09:41:07.125Z.
-std::string TimeStamp() {
+std::string CliTimeStamp() {
   const auto now = std::chrono::system_clock::now();
   const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
   const auto ms =
@@ -29,6 +27,8 @@ std::string TimeStamp() {
                 tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>(ms));
   return buf;
 }
+
+namespace {
 
 void PollWait(int fd, int ms) {
   struct pollfd pfd {
@@ -62,18 +62,11 @@ uint16_t CliHost::SystemLanguageId() const {
   return texts::SystemLanguageId();
 }
 
-std::string CliHost::PartText() const {
-  std::string counter = GetText(ctl::kPartCounter);
-  counter.erase(std::remove_if(counter.begin(), counter.end(), [](char c) { return c == '(' || c == ')'; }),
-                counter.end());
-  return counter;
-}
-
 void CliHost::Emit(nlohmann::json event) {
-  nlohmann::json line = {{"event", event["event"]}, {"time", TimeStamp()}};
+  nlohmann::json line = {{"event", event["event"]}, {"time", CliTimeStamp()}};
   const std::string part = PartText();
   line["part"] = part.empty() ? nlohmann::json(nullptr) : nlohmann::json(part);
-  line["phase"] = m_phase;
+  line["phase"] = Phase();
   for (auto& [key, value] : event.items())
     if (key != "event") line[key] = value;
   std::fputs(line.dump().c_str(), m_out);
@@ -136,8 +129,6 @@ void CliHost::PrintOnce(const std::string& text) {
 }
 
 void CliHost::SetText(int id, const std::string& text) {
-  // Row 3 is filled anew when a further part is laid out, after the result of the last one.
-  if (id == ctl::kRowVersionBefore && m_dlg != nullptr) AnnouncePart();
   const bool changed = GetText(id) != text;
   MemoryDialogHost::SetText(id, text);
   if (!changed || m_dlg == nullptr) return;
@@ -158,19 +149,17 @@ void CliHost::SetText(int id, const std::string& text) {
       Emit({{"event", "row"}, {"row", label}, {"text", text}});
     else
       Say(std::string(label) + ": " + text);
-  } else if (id == ctl::kPartCounter && !text.empty()) {
-    if (m_json)
-      Emit({{"event", "part"}, {"counter", PartText()}});
-    else if (m_announcedPart.empty())
-      AnnouncePart();
   }
 }
 
 void CliHost::AnnouncePart() {
   const std::string part = PartText();
-  if (m_json || part.empty() || part == m_announcedPart) return;
+  if (part.empty() || part == m_announcedPart) return;
   m_announcedPart = part;
-  Say("part " + part);
+  if (m_json)
+    Emit({{"event", "part"}, {"counter", part}});
+  else
+    Say("part " + part);
 }
 
 void CliHost::ProgressSetPos(int pos) {

@@ -53,19 +53,22 @@ class CliHost : public MemoryDialogHost {
   // An event of the --json stream; every event gets the time, the part and the phase.
   void Emit(nlohmann::json event);
   void Say(const std::string& line);  // a plain line to standard output (or an "info" event)
-  // The "part 2/3" line of a part about to start. The wizard moves its counter on before it
-  // shows the result of the part just ended; the line for a further part waits until the
-  // part is laid out (row 3 filled) or started.
+  // The "part 2/3" line (a "part" event) of the part that begins, once per part.
   void AnnouncePart();
   void Warn(const std::string& line);  // a diagnostic to standard error (or an "error" event)
   bool SawMessage(int englishId) const;
   bool HasTimers() const { return !m_timers.empty(); }
   bool HasTimer(unsigned id) const { return m_timers.count(id) != 0; }
   bool Json() const { return m_json; }
-  // The phase of the installation as the events name it ("download", ...).
-  void SetPhase(const std::string& phase) { m_phase = phase; }
-  const std::string& Phase() const { return m_phase; }
-  std::string PartText() const;  // "2/3", empty before a package was accepted
+  // Where the part and the phase of every event come from: the run's attempt object.
+  void SetFacts(std::function<std::string()> part, std::function<std::string()> phase) {
+    m_partOf = std::move(part);
+    m_phaseOf = std::move(phase);
+  }
+  void SetEnded() { m_ended = true; }
+  // The phase of the installation as the events name it ("download", ..., "end").
+  std::string Phase() const { return m_ended ? "end" : m_phaseOf ? m_phaseOf() : "start"; }
+  std::string PartText() const { return m_partOf ? m_partOf() : std::string(); }  // "2/3", or empty
 
  private:
   void Step(uint64_t end);
@@ -83,7 +86,9 @@ class CliHost : public MemoryDialogHost {
   ZOZIUpgradeDlg* m_dlg = nullptr;
   DeviceEventSource* m_events = nullptr;
   std::map<unsigned, std::pair<unsigned, uint64_t>> m_timers;  // id -> interval, due
-  std::string m_phase = "start";
+  std::function<std::string()> m_partOf;
+  std::function<std::string()> m_phaseOf;
+  bool m_ended = false;
   std::string m_progressText;
   int m_progressPos = -1;
   bool m_barDrawn = false;
@@ -98,6 +103,9 @@ class CliHost : public MemoryDialogHost {
   std::string m_lastNotice;
   std::vector<std::string> m_messages;
 };
+
+// UTC with milliseconds, e.g. 2026-12-14T09:41:07.125Z: the time of every JSON event.
+std::string CliTimeStamp();
 
 // The number in a progress text ("Download: 40 %" -> 40), -1 when it has none.
 int ProgressTextPercent(const std::string& text);

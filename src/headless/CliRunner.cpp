@@ -10,7 +10,7 @@
 
 #include "device/RecordingDeviceLibrary.h"
 #include "headless/CliGuard.h"
-#include "package/PackageLoader.h"
+#include "install/InstallHistory.h"
 #include "wizard/ControlIds.h"
 #include "wizard/ZOZIUpgradeDlg.h"
 
@@ -25,18 +25,21 @@ constexpr const char* kNothingWritten = "interrupted before the terminal was wri
 // Next pressed this often for one part without a start: the wizard is not moving on.
 constexpr int kMaxNextPerPart = 3;
 
-// Text of the notice line when the terminal could not be read back after an installation.
-constexpr const char* kUnverifiedText = "Die Geräte-Konfigurationsdaten wurden geladen, aber der Computer";
-
-const char* PhaseName(uint32_t phase) {
-  switch (phase) {
-    case kPhaseInit: return "initialisation";
-    case kPhaseDownload: return "download";
-    case kPhaseUpload: return "upload";
-    case kPhaseManifest: return "manifestation";
-    case kPhasePin: return "pin";
-    default: return "unknown";
+// The exit code of an attempt's outcome.
+int ExitCodeOf(AttemptOutcome outcome) {
+  switch (outcome) {
+    case AttemptOutcome::Success: return kCliSuccess;
+    case AttemptOutcome::NotVerifiable: return kCliUnverified;
+    case AttemptOutcome::NotStarted:
+    case AttemptOutcome::Cancelled: return kCliNotStarted;
+    case AttemptOutcome::Refused: return kCliPackageRefused;
+    case AttemptOutcome::Interrupted:
+    case AttemptOutcome::ProgramStopped: return kCliInterrupted;
+    case AttemptOutcome::TimedOut: return kCliTimedOut;
+    case AttemptOutcome::Failed:
+    case AttemptOutcome::Open: return kCliFailed;
   }
+  return kCliFailed;
 }
 
 int FindRow(const MemoryDialogHost& host, const std::string& id) {
@@ -85,6 +88,10 @@ class CliRun {
     if (io.wait) m_host.SetWait(io.wait);
     m_host.SetHeartbeat([this] { m_guard.Beat(); });
     m_host.Attach(&m_dlg, &m_library.Events());
+    m_host.SetFacts([this] { return m_dlg.m_attempt.PartText(); },
+                    [this] { return std::string(PhaseWord(m_dlg.m_attempt.Phase())); });
+    m_dlg.m_attempt.AddListener(
+        [this](const InstallAttempt& attempt, InstallAttempt::Change change) { OnAttempt(attempt, change); });
   }
 
   int Run();
@@ -92,14 +99,17 @@ class CliRun {
  private:
   CliGuard::Lines GuardLines();
   void OnCall(const LibraryCall& call);
-  void AnnounceBackup(const nlohmann::json& backup);
-  int Finish(int code, const std::string& outcome, const std::string& reason = {});
+  void OnAttempt(const InstallAttempt& attempt, InstallAttempt::Change change);
+  // Ends the run. An attempt still open takes `outcome` when the run decided it (a time
+  // limit, an interrupt, a wizard that does not move on).
+  int Finish(int code, const std::string& outcome, const std::string& reason = {},
+             AttemptOutcome decided = AttemptOutcome::Open);
+  int FinishWithAttempt();
   int ChooseTerminal();
   int ChoosePackage();
   int FollowParts();
   bool Ended() const;
   bool WaitsForNext() const;
-  bool FailureShown() const;
   bool Interrupted() const { return m_guard.Interrupts() > m_interruptsSeen; }
   // The wizard follows a running transfer (its status polling runs).
   bool Transferring() const { return m_host.HasTimer(ctl::kTimerStatus); }
@@ -109,7 +119,7 @@ class CliRun {
            " returns it to run-time mode.";
   }
   std::string PartsDone() const {
-    return "stopped at a safe point: " + std::to_string(m_dlg.m_partCount - m_dlg.m_partsLeft) + " of " +
+    return "stopped at a safe point: " + std::to_string(m_dlg.m_attempt.PartsWritten()) + " of " +
            std::to_string(m_dlg.m_partCount) + " parts were written";
   }
 
@@ -122,7 +132,6 @@ class CliRun {
   ZOZIUpgradeDlg m_dlg;
   int m_starts = 0;
   std::tuple<uint32_t, uint32_t, uint32_t, int32_t> m_lastStatus{~0u, ~0u, ~0u, 0};
-  uint32_t m_lastPhase = kPhaseInit;
   uint64_t m_lastChangeMs = 0;
   uint64_t m_partDeadlineMs = 0;
   int m_interruptsSeen = 0;
@@ -147,31 +156,18 @@ CliGuard::Lines CliRun::GuardLines() {
 void CliRun::OnCall(const LibraryCall& call) {
   m_guard.Beat();
   const uint64_t now = m_clock.NowMs();
-  if (call.name == "RAVDeviceFirmwareUpgrade") {
-    m_host.AnnouncePart();
-    m_host.SetPhase("initialisation");  // not the verification of the part before any more
-  }
   if (call.name == "RAVDeviceFirmwareUpgrade" && call.result == 0) {
     ++m_starts;
     m_lastChangeMs = now;
     m_partDeadlineMs = now + m_io.bounds.partMs;
     m_lastStatus = {~0u, ~0u, ~0u, 0};
-    AnnounceBackup(call.args.value("backup", nlohmann::json()));
   } else if (call.name == "GetUpgradeStatus") {
-    const int32_t status = call.out.value("status", 0);
+    // Any change of what the terminal reports counts as progress for the time limits.
     const auto key = std::make_tuple(call.out.value("bytes", 0u), call.out.value("percent", 0u),
-                                     call.out.value("phase", 0u), status);
-    const uint32_t phase = std::get<2>(key);
-    if (call.result != 0 || phase == kPhaseManifest ||
-        (status != 0 && status != kStatusPinAdjustDisplay && status != kStatusPinWrong)) {
-      m_host.SetPhase("verification");  // the transfer has ended; the versions are read back
-    } else if (key != m_lastStatus) {
+                                     call.out.value("phase", 0u), call.out.value("status", 0));
+    if (key != m_lastStatus) {
       m_lastStatus = key;
       m_lastChangeMs = now;
-      m_lastPhase = phase;
-      // At 100 % the terminal stores the part: the wizard shows the manifestation estimate.
-      m_host.SetPhase(phase == kPhaseDownload && std::get<1>(key) >= 100 ? "manifestation"
-                                                                         : PhaseName(phase));
     }
     return;  // polled every few milliseconds: the progress events tell what changed
   }
@@ -187,39 +183,70 @@ void CliRun::OnCall(const LibraryCall& call) {
   m_host.Emit({{"event", "call"}, {"name", call.name}, {"args", args}, {"result", HexText(call.result)}});
 }
 
-// Each part's backup has its own file (the chosen one, then free names beside it): the
-// technician learns where the image taken before each part went.
-void CliRun::AnnounceBackup(const nlohmann::json& backup) {
-  if (!backup.is_string() || backup.get<std::string>().empty()) return;
-  if (m_options.json) {
-    m_host.Emit({{"event", "backup"}, {"file", backup}});
-  } else {
-    m_host.Say("backup before part " + m_host.PartText() + ": " + backup.get<std::string>());
+// A part begins: its line. Each part's backup has its own file (the chosen one, then free
+// names beside it), announced once the library says it is complete: the technician learns
+// where the image taken before each part went, and only of files that exist.
+void CliRun::OnAttempt(const InstallAttempt& attempt, InstallAttempt::Change change) {
+  if (change == InstallAttempt::Change::PartBegun) {
+    m_host.AnnouncePart();
+  } else if (change == InstallAttempt::Change::BackupCommitted) {
+    const std::string& file = attempt.Parts().back().backup;
+    if (m_options.json)
+      m_host.Emit({{"event", "backup"}, {"file", file}});
+    else
+      m_host.Say("backup before part " + attempt.PartText() + ": " + file);
   }
 }
 
-int CliRun::Finish(int code, const std::string& outcome, const std::string& reason) {
-  if (code == kCliTimedOut || code == kCliInterrupted)
-    m_dlg.EndHistoryAttempt(code == kCliTimedOut ? "timed out" : "interrupted");
+int CliRun::Finish(int code, const std::string& outcome, const std::string& reason, AttemptOutcome decided) {
+  InstallAttempt& attempt = m_dlg.m_attempt;
+  if (decided != AttemptOutcome::Open) attempt.End(decided, std::to_string(code), reason);
   if (m_host.EndResult() == 0) code == kCliSuccess ? m_dlg.OnOK() : m_dlg.OnCancel();
-  m_host.SetPhase("end");
+  m_host.SetEnded();
+  std::string why = reason;
+  if (why.empty() && code != kCliSuccess) why = attempt.Reason();
   if (m_options.json) {
     nlohmann::json event = {{"event", "result"}, {"outcome", outcome}, {"exitCode", code}};
-    if (!reason.empty()) event["reason"] = reason;
+    if (!why.empty()) event["reason"] = why;
+    const bool known = !attempt.Id().empty();
+    event["attempt"] = known ? nlohmann::json(attempt.Id()) : nlohmann::json(nullptr);
+    event["terminal"] = known ? attempt.TerminalId() : m_options.device;
+    event["versionBefore"] = VersionsJson(attempt.VersionsBefore());
+    event["versionAfter"] = VersionsJson(attempt.VersionsAfter());
+    event["partsWritten"] = attempt.PartsWritten();
     m_host.Emit(event);
   } else {
-    if (!reason.empty()) m_host.Warn("zozi-upgrade: " + reason);
+    if (!why.empty()) m_host.Warn("zozi-upgrade: " + why);
     m_host.Say("Result: " + outcome);
   }
   return code;
 }
 
+// The end of a run that reached the wizard's end: the attempt's outcome says how it went.
+int CliRun::FinishWithAttempt() {
+  const InstallAttempt& attempt = m_dlg.m_attempt;
+  AttemptOutcome outcome = attempt.Ended() ? attempt.Outcome() : AttemptOutcome::Failed;
+  if (m_stopRequested && outcome != AttemptOutcome::Success && outcome != AttemptOutcome::Failed)
+    outcome = AttemptOutcome::Interrupted;
+  const std::string reason = outcome == AttemptOutcome::Interrupted ? PartsDone()
+                             : attempt.Ended()                      ? attempt.Reason()
+                                                                    : "the wizard ended without a result";
+  return Finish(ExitCodeOf(outcome), OutcomeWord(outcome), reason, outcome);
+}
+
 int CliRun::Run() {
+  struct stat st {};
+  if (!m_options.backup.empty() && !m_options.replaceBackup && ::lstat(m_options.backup.c_str(), &st) == 0)
+    return Finish(kCliUsage, "usage error",
+                  "backup file " + m_options.backup +
+                      " exists already and may hold the backup of an earlier installation; choose another "
+                      "name, or give --replace-backup to replace it");
   const std::string problem = PackageFileProblem(m_options.package);
   if (!problem.empty())
     return Finish(kCliNoFile, "no package file", "package file " + m_options.package + ": " + problem);
   m_dlg.OnInitDialog();
-  if (m_host.EndResult() != 0) return Finish(kCliNotStarted, "cancelled");
+  if (m_host.EndResult() != 0)
+    return Finish(kCliNotStarted, "cancelled", "the wizard ended at its start", AttemptOutcome::Cancelled);
   if (int code = ChooseTerminal(); code >= 0) return code;
   if (int code = ChoosePackage(); code >= 0) return code;
   return FollowParts();
@@ -252,14 +279,10 @@ int CliRun::ChoosePackage() {
   m_host.ComboSelect(ctl::kPackageCombo, m_host.ComboCount(ctl::kPackageCombo) - 1);
   m_dlg.OnPackageSelChange();
   m_dlg.OnNext();
-  if (m_dlg.m_step == 1) {
-    PpuPackage probe;
-    const PpuLoadStatus status = LoadPpuPackageDetailed(m_options.package, &probe);
-    const std::string reason = status == PpuLoadStatus::Accepted
-                                   ? "the package is not meant for this terminal"
-                                   : PpuLoadStatusText(status);
-    return Finish(kCliPackageRefused, "package not accepted", "package refused: " + reason);
-  }
+  const InstallAttempt& attempt = m_dlg.m_attempt;
+  if (attempt.Outcome() == AttemptOutcome::Refused)
+    return Finish(kCliPackageRefused, OutcomeWord(AttemptOutcome::Refused),
+                  "package refused: " + attempt.Reason());
   // The backup page appears only when the terminal can upload its firmware.
   if (m_dlg.m_step == 2 && m_host.IsVisible(ctl::kBackupCheck)) {
     if (!m_options.backup.empty()) {
@@ -271,39 +294,42 @@ int CliRun::ChoosePackage() {
     }
     if (Interrupted()) return Finish(kCliInterrupted, "interrupted", kNothingWritten);
     m_dlg.OnNext();
+  } else if (!m_options.backup.empty() && !m_options.noBackupOk) {
+    // A technician who asked for a rollback image does not get an installation without one.
+    return Finish(kCliNotStarted, OutcomeWord(AttemptOutcome::NotStarted),
+                  "terminal " + m_options.device +
+                      " cannot upload its firmware, so no backup can be made; --no-backup-ok installs "
+                      "without one",
+                  AttemptOutcome::NotStarted);
   } else if (!m_options.backup.empty()) {
     m_host.Say("This terminal cannot upload its firmware: no backup is made.");
   }
   // The checks and the start run within Next; a refused start has shown its message.
   if (m_starts == 0 && Interrupted()) return Finish(kCliInterrupted, "interrupted", kNothingWritten);
-  if (m_starts == 0) return Finish(kCliNotStarted, "not started");
+  if (m_starts == 0) {
+    const std::string reason =
+        attempt.Ended() ? attempt.Reason() : std::string("the wizard did not start the installation");
+    return Finish(kCliNotStarted, OutcomeWord(AttemptOutcome::NotStarted), reason,
+                  AttemptOutcome::NotStarted);
+  }
   return -1;
-}
-
-// The wizard says that only Cancel is left ("Click Cancel ...").
-bool CliRun::FailureShown() const {
-  if (!m_host.IsVisible(ctl::kHint)) return false;
-  const std::string hint = m_host.GetText(ctl::kHint);
-  return hint == m_dlg.LoadString(100) || hint == m_dlg.LoadString(192);
 }
 
 // A further part waits on the backup page for Next.
 bool CliRun::WaitsForNext() const {
-  return m_host.EndResult() == 0 && !m_host.HasTimers() && m_host.IsVisible(ctl::kNext) &&
-         m_host.IsEnabled(ctl::kNext) && !FailureShown();
+  return m_host.EndResult() == 0 && !m_host.HasTimers() && m_dlg.m_attempt.AwaitsNextPart();
 }
 
-// Finish or Cancel is all that is left.
+// The attempt has its outcome, or the wizard has ended.
 bool CliRun::Ended() const {
   if (m_host.EndResult() != 0) return true;
-  if (m_host.HasTimers()) return false;
-  if (m_host.IsVisible(ctl::kFinish) && m_host.IsEnabled(ctl::kFinish)) return true;
-  return m_host.IsVisible(ctl::kCancel) && m_host.IsEnabled(ctl::kCancel) && !WaitsForNext();
+  return !m_host.HasTimers() && m_dlg.m_attempt.Ended();
 }
 
 bool CliRun::Stalled() const {
   if (!Transferring()) return false;
-  const uint64_t limit = m_lastPhase == kPhasePin ? m_io.bounds.pinMs : m_io.bounds.progressMs;
+  const bool pin = m_dlg.m_attempt.Phase() == AttemptPhase::Pin;
+  const uint64_t limit = pin ? m_io.bounds.pinMs : m_io.bounds.progressMs;
   const uint64_t now = m_clock.NowMs();
   return now > m_lastChangeMs + limit || now > m_partDeadlineMs;
 }
@@ -316,7 +342,8 @@ int CliRun::FollowParts() {
     if (m_starts != startsSeen) startsSeen = m_starts, presses = 0;
     if (Interrupted()) {
       m_interruptsSeen = m_guard.Interrupts();
-      if (!Transferring()) return Finish(kCliInterrupted, "interrupted", PartsDone());
+      if (!Transferring())
+        return Finish(kCliInterrupted, "interrupted", PartsDone(), AttemptOutcome::Interrupted);
       m_host.Warn(
           m_stopRequested
               ? "zozi-upgrade: still writing part " + m_host.PartText() + "; the run stops once it has ended."
@@ -329,27 +356,26 @@ int CliRun::FollowParts() {
       continue;
     }
     if (Stalled()) {
-      const bool pin = m_lastPhase == kPhasePin;
+      const bool pin = m_dlg.m_attempt.Phase() == AttemptPhase::Pin;
       const uint64_t seconds = (m_clock.NowMs() - m_lastChangeMs) / 1000;
       return Finish(kCliTimedOut, "timed out",
                     "part " + m_host.PartText() + ": the terminal has shown no progress for " +
                         std::to_string(seconds) + " s (" + m_host.Phase() +
-                        (pin ? ", waiting for the PIN" : "") + "); giving up. " + ResetHint());
+                        (pin ? ", waiting for the PIN" : "") + "); giving up. " + ResetHint(),
+                    AttemptOutcome::TimedOut);
     }
     if (WaitsForNext()) {
-      if (m_stopRequested) return Finish(kCliInterrupted, "interrupted", PartsDone());
+      if (m_stopRequested)
+        return Finish(kCliInterrupted, "interrupted", PartsDone(), AttemptOutcome::Interrupted);
       if (++presses > kMaxNextPerPart)
-        return Finish(kCliFailed, "failed", "the wizard does not start the next part");
+        return Finish(kCliFailed, "failed", "the wizard does not start the next part",
+                      AttemptOutcome::Failed);
       m_dlg.OnNext();
       continue;
     }
     break;  // ended
   }
-  if (m_host.IsVisible(ctl::kFinish) && m_host.IsEnabled(ctl::kFinish)) return Finish(kCliSuccess, "success");
-  if (m_stopRequested) return Finish(kCliInterrupted, "interrupted", PartsDone());
-  if (m_host.GetText(ctl::kNoticeText).rfind(kUnverifiedText, 0) == 0)
-    return Finish(kCliUnverified, "not verifiable");
-  return Finish(kCliFailed, "failed");
+  return FinishWithAttempt();
 }
 
 }  // namespace
@@ -368,4 +394,12 @@ int RunCli(const CliOptions& options, DeviceLibrary& library, const Clock& clock
            const WizardSettings& settings, const CliIo& io) {
   CliRun run(options, library, clock, settings, io);
   return run.Run();
+}
+
+void PrintCliResultLine(std::FILE* out, int exitCode, const std::string& outcome, const std::string& reason) {
+  const nlohmann::json line = {{"event", "result"}, {"time", CliTimeStamp()}, {"part", nullptr},
+                               {"phase", "end"},    {"outcome", outcome},     {"exitCode", exitCode},
+                               {"reason", reason}};
+  std::fputs((line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n").c_str(), out);
+  std::fflush(out);
 }

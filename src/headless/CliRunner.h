@@ -17,6 +17,8 @@ struct CliOptions {
   std::string package;
   std::string backup;
   bool json = false;
+  bool replaceBackup = false;  // an existing `backup` file may be replaced
+  bool noBackupOk = false;     // a terminal that cannot upload is installed without a backup
 };
 
 // How long an unattended run waits, from the longest waits of the terminal and its host.
@@ -36,6 +38,10 @@ struct CliIo {
   CliHost::WaitFn wait;  // empty: poll the bus on the real clock
   bool watchdog = true;  // a thread that ends the process when a library call never returns
 };
+
+// The `result` line of a --json run that ends before the wizard runs (a usage error, an
+// unusable setup): the last line is a result in every case.
+void PrintCliResultLine(std::FILE* out, int exitCode, const std::string& outcome, const std::string& reason);
 
 int RunCli(const CliOptions& options, DeviceLibrary& library, const Clock& clock,
            const WizardSettings& settings, const CliIo& io = {});

@@ -10,6 +10,7 @@
 #include "headless/ScenarioPackages.h"
 #include "headless/ScriptHost.h"
 #include "headless/WizardMembers.h"
+#include "install/InstallHistory.h"
 #include "package/PackageKeys.h"
 #include "wizard/ControlIds.h"
 #include "wizard/ZOZIUpgradeDlg.h"
@@ -139,6 +140,12 @@ class Player {
       m_host.Record({{"event", "files"}, {"files", ListScenarioFiles()}});
     } else if (step.contains("state")) {
       m_host.Record({{"event", "state"}, {"members", Members(step["state"])}});
+    } else if (step.contains("attempt")) {
+      // The attempt as the history records it, without what changes from run to run.
+      nlohmann::json record =
+          HistoryRecordOf(m_dlg.m_attempt, "script", OutcomeWord(m_dlg.m_attempt.Outcome()));
+      for (const char* key : {"attempt", "time", "ended", "user"}) record.erase(key);
+      m_host.Record({{"event", "attempt"}, {"record", record}});
     } else {
       *error = "unknown step " + step.dump();
       return false;
@@ -233,6 +240,11 @@ ScenarioResult RunScenario(const nlohmann::json& scenario, const std::string& ba
     dlg.OnInitDialog();
     for (; next < steps.size() && !host.Ended(); ++next)
       if (!player.Play(steps[next], &result.error)) return result;
+    // What the run left behind can still be looked at once the window has ended.
+    for (; next < steps.size(); ++next)
+      if ((steps[next].contains("attempt") || steps[next].contains("files")) &&
+          !player.Play(steps[next], &result.error))
+        return result;
     host.Record({{"event", "finish"},
                  {"result", host.Ended() ? (host.EndResult() == kDialogOk ? "ok" : "cancel") : "running"},
                  {"waitCursor", host.WaitDepth() > 0}});

@@ -12,6 +12,7 @@ void ZOZIUpgradeDlg::FinishEntry(int32_t status) {
   m_statusTimer = 0;
   m_manifesting = 0;
   m_installPhase = 3;
+  RecordCommittedBackup();
   RecordPartEnd(status);
   m_host.SetText(ctl::kPageFrame, kInstallHeadingText);
   m_host.Show(ctl::kSpinner, false);

@@ -1,13 +1,19 @@
 #include "install/HistoryFile.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
+
+#include "texts/HistoryTexts.h"
+#include "texts/PrintableText.h"
 
 namespace {
 
@@ -23,9 +29,22 @@ std::string Field(const nlohmann::json& record, const char* key) {
   const auto it = record.find(key);
   if (it == record.end() || it->is_null()) return "-";
   std::string text = it->is_string() ? it->get<std::string>() : it->dump();
-  text.erase(text.find_last_not_of(' ') + 1);  // the wizard's version texts end in a blank
-  return text.empty() ? "-" : text;
+  return text.empty() ? "-" : PrintableText(text);
 }
+
+// A text field of a record read from the file; empty when it is missing or not a text.
+std::string TextOf(const nlohmann::json& record, const char* key) {
+  const auto it = record.find(key);
+  return it != record.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+// Releases the lock with the descriptor on every way out.
+struct LockedFile {
+  int fd = -1;
+  ~LockedFile() {
+    if (fd >= 0) ::close(fd);
+  }
+};
 
 }  // namespace
 
@@ -48,10 +67,19 @@ bool AppendHistoryRecord(const std::string& path, const nlohmann::json& record, 
     *error = "cannot create the folder of " + path + ": " + std::strerror(errno);
     return false;
   }
-  const int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  LockedFile file{::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600)};
+  const int fd = file.fd;
   if (fd < 0) {
     *error = "cannot open " + path + ": " + std::strerror(errno);
     return false;
+  }
+  // Held from the size check to the roll-back: another instance's record never lands
+  // between them, and a roll-back never cuts it.
+  while (::flock(fd, LOCK_EX) != 0) {
+    if (errno != EINTR) {
+      *error = "cannot lock " + path + ": " + std::strerror(errno);
+      return false;
+    }
   }
   struct stat st {};
   std::string line = record.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
@@ -72,40 +100,81 @@ bool AppendHistoryRecord(const std::string& path, const nlohmann::json& record, 
     // Take back a partial line so that the file ends with a whole record.
     if (written > 0 && ::ftruncate(fd, st.st_size) != 0) *error += " (a partial line remains)";
   }
-  ::close(fd);
   return ok;
 }
 
 std::vector<nlohmann::json> ReadHistory(const std::string& path, int* skipped) {
   std::vector<nlohmann::json> records;
+  std::map<std::string, size_t> byAttempt;
   if (skipped != nullptr) *skipped = 0;
   std::ifstream in(path);
   std::string line;
   while (std::getline(in, line)) {
     if (line.empty()) continue;
     nlohmann::json record = nlohmann::json::parse(line, nullptr, false);
-    if (record.is_object())
+    if (!record.is_object()) {
+      if (skipped != nullptr) ++*skipped;
+      continue;
+    }
+    const auto id = record.find("attempt");
+    if (id == record.end() || !id->is_string()) {
+      records.push_back(std::move(record));  // an earlier record: one line per attempt
+      continue;
+    }
+    const auto [at, added] = byAttempt.emplace(id->get<std::string>(), records.size());
+    if (added)
       records.push_back(std::move(record));
-    else if (skipped != nullptr)
-      ++*skipped;
+    else if (TextOf(record, "result") != "started")
+      records[at->second] = std::move(record);  // the final record says more than `started`
   }
+  for (nlohmann::json& record : records)
+    if (TextOf(record, "result") == "started") record["result"] = "program stopped";
+  // Newest first; the time text sorts as it reads (UTC, fixed width).
+  std::stable_sort(records.begin(), records.end(), [](const nlohmann::json& a, const nlohmann::json& b) {
+    return TextOf(a, "time") > TextOf(b, "time");
+  });
   return records;
 }
 
+std::string HistoryVersionsText(const nlohmann::json& versions) {
+  if (versions.is_string()) {
+    std::string text = versions.get<std::string>();
+    text.erase(text.find_last_not_of(' ') + 1);  // earlier records kept the display text
+    return text.empty() ? "-" : text;
+  }
+  if (!versions.is_object()) return "-";
+  const auto part = [&](const char* key) {
+    const auto it = versions.find(key);
+    return it != versions.end() && it->is_string() ? it->get<std::string>() : std::string();
+  };
+  std::string text = part("firmware");
+  if (!part("loader").empty()) text += (text.empty() ? "loader " : " + loader ") + part("loader");
+  return text.empty() ? "-" : text;
+}
+
 std::string FormatHistoryTable(const std::vector<nlohmann::json>& records) {
-  char line[512];
-  std::string table;
-  std::snprintf(line, sizeof line, "%-19s  %-16s  %-5s  %-26s  %-26s  %-14s  %s\n", "TIME (UTC)", "TERMINAL",
-                "MODEL", "BEFORE", "AFTER", "RESULT", "PACKAGE");
-  table += line;
-  for (auto it = records.rbegin(); it != records.rend(); ++it) {
-    std::string time = Field(*it, "time").substr(0, 19);
+  // Columns padded by bytes, as the printf widths of the table always were.
+  const auto row = [](const std::vector<std::string>& cells) {
+    static const size_t kWidths[] = {19, 16, 5, 22, 22, 15};
+    std::string text;
+    for (size_t i = 0; i < cells.size(); ++i) {
+      text += cells[i];
+      if (i + 1 < cells.size())
+        text += std::string(cells[i].size() < kWidths[i] ? kWidths[i] - cells[i].size() : 0, ' ') + "  ";
+    }
+    return text + "\n";
+  };
+  std::string table = row({"TIME (UTC)", "TERMINAL", "MODEL", "BEFORE", "AFTER", "RESULT", "PACKAGE"});
+  for (const nlohmann::json& record : records) {
+    std::string time = Field(record, "time").substr(0, 19);
     if (time.size() > 10) time[10] = ' ';
-    std::snprintf(line, sizeof line, "%-19s  %-16s  %-5s  %-26s  %-26s  %-14s  %s\n", time.c_str(),
-                  Field(*it, "terminal").c_str(), Field(*it, "model").c_str(),
-                  Field(*it, "versionBefore").c_str(), Field(*it, "versionAfter").c_str(),
-                  Field(*it, "result").c_str(), Field(*it, "package").c_str());
-    table += line;
+    table += row({time, Field(record, "terminal"), Field(record, "model"),
+                  PrintableText(HistoryVersionsText(record.contains("versionBefore") ? record["versionBefore"]
+                                                                                     : nlohmann::json())),
+                  PrintableText(HistoryVersionsText(record.contains("versionAfter") ? record["versionAfter"]
+                                                                                    : nlohmann::json())),
+                  PrintableText(texts::HistoryResultText(Field(record, "result"), texts::Language::English)),
+                  Field(record, "package")});
   }
   return table;
 }

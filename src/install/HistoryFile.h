@@ -1,8 +1,9 @@
 #pragma once
 // The installation history: one JSON object per line in
 // $XDG_STATE_HOME/zozi-upgrade/history.jsonl (default ~/.local/state). Each record is
-// appended with a single write and flushed to disk, so a crash or a full disk never leaves
-// half a record behind a good one; a reader skips a line that does not parse.
+// appended with a single write under an exclusive lock and flushed to disk, so a crash, a
+// full disk or another instance appending at the same time never leaves half a record
+// behind a good one nor cuts another's; a reader skips a line that does not parse.
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -14,8 +15,15 @@ std::string DefaultHistoryPath();
 // `error` when it could not be written whole; the file is then as it was.
 bool AppendHistoryRecord(const std::string& path, const nlohmann::json& record, std::string* error);
 
-// The records in file order; `skipped` counts lines that are not a JSON object.
+// The attempts, newest first by their time: the `started` record and the final record of an
+// attempt (same `attempt` id) are merged into one; an attempt that never got its final
+// record has the result "program stopped". `skipped` counts lines that are not a JSON object.
 std::vector<nlohmann::json> ReadHistory(const std::string& path, int* skipped = nullptr);
 
-// The records as a table, newest first: time, terminal, model, versions, package, result.
+// A version field as text: "4.7.0 + loader 1.3.0" from the numbers, an earlier record's text
+// as it is, "-" for none.
+std::string HistoryVersionsText(const nlohmann::json& versions);
+
+// The attempts (as ReadHistory gives them) as a table: time, terminal, model, versions,
+// result, package. Texts from the record are escaped so that they cannot act on a terminal.
 std::string FormatHistoryTable(const std::vector<nlohmann::json>& records);

@@ -23,6 +23,7 @@ void ZOZIUpgradeDlg::InstallEntry(PpuEntry* entry) {
   if (code == 0) code = CheckSupportedVersions();
   if (code == 0) code = SkipToFirmwareEntry(entry, &node);
   if (code == 0) code = CheckTargetVersion();
+  if (code == 0) m_attempt.PartStarting();
   if (code == 0)
     code = m_library.RAVDeviceFirmwareUpgrade(m_deviceId.data(), kDeviceIdLength, m_installEntry,
                                               m_backupPath.empty() ? nullptr : m_backupPath.c_str());

@@ -6,8 +6,46 @@
 #include <ctime>
 #include <vector>
 
+#include "device/DeviceLibrary.h"
+#include "device/RecordingDeviceLibrary.h"
 #include "install/HistoryFile.h"
-#include "package/FileDigest.h"
+
+namespace {}  // namespace
+
+nlohmann::json VersionsJson(const TerminalVersions& v) {
+  if (!v.known) return nullptr;
+  auto text = [&](uint32_t value) {
+    const std::string t = VersionNumberText(value, v.threePart);
+    return t.empty() ? nlohmann::json(nullptr) : nlohmann::json(t);
+  };
+  return {{"firmware", text(v.firmware)}, {"loader", text(v.loader)}};
+}
+
+namespace {
+
+// What became of one part, from its facts.
+nlohmann::json PartRecord(const AttemptPart& part) {
+  std::string result = "not started";
+  nlohmann::json code = nullptr;
+  if (part.startCode == UPG_CONTINUE_AT_FIRMWARE) {
+    result = "skipped";
+  } else if (part.startCode && *part.startCode != UPG_OK) {
+    code = HexText(*part.startCode);
+  } else if (part.finalStatus) {
+    result = *part.finalStatus == 0 ? "written" : "failed";
+    code = std::to_string(*part.finalStatus);
+  } else if (part.started) {
+    result = "started";
+  }
+  nlohmann::json record = {{"part", std::to_string(part.counter) + "/" + std::to_string(part.count)},
+                           {"name", part.name},
+                           {"result", result},
+                           {"code", code}};
+  if (!part.backup.empty()) record["backup"] = part.backup;
+  return record;
+}
+
+}  // namespace
 
 std::string CurrentUserName() {
   std::vector<char> buffer(16384);
@@ -27,77 +65,50 @@ std::string UtcTimeText() {
   return buf;
 }
 
-void InstallHistory::SetPackage(const std::string& path) {
+nlohmann::json HistoryRecordOf(const InstallAttempt& attempt, const std::string& via,
+                               const std::string& result) {
+  nlohmann::json parts = nlohmann::json::array();
+  for (const AttemptPart& part : attempt.Parts()) parts.push_back(PartRecord(part));
+  nlohmann::json record = {
+      {"attempt", attempt.Id()},
+      {"time", attempt.Time()},
+      {"user", CurrentUserName()},
+      {"via", via},
+      {"terminal", attempt.TerminalId()},
+      {"model", attempt.Model()},
+      {"product", attempt.Product()},
+      {"versionBefore", VersionsJson(attempt.VersionsBefore())},
+      {"versionAfter", VersionsJson(attempt.VersionsAfter())},
+      {"package", attempt.PackageName()},
+      {"sha256", attempt.PackageDigest()},
+      {"parts", parts},
+      {"backups", attempt.Backups()},
+      {"result", result},
+      {"code", attempt.Code().empty() ? nlohmann::json(nullptr) : nlohmann::json(attempt.Code())}};
+  if (result != "started") record["ended"] = UtcTimeText();
+  if (!attempt.Reason().empty()) record["reason"] = attempt.Reason();
+  return record;
+}
+
+void InstallHistory::Follow(InstallAttempt& attempt) {
   if (m_path.empty()) return;
-  m_packagePath = path;
-  m_packageDigest = Sha256OfFile(path);
+  attempt.AddListener(
+      [this](const InstallAttempt& a, InstallAttempt::Change change) { OnChange(a, change); });
 }
 
-void InstallHistory::PartBegins(const std::string& terminal, const std::string& model,
-                                const std::string& product, const std::string& versionBefore,
-                                const std::string& part, const std::string& name, const std::string& backup) {
-  if (m_path.empty()) return;
-  if (!IsOpen()) {
-    const size_t slash = m_packagePath.rfind('/');
-    m_record = {{"time", UtcTimeText()},
-                {"user", CurrentUserName()},
-                {"via", m_via},
-                {"terminal", terminal},
-                {"model", model},
-                {"product", product},
-                {"versionBefore", versionBefore},
-                {"versionAfter", nullptr},
-                {"package", slash == std::string::npos ? m_packagePath : m_packagePath.substr(slash + 1)},
-                {"sha256", m_packageDigest},
-                {"parts", nlohmann::json::array()},
-                {"backups", nlohmann::json::array()},
-                {"result", nullptr},
-                {"code", nullptr}};
-    m_pending = false;
+void InstallHistory::OnChange(const InstallAttempt& attempt, InstallAttempt::Change change) {
+  using Change = InstallAttempt::Change;
+  if (change == Change::Writing) {
+    Write(HistoryRecordOf(attempt, m_via, "started"));
+    return;
   }
-  m_record["parts"].push_back({{"part", part}, {"name", name}, {"result", "started"}, {"code", nullptr}});
-  if (!backup.empty()) {
-    m_record["parts"].back()["backup"] = backup;
-    m_record["backups"].push_back(backup);
-  }
+  const bool final = (change == Change::Ended && !attempt.Pending()) || change == Change::Closed;
+  if (!final || m_finalWritten == attempt.Id()) return;
+  m_finalWritten = attempt.Id();
+  Write(HistoryRecordOf(attempt, m_via, OutcomeWord(attempt.Outcome())));
 }
 
-void InstallHistory::PartEnds(const std::string& result, const std::string& code) {
-  if (!IsOpen() || m_record["parts"].empty()) return;
-  m_record["parts"].back()["result"] = result;
-  m_record["parts"].back()["code"] = code;
-}
-
-bool InstallHistory::AnyPartWritten() const {
-  if (!IsOpen()) return false;
-  for (const auto& part : m_record["parts"])
-    if (part.value("result", "") == "written") return true;
-  return false;
-}
-
-void InstallHistory::End(const std::string& result, const std::string& code, const std::string& versionAfter,
-                         bool pending) {
-  if (!IsOpen()) return;
-  m_record["result"] = result;
-  m_record["code"] = code;
-  if (!versionAfter.empty()) m_record["versionAfter"] = versionAfter;
-  m_pending = pending;
-  if (!pending) Write();
-}
-
-void InstallHistory::Close(const std::string& result) {
-  if (!IsOpen()) return;
-  if (!m_pending) {
-    m_record["result"] = result;
-    if (m_record["code"].is_null()) m_record["code"] = "0";
-  }
-  Write();
-}
-
-void InstallHistory::Write() {
-  if (!AppendHistoryRecord(m_path, m_record, &m_error)) {
-    // The installation itself is not affected; the reason stays for whoever asks.
-  }
-  m_record = nullptr;
-  m_pending = false;
+void InstallHistory::Write(const nlohmann::json& record) {
+  // The installation itself is not affected; the reason stays for whoever asks.
+  AppendHistoryRecord(m_path, record, &m_error);
 }

@@ -1,42 +1,39 @@
 #pragma once
-// One installation attempt as the history keeps it: who, which terminal, which package,
-// each part and how it ended, the outcome. The wizard fills it as the attempt goes on and
-// it is written once, when the outcome is known (or when the wizard ends first).
+// The installation history as a view of the attempt: a `started` record, flushed to disk
+// before the first request that changes the terminal, and the final record of the same
+// attempt (same `attempt` id) once its outcome is known. A reader merges the two; an
+// attempt with only its `started` record ended without a result (the program stopped).
 #include <nlohmann/json.hpp>
 #include <string>
+
+#include "install/InstallAttempt.h"
 
 class InstallHistory {
  public:
   // path: the history file, empty for none (scenarios). via: "window" or "cli".
   InstallHistory(std::string path, std::string via) : m_path(std::move(path)), m_via(std::move(via)) {}
 
-  void SetPackage(const std::string& path);  // the package file just accepted
-  // A part begins; the first part of an attempt opens the record.
-  void PartBegins(const std::string& terminal, const std::string& model, const std::string& product,
-                  const std::string& versionBefore, const std::string& part, const std::string& name,
-                  const std::string& backup);
-  void PartEnds(const std::string& result, const std::string& code);
-  // The attempt's outcome. A pending outcome (not verifiable yet) is written only by a
-  // later End or by Close.
-  void End(const std::string& result, const std::string& code, const std::string& versionAfter,
-           bool pending = false);
-  // The wizard ends: an attempt still open is written with `result` (or its pending one).
-  void Close(const std::string& result);
-  bool IsOpen() const { return !m_record.is_null(); }
-  bool AnyPartWritten() const;
+  // Follows `attempt` from now on: refused packages, failed start checks and every attempt
+  // that reached the terminal are recorded.
+  void Follow(InstallAttempt& attempt);
   const std::string& LastError() const { return m_error; }
 
  private:
-  void Write();
+  void OnChange(const InstallAttempt& attempt, InstallAttempt::Change change);
+  void Write(const nlohmann::json& record);
 
   std::string m_path;
   std::string m_via;
-  std::string m_packagePath;
-  std::string m_packageDigest;
-  nlohmann::json m_record;  // null while no attempt is open
-  bool m_pending = false;
+  std::string m_finalWritten;  // the attempt whose final record is written
   std::string m_error;
 };
+
+// Versions as numbers: {"firmware": "4.7.0", "loader": "1.3.0"}, null when unknown.
+nlohmann::json VersionsJson(const TerminalVersions& versions);
+
+// The history record of `attempt` with `result` ("started" or the outcome's word).
+nlohmann::json HistoryRecordOf(const InstallAttempt& attempt, const std::string& via,
+                               const std::string& result);
 
 // The login name of the user running the program.
 std::string CurrentUserName();

@@ -46,6 +46,7 @@ void ZOZIUpgradeDlg::PollUpgradeStatus() {
     FinishEntry(status);
     return;
   }
+  RecordCommittedBackup();
   const int32_t pinStatus = IsPinNotice(status) ? status : 0;
   if (pinStatus != 0) status = 0;
   if (status != 0) {
@@ -55,6 +56,16 @@ void ZOZIUpgradeDlg::PollUpgradeStatus() {
 
   ProgressDisplayState& d = m_display;
   bool unknownPhase = false;
+  switch (phase) {
+    case kPhaseInit: m_attempt.SetPhase(AttemptPhase::Initialisation); break;
+    case kPhasePin: m_attempt.SetPhase(AttemptPhase::Pin); break;
+    case kPhaseUpload: m_attempt.SetPhase(AttemptPhase::Upload); break;
+    case kPhaseDownload:
+      // At 100 % the terminal stores the part: the wizard shows the manifestation estimate.
+      m_attempt.SetPhase(percent >= 100 ? AttemptPhase::Manifestation : AttemptPhase::Download);
+      break;
+    default: break;
+  }
   switch (phase) {
     case kPhaseInit:
       if (!d.initShown) {

@@ -35,6 +35,7 @@ int ShowReadableResult(ZOZIUpgradeDlg& dlg, std::string result, int failed, bool
 }  // namespace
 
 void StoreReadBackVersions(ZOZIUpgradeDlg& dlg, uint32_t fw, uint32_t loader) {
+  dlg.RecordVersionsAfter(fw, loader);
   if (((fw | loader) & kLibraryThreePartBit) != 0) {
     dlg.m_threePart = 1;
     dlg.m_fwVersion3After = fw & 0xFFFFFF;
@@ -163,6 +164,10 @@ void ZOZIUpgradeDlg::RecheckVersions() {
 }
 
 void ZOZIUpgradeDlg::ReportUnverifiedResult() {
+  // The terminal's return may still verify it.
+  m_attempt.End(AttemptOutcome::NotVerifiable, "0",
+                "part " + m_attempt.PartText() + " was written, but the terminal could not be read back",
+                true);
   m_host.SetText(ctl::kNoticeText, kEntryUnverifiedText);
   ShowStringMessage(159);
   m_installPhase = 255;

@@ -3,20 +3,28 @@
 #include <openssl/evp.h>
 
 #include <cstdio>
-#include <memory>
-#include <vector>
 
-std::string Sha256OfFile(const std::string& path) {
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
-  std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-  if (!file || !ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1) return {};
-  std::vector<unsigned char> buffer(1 << 16);
-  size_t n = 0;
-  while ((n = std::fread(buffer.data(), 1, buffer.size(), file.get())) > 0)
-    if (EVP_DigestUpdate(ctx.get(), buffer.data(), n) != 1) return {};
+struct Sha256Digest::Context {
+  EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+  ~Context() { EVP_MD_CTX_free(ctx); }
+};
+
+Sha256Digest::Sha256Digest() : m_context(std::make_unique<Context>()) {
+  m_ok = m_context->ctx != nullptr && EVP_DigestInit_ex(m_context->ctx, EVP_sha256(), nullptr) == 1;
+}
+
+Sha256Digest::~Sha256Digest() = default;
+
+bool Sha256Digest::Update(const uint8_t* data, size_t length) {
+  m_ok = m_ok && EVP_DigestUpdate(m_context->ctx, data, length) == 1;
+  return m_ok;
+}
+
+std::string Sha256Digest::FinishHex() {
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int size = 0;
-  if (std::ferror(file.get()) || EVP_DigestFinal_ex(ctx.get(), digest, &size) != 1) return {};
+  if (!m_ok || EVP_DigestFinal_ex(m_context->ctx, digest, &size) != 1) return {};
+  m_ok = false;
   std::string hex;
   char byte[3];
   for (unsigned int i = 0; i < size; ++i) {

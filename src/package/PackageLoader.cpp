@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "package/FileDigest.h"
 #include "package/PackageCipher.h"
 #include "package/PackageKeys.h"
 #include "package/PackageSignature.h"
@@ -30,7 +31,7 @@ struct FileDescriptor {
 // signature digest (every byte before the trailer) and the member decryption; the last
 // 512 bytes land in `trailer`. False when the file cannot be read whole.
 bool ReadPackageOnce(int fd, uint64_t size, PackageVerifier& verifier, PpuContainerStream& members,
-                     std::array<uint8_t, kSignatureLength>& trailer) {
+                     std::array<uint8_t, kSignatureLength>& trailer, Sha256Digest& digest) {
   // Small enough to stay in the cache between the digest and the decryption.
   constexpr size_t kPiece = size_t{256} << 10;
   std::vector<uint8_t> piece(kPiece);
@@ -55,6 +56,7 @@ bool ReadPackageOnce(int fd, uint64_t size, PackageVerifier& verifier, PpuContai
                 piece.begin() + static_cast<std::ptrdiff_t>(got), trailer.begin() + (from - signedLength));
     }
     members.Feed(piece.data(), got);
+    if (!digest.Update(piece.data(), got)) return false;
     offset += got;
   }
   return true;
@@ -127,9 +129,12 @@ PpuLoadStatus LoadPpuPackageDetailed(const std::string& path, PpuPackage* packag
   if (!verifier.Start(PackagePublicKeyPem())) return PpuLoadStatus::BadPublicKey;
   PpuContainerStream members(fileSize);
   std::array<uint8_t, kSignatureLength> trailer{};
-  if (!ReadPackageOnce(file.fd, fileSize, verifier, members, trailer)) return PpuLoadStatus::CannotOpen;
+  Sha256Digest digest;
+  if (!ReadPackageOnce(file.fd, fileSize, verifier, members, trailer, digest))
+    return PpuLoadStatus::CannotOpen;
   if (!verifier.Finish(trailer.data())) return PpuLoadStatus::BadSignature;
   package->signature = trailer;
+  package->sha256 = digest.FinishHex();
   return ParsePpuCatalogMembers(members.Take(), package, catalogError);
 }
 

@@ -69,6 +69,7 @@ struct PpuPackage {
   PpuEntryNode* cursor = nullptr;         // not owned; points into entries
   std::unique_ptr<PpuCatalog> catalog;
   std::array<uint8_t, 512> signature{};
+  std::string sha256;  // of the whole file, from the loader's single read (lower-case hex)
 };
 
 void FreePpuEntry(std::unique_ptr<PpuEntry> entry);

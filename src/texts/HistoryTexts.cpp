@@ -34,6 +34,10 @@ constexpr std::pair<const char*, Trilingual> kResults[] = {
     {"cancelled", {"cancelled", "abgebrochen", "annulée"}},
     {"interrupted", {"interrupted", "unterbrochen", "interrompue"}},
     {"timed out", {"timed out", "Zeitüberschreitung", "délai dépassé"}},
+    {"package not accepted", {"package not accepted", "Paket nicht angenommen", "paquet non accepté"}},
+    {"program stopped",
+     {"ended without a result (program stopped)", "ohne Ergebnis beendet (Programm angehalten)",
+      "terminée sans résultat (programme arrêté)"}},
 };
 
 }  // namespace

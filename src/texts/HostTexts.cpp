@@ -42,6 +42,20 @@ const std::vector<HostTextEntry>& HostTextEntries() {
       {HostText::ResetNotSupported, "This device backend cannot return terminal %1 to run-time mode.",
        "Dieses Geräte-Backend kann das Gerät %1 nicht in den Laufzeitbetrieb zurückversetzen.",
        "Ce backend ne peut pas remettre l'appareil %1 en mode exécution."},
+      {HostText::BackupUsedByThisAttempt,
+       "%1 already holds the backup taken before an earlier part of this installation.\nChoose another "
+       "file for this part's backup.",
+       "%1 enthält bereits die Sicherung, die vor einem früheren Teil dieser Installation angelegt wurde.\n"
+       "Wählen Sie für die Sicherung dieses Teils eine andere Datei.",
+       "%1 contient déjà la sauvegarde faite avant une partie précédente de cette installation.\nChoisissez "
+       "un autre fichier pour la sauvegarde de cette partie."},
+      {HostText::BackupReplaceQuestion,
+       "%1 exists already. It may hold the backup of an earlier installation, the only way back to that "
+       "firmware.\nReplace it with the backup of this terminal?",
+       "%1 ist bereits vorhanden. Die Datei kann die Sicherung einer früheren Installation enthalten, den "
+       "einzigen Weg zurück zu jener Firmware.\nSoll sie durch die Sicherung dieses Geräts ersetzt werden?",
+       "%1 existe déjà. Ce fichier peut contenir la sauvegarde d'une installation précédente, le seul moyen "
+       "de revenir à ce firmware.\nLe remplacer par la sauvegarde de cet appareil ?"},
   };
   return kEntries;
 }
@@ -50,8 +64,7 @@ std::string HostTextFor(HostText key, Language language, const std::string& argu
   for (const HostTextEntry& e : HostTextEntries()) {
     if (e.key != key) continue;
     std::string text = Pick({e.english, e.german, e.french}, language);
-    if (const size_t at = text.find("%1"); at != std::string::npos) text.replace(at, 2, argument);
-    return text;
+    return FillPlaceholders(text, {argument});
   }
   return {};
 }

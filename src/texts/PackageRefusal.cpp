@@ -127,10 +127,7 @@ std::string PackageRefusalDetails(PpuLoadStatus status, const std::string& fileN
       "um und wählen Sie sie erneut.",
       "Le nom « %1 » ressemble à un second téléchargement du même fichier. Renommez-le en « %2 » et "
       "choisissez-le à nouveau."};
-  std::string hint = Pick(renamed, language);
-  hint.replace(hint.find("%1"), 2, fileName);
-  hint.replace(hint.find("%2"), 2, original);
-  return hint + "\n\n" + details;
+  return FillPlaceholders(Pick(renamed, language), {fileName, original}) + "\n\n" + details;
 }
 
 std::string PackageCheckDetails(PackageCheck check, Language language) {

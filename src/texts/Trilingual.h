@@ -1,5 +1,8 @@
 #pragma once
 // A text of the program's own (beside the string table) in the three user-interface languages.
+#include <string>
+#include <vector>
+
 #include "texts/Language.h"
 
 namespace texts {
@@ -18,5 +21,9 @@ constexpr const char* Pick(const Trilingual& t, Language language) {
   }
   return t.english;
 }
+
+// `text` with "%1", "%2", ... replaced by the arguments in one pass: an argument that itself
+// holds "%2" stays as it is. A placeholder without an argument stays too.
+std::string FillPlaceholders(const std::string& text, const std::vector<std::string>& arguments);
 
 }  // namespace texts

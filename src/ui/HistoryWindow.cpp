@@ -8,16 +8,24 @@
 
 #include "install/HistoryFile.h"
 #include "texts/HistoryTexts.h"
+#include "texts/PrintableText.h"
 #include "ui/QtDialogHost.h"
 
 namespace {
 
 using texts::HistoryText;
 
+// Texts from the file are shown escaped: a control character cannot act on the window.
 QString Field(const nlohmann::json& record, const char* key) {
   const auto it = record.find(key);
   if (it == record.end() || it->is_null()) return {};
-  return QString::fromStdString(it->is_string() ? it->get<std::string>() : it->dump());
+  return QString::fromStdString(PrintableText(it->is_string() ? it->get<std::string>() : it->dump()));
+}
+
+QString Versions(const nlohmann::json& record, const char* key) {
+  const auto it = record.find(key);
+  return QString::fromStdString(
+      PrintableText(HistoryVersionsText(it == record.end() ? nlohmann::json() : *it)));
 }
 
 // "2026-12-14T09:41:07Z" as "2026-12-14 09:41:07" (UTC).
@@ -28,17 +36,20 @@ QString TimeText(const nlohmann::json& record) {
 
 // Parts written of parts started, e.g. "3/3".
 QString PartsText(const nlohmann::json& record) {
-  const auto parts = record.value("parts", nlohmann::json::array());
+  const auto it = record.find("parts");
+  const nlohmann::json parts = it != record.end() && it->is_array() ? *it : nlohmann::json::array();
   int written = 0;
   for (const auto& part : parts)
-    if (part.value("result", "") == "written") ++written;
+    if (part.is_object() && part.contains("result") && part["result"] == "written") ++written;
   return QStringLiteral("%1/%2").arg(written).arg(parts.size());
 }
 
 QString BackupsText(const nlohmann::json& record) {
   QStringList names;
-  for (const auto& backup : record.value("backups", nlohmann::json::array()))
-    if (backup.is_string()) names << QString::fromStdString(backup.get<std::string>());
+  const auto it = record.find("backups");
+  if (it == record.end() || !it->is_array()) return {};
+  for (const auto& backup : *it)
+    if (backup.is_string()) names << QString::fromStdString(PrintableText(backup.get<std::string>()));
   return names.join(QStringLiteral(", "));
 }
 
@@ -68,17 +79,16 @@ HistoryWindow::HistoryWindow(const std::vector<nlohmann::json>& records, texts::
   m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
   m_table->setWordWrap(false);
   int row = 0;
-  for (auto it = records.rbegin(); it != records.rend(); ++it, ++row) {
-    const nlohmann::json& r = *it;
+  for (const nlohmann::json& r : records) {
     const QString cells[] = {
         TimeText(r),
         Field(r, "terminal"),
         Field(r, "model"),
-        Field(r, "versionBefore"),
-        Field(r, "versionAfter"),
+        Versions(r, "versionBefore"),
+        Versions(r, "versionAfter"),
         Field(r, "package"),
         PartsText(r),
-        QString::fromStdString(texts::HistoryResultText(r.value("result", ""), language)),
+        QString::fromStdString(texts::HistoryResultText(Field(r, "result").toStdString(), language)),
         Field(r, "user"),
         BackupsText(r)};
     for (int column = 0; column < 10; ++column) {
@@ -86,6 +96,7 @@ HistoryWindow::HistoryWindow(const std::vector<nlohmann::json>& records, texts::
       if (column == 5) item->setToolTip(QStringLiteral("SHA-256 ") + Field(r, "sha256"));
       m_table->setItem(row, column, item);
     }
+    ++row;
   }
   m_table->resizeColumnsToContents();
   m_table->horizontalHeader()->setStretchLastSection(true);

@@ -127,14 +127,14 @@ void ZOZIUpgradeDlg::UnregisterNotifications() {
 }
 
 void ZOZIUpgradeDlg::OnOK() {
-  EndHistoryAttempt("success");
+  EndHistoryAttempt(AttemptOutcome::Success);
   UnregisterNotifications();
   m_result = kDialogOk;
   m_host.EndDialog(kDialogOk);
 }
 
 void ZOZIUpgradeDlg::OnCancel() {
-  EndHistoryAttempt("cancelled");
+  EndHistoryAttempt(m_attempt.OutcomeIfStoppedNow());
   UnregisterNotifications();
   m_host.Show(ctl::kHint, false);
   m_result = kDialogCancel;

@@ -1,8 +1,12 @@
 // The buttons and lists of the pages: Next, Back, Search, the backup box and the two lists.
+#include <sys/stat.h>
+
 #include <cstdio>
 
 #include "device/BackupFile.h"
+#include "device/DeviceLibrary.h"
 #include "package/PackageLoader.h"
+#include "texts/HostTexts.h"
 #include "texts/PackageRefusal.h"
 // Part header reader (package/).
 uint32_t ReadDownloadVersions(const PpuEntry* entry, uint16_t* fw, uint16_t* loader);
@@ -15,6 +19,25 @@ std::string Format(const char* format, int a, int b = 0) {
   char buf[64];
   std::snprintf(buf, sizeof buf, format, a, b);
   return buf;
+}
+
+bool BackupFileExists(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+// The same file as one of the attempt's backups (by name, or by identity when it exists).
+bool IsBackupOfThisAttempt(const InstallAttempt& attempt, const std::string& path) {
+  struct stat chosen {};
+  const bool exists = ::stat(path.c_str(), &chosen) == 0;
+  for (const std::string& backup : attempt.Backups()) {
+    if (backup == path) return true;
+    struct stat earlier {};
+    if (exists && ::stat(backup.c_str(), &earlier) == 0 && earlier.st_dev == chosen.st_dev &&
+        earlier.st_ino == chosen.st_ino)
+      return true;
+  }
+  return false;
 }
 
 std::string BcdVersion(const char* format, uint16_t word) {
@@ -36,18 +59,11 @@ void ZOZIUpgradeDlg::OnNext() {
       break;
     case 1: AcceptPackage(); break;
     case 2:
-      if (m_host.IsChecked(ctl::kBackupCheck) && m_backupPath.empty()) {
-        ShowStringMessage(161);
-        ShowStep(2);
-      } else if (m_host.IsChecked(ctl::kBackupCheck) && !BackupPathProblem(m_backupPath).empty()) {
-        // A folder, or a place where no file can be made, is refused before the terminal
-        // is touched rather than after the whole upload; the message names the path.
-        m_host.MessageBox(LoadString(161) + "\n\n" + m_backupPath, m_host.AppTitle(), MsgButtons::Ok,
-                          MsgIcon::Error);
-        ShowStep(2);
-      } else {
+      if (BackupPageAccepted()) {
         m_step = 3;
         ShowStep(3);
+      } else {
+        ShowStep(2);
       }
       break;
     case 3:
@@ -96,15 +112,18 @@ void ZOZIUpgradeDlg::AcceptPackage() {
   m_package.reset();
   m_installEntry = nullptr;
   m_package = std::make_unique<PpuPackage>();
+  OpenAttempt();
   const PpuLoadStatus status = LoadPpuPackageDetailed(m_packagePath, m_package.get());
+  m_attempt.SetPackageDigest(m_package->sha256);
   if (status != PpuLoadStatus::Accepted) {
+    m_attempt.End(AttemptOutcome::Refused, {}, PpuLoadStatusText(status));
     ShowStringMessage(160, MsgButtons::Ok,
                       texts::PackageRefusalDetails(status, PathNamePart(m_packagePath), WindowLanguage()));
     ShowStep(1);
     return;
   }
-  m_history.SetPackage(m_packagePath);
   if (CheckTerminalType() != 0) {
+    m_attempt.End(AttemptOutcome::Refused, {}, "the package is not meant for this terminal");
     ShowProductMismatchNotice();
     ShowStep(1);
     return;
@@ -114,6 +133,7 @@ void ZOZIUpgradeDlg::AcceptPackage() {
   m_package->cursor = m_package->entries.get();
   if (m_package->cursor == nullptr) {
     // Nothing to install: say so and let the user choose another file.
+    m_attempt.End(AttemptOutcome::Refused, {}, "the package holds no part to install");
     ShowStringMessage(160, MsgButtons::Ok,
                       texts::PackageCheckDetails(texts::PackageCheck::NoParts, WindowLanguage()));
     ShowStep(1);
@@ -127,6 +147,7 @@ void ZOZIUpgradeDlg::AcceptPackage() {
     m_installEntry = nullptr;
   }
   m_host.SetText(ctl::kPartCounter, Format("(1/%d)", m_iniFileCount + m_partCount));
+  m_attempt.SetPartCount(1, m_iniFileCount + m_partCount);
   m_step = 2;
   ShowStep(2);
 }
@@ -142,6 +163,44 @@ bool ZOZIUpgradeDlg::CheckFirstEntryVersions() {
                          &m_fileTargetList) == 0;
   }
   return ReadDownloadVersions(&entry, &m_fileFwVersion, &m_fileLoaderVersion) == 0;
+}
+
+// Next on the backup page: the chosen file must be one a backup can go to, must not hold a
+// backup this attempt took before an earlier part, and replaces an existing file only after
+// the user said yes. A refusal before anything was written ends the attempt as not started.
+bool ZOZIUpgradeDlg::BackupPageAccepted() {
+  if (!m_host.IsChecked(ctl::kBackupCheck)) return true;
+  const texts::Language language = texts::LanguageFromOffset(m_langOffset);
+  auto refuse = [&](const std::string& reason) {
+    if (!m_attempt.Started()) m_attempt.End(AttemptOutcome::NotStarted, {}, reason);
+    return false;
+  };
+  if (m_backupPath.empty()) {
+    ShowStringMessage(161);
+    return refuse("no backup file was chosen");
+  }
+  if (const std::string problem = BackupPathProblem(m_backupPath); !problem.empty()) {
+    // A folder, or a place where no file can be made, is refused before the terminal
+    // is touched rather than after the whole upload; the message names the path.
+    m_host.MessageBox(LoadString(161) + "\n\n" + m_backupPath, m_host.AppTitle(), MsgButtons::Ok,
+                      MsgIcon::Error);
+    return refuse("backup file " + m_backupPath + ": " + problem);
+  }
+  // An attempt that has ended is followed by a new one at the next start.
+  const bool firstBackup = !m_attempt.Started() || m_attempt.Ended();
+  if (!firstBackup && IsBackupOfThisAttempt(m_attempt, m_backupPath)) {
+    m_host.MessageBox(texts::HostTextFor(texts::HostText::BackupUsedByThisAttempt, language, m_backupPath),
+                      m_host.AppTitle(), MsgButtons::Ok, MsgIcon::Error);
+    return refuse("backup file " + m_backupPath + " holds the backup of an earlier part");
+  }
+  if (firstBackup && BackupFileExists(m_backupPath)) {
+    const MsgAnswer answer =
+        m_host.MessageBox(texts::HostTextFor(texts::HostText::BackupReplaceQuestion, language, m_backupPath),
+                          m_host.AppTitle(), MsgButtons::OkCancel, MsgIcon::Question);
+    if (answer != MsgAnswer::Ok) return false;  // the user chooses another file
+    m_library.AllowBackupReplacing(m_backupPath);
+  }
+  return true;
 }
 
 void ZOZIUpgradeDlg::OnBack() {

@@ -11,11 +11,13 @@ ZOZIUpgradeDlg::ZOZIUpgradeDlg(DialogHost& host, DeviceLibrary& library, WizardS
       m_history(settings.historyFile, settings.historyVia),
       m_host(host),
       m_library(library),
-      m_settings(std::move(settings)) {}
+      m_settings(std::move(settings)) {
+  m_history.Follow(m_attempt);
+}
 
 // The package and every text member are released by their owners.
 ZOZIUpgradeDlg::~ZOZIUpgradeDlg() {
-  EndHistoryAttempt("interrupted");
+  EndHistoryAttempt(m_attempt.OutcomeIfStoppedNow());
 }
 
 std::string ZOZIUpgradeDlg::LoadString(int englishId) const {

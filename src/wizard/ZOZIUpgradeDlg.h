@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "install/InstallAttempt.h"
 #include "install/InstallHistory.h"
 #include "package/PpuTypes.h"
 #include "texts/Language.h"
@@ -96,13 +97,18 @@ class ZOZIUpgradeDlg {
   void ShowReadBackRow6(const std::string& fallback);
   void ReadReturnedTerminal();  // the terminal is back: find it, read and show its versions
 
-  // --- installation history (install/) ---
+  // --- the attempt's facts (install/AttemptRecording.cpp) ---
+  TerminalVersions VersionsBeforeNow() const;
+  void OpenAttempt();  // the package is about to be loaded for the selected terminal
   void RecordPartBegins(const PpuEntry& entry);
   void RecordStartResult(uint32_t code);
   void RecordPartEnd(int32_t status);
+  void RecordVersionsAfter(uint32_t fw, uint32_t loader);  // as the library returned them
   void RecordAttemptEnd(int failed);
-  // Writes an attempt still open with `result` ("cancelled", "timed out" ...).
-  void EndHistoryAttempt(const std::string& result);
+  // Asks the library whether the running part's backup is complete, and where.
+  void RecordCommittedBackup();
+  // Ends an attempt still open with `outcome` (its own when one is pending).
+  void EndHistoryAttempt(AttemptOutcome outcome);
 
   // --- terminals an interrupted installation left in DFU mode (device/TerminalReset.cpp) ---
   // The entry of the list's context menu for a row: empty unless the row's terminal is in
@@ -165,6 +171,8 @@ class ZOZIUpgradeDlg {
   // Set by the unattended host when the user interrupts a transfer: the part being written
   // ends, and no further part starts by itself.
   bool m_stopAfterPart = false;
+  // The facts of the current attempt; the history, the CLI and its JSON are views of it.
+  InstallAttempt m_attempt;
   InstallHistory m_history;
 
   // terminal identity and versions
@@ -235,6 +243,7 @@ class ZOZIUpgradeDlg {
   void ShowBetweenPartsPage();
   void ShowWaitingPart();
   void AcceptPackage();
+  bool BackupPageAccepted();
   bool CheckFirstEntryVersions();
   texts::Language NoticeLanguage() const;
   MsgAnswer ShowNotice(texts::NoticeKind kind, MsgButtons buttons, MsgIcon icon,

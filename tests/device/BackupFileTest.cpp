@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <set>
+#include <vector>
 
 #include "device/BackupFile.h"
 #include "package/PackageTestKit.h"
@@ -89,6 +90,58 @@ TEST(BackupFile, LeftoversOfKilledRunsGoWhenTheNextBackupToThatNameStarts) {
   EXPECT_TRUE(fs::exists(backup.TemporaryPath()));
   close(held);
   EXPECT_EQ(RemoveBackupLeftovers(path), 1) << "the lock went with its holder";
+}
+
+// A name taken between the choice and the commit is never replaced: the backup takes the
+// next free name beside it and says where it went. Replacing needs the user's yes.
+TEST(BackupFile, ACommitNeverReplacesAFileUnlessAllowed) {
+  const struct {
+    std::vector<std::string> existing;
+    std::string asked;
+    bool mayReplace;
+    std::string committed;
+  } cases[] = {
+      {{}, "b.bin", false, "b.bin"},
+      {{"b.bin"}, "b.bin", false, "b-2.bin"},
+      {{"b.bin", "b-2.bin", "b-3.bin"}, "b-2.bin", false, "b-4.bin"},  // a further part's name
+      {{"b-2.bin"}, "b-2.bin", false, "b-3.bin"},
+      {{"b.bin"}, "b.bin", true, "b.bin"},
+      {{"noext"}, "noext", false, "noext-2"},
+  };
+  for (const auto& c : cases) {
+    pkg_test::TempDir dir;
+    for (const std::string& name : c.existing) pkg_test::WriteFile(dir / name, "earlier " + name);
+    BackupFile backup;
+    std::string error;
+    ASSERT_TRUE(backup.Open(dir / c.asked, &error, c.mayReplace)) << error;
+    const uint8_t bytes[] = {'n', 'e', 'w'};
+    ASSERT_TRUE(backup.Write(bytes, sizeof bytes));
+    ASSERT_TRUE(backup.Commit(&error)) << error;
+    EXPECT_EQ(backup.CommittedPath(), std::string(dir / c.committed)) << c.asked;
+    EXPECT_EQ(pkg_test::ReadFile(dir / c.committed), "new");
+    for (const std::string& name : c.existing) {
+      if (name != c.committed) {
+        EXPECT_EQ(pkg_test::ReadFile(dir / name), "earlier " + name);
+      }
+    }
+  }
+}
+
+// Two runs with the same backup name, their commits crossing: every image is kept.
+TEST(BackupFile, TwoBackupsToOneNameBothSurvive) {
+  pkg_test::TempDir dir;
+  BackupFile first, second;
+  std::string error;
+  ASSERT_TRUE(first.Open(dir / "b.bin", &error)) << error;
+  ASSERT_TRUE(second.Open(dir / "b.bin", &error)) << error;
+  const uint8_t one[] = {'1'}, two[] = {'2'};
+  ASSERT_TRUE(first.Write(one, 1) && second.Write(two, 1));
+  ASSERT_TRUE(second.Commit(&error)) << error;
+  ASSERT_TRUE(first.Commit(&error)) << error;
+  EXPECT_EQ(second.CommittedPath(), std::string(dir / "b.bin"));
+  EXPECT_EQ(first.CommittedPath(), std::string(dir / "b-2.bin"));
+  EXPECT_EQ(pkg_test::ReadFile(dir / "b.bin"), "2");
+  EXPECT_EQ(pkg_test::ReadFile(dir / "b-2.bin"), "1");
 }
 
 TEST(BackupFile, PathsThatCannotTakeABackupAreNamed) {

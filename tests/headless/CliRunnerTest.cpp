@@ -2,6 +2,7 @@
 // every run by itself, exit codes and what goes to standard output and standard error.
 // The simulator and the run share a virtual clock that moves whenever the run waits.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <csignal>
 #include <cstdio>
@@ -18,6 +19,7 @@
 #include "headless/CliRunner.h"
 #include "headless/ScenarioPackages.h"
 #include "headless/VirtualClock.h"
+#include "install/HistoryFile.h"
 
 namespace {
 
@@ -279,32 +281,211 @@ TEST_F(CliRun, PipedProgressIsThrottledAndNoticesArePrintedOnce) {
   }
 }
 
-// Every attempt leaves one record: terminal, versions, package and digest, parts, backups.
-TEST_F(CliRun, EveryAttemptAppendsOneHistoryRecord) {
+// Every attempt leaves a `started` record before the terminal is written and its final
+// record after: terminal, versions as numbers, package and digest, parts, backups.
+TEST_F(CliRun, EveryAttemptIsRecordedBeforeAndAfterTheWriting) {
   historyFile = (dir / "state/history.jsonl").string();
   const std::string path = WritePackage(ThreeParts());
   ASSERT_EQ(Run({{"terminals", {Terminal()}}}, {"0071000456", path, (dir / "b.bak").string(), false}),
             kCliSuccess);
   const json busy = {{"statusScript", {{{"phase", 1}, {"percent", 40}}}}};
   ASSERT_EQ(Run({{"terminals", {Terminal(busy)}}}, {"0071000456", path, "", false}), kCliTimedOut);
-  std::ifstream in(historyFile);
-  std::vector<json> records;
-  for (std::string line; std::getline(in, line);) records.push_back(json::parse(line));
-  ASSERT_EQ(records.size(), 2u);
-  const json& ok = records[0];
+  std::vector<json> lines;
+  {
+    std::ifstream in(historyFile);
+    for (std::string line; std::getline(in, line);) lines.push_back(json::parse(line));
+  }
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[0]["result"], "started");
+  EXPECT_EQ(lines[0]["attempt"], lines[1]["attempt"]);
+  EXPECT_EQ(lines[2]["attempt"], lines[3]["attempt"]);
+  EXPECT_NE(lines[0]["attempt"], lines[2]["attempt"]);
+  const json& ok = lines[1];
   EXPECT_EQ(ok["result"], "success");
   EXPECT_EQ(ok["via"], "cli");
   EXPECT_EQ(ok["terminal"], "0071000456");
   EXPECT_EQ(ok["model"], "710");
   EXPECT_EQ(ok["package"], "VESK710M_CrossCert_V1.2.3.ppu");
   EXPECT_EQ(ok["sha256"].get<std::string>().size(), 64u);
-  EXPECT_EQ(ok["versionBefore"], "V 4.7.0 + Loader V 1.3.0");
-  EXPECT_FALSE(ok["versionAfter"].is_null());
+  EXPECT_EQ(ok["versionBefore"], (json{{"firmware", "4.7.0"}, {"loader", "1.3.0"}}));
+  EXPECT_EQ(ok["versionAfter"], (json{{"firmware", "4.7.1"}, {"loader", "1.3.0"}}));
   ASSERT_EQ(ok["parts"].size(), 3u);
   for (const json& part : ok["parts"]) EXPECT_EQ(part["result"], "written");
-  EXPECT_EQ(ok["backups"].size(), 3u);
-  EXPECT_EQ(records[1]["result"], "timed out");
-  EXPECT_EQ(records[1]["parts"][0]["result"], "started");
+  EXPECT_EQ(ok["backups"], (json{dir / "b.bak", dir / "b-2.bak", dir / "b-3.bak"}));
+  EXPECT_EQ(lines[3]["result"], "timed out");
+  EXPECT_EQ(lines[3]["parts"][0]["result"], "started");
+}
+
+// What a run says and records matches what happened: a backup is named only once it exists,
+// a refusal says why, and the JSON result names the terminal, its versions and the part that
+// actually ran.
+TEST_F(CliRun, OutcomesAndBackupsMatchTheFacts) {
+  const json pinAborted = {{"pin", json::array({{{"status", 10}, {"ms", 500}}})}};
+  const struct {
+    std::string name;
+    json terminal;
+    std::string backup;    // --backup, relative to the scratch folder
+    bool existing;         // the backup file is there before the run
+    bool replace;          // --replace-backup
+    bool noBackupOk;       // --no-backup-ok
+    bool interruptAfter1;  // Ctrl-C while part 1 is written
+    int exitCode;
+    std::string outcome;
+    json part;  // of the result
+    std::vector<std::string> backupsRecorded;
+    std::string reasonHas;
+  } cases[] = {
+      {"PIN aborted before the upload",
+       Terminal(pinAborted),
+       "b.bak",
+       false,
+       false,
+       false,
+       false,
+       kCliFailed,
+       "failed",
+       "1/3",
+       {},
+       "status 10"},
+      {"backup file exists",
+       Terminal(),
+       "b.bak",
+       true,
+       false,
+       false,
+       false,
+       kCliUsage,
+       "usage error",
+       nullptr,
+       {},
+       "--replace-backup"},
+      {"backup file replaced when asked",
+       Terminal(),
+       "b.bak",
+       true,
+       true,
+       false,
+       false,
+       kCliSuccess,
+       "success",
+       "3/3",
+       {"b.bak", "b-2.bak", "b-3.bak"},
+       ""},
+      {"backup asked, terminal cannot upload",
+       Terminal({{"dfuAttributes", 13}}),
+       "b.bak",
+       false,
+       false,
+       false,
+       false,
+       kCliNotStarted,
+       "not started",
+       "1/3",
+       {},
+       "--no-backup-ok"},
+      {"no backup accepted",
+       Terminal({{"dfuAttributes", 13}}),
+       "b.bak",
+       false,
+       false,
+       true,
+       false,
+       kCliSuccess,
+       "success",
+       "3/3",
+       {},
+       ""},
+      {"interrupted while part 1 is written",
+       Terminal({{"dfuAttributes", 13}}),
+       "",
+       false,
+       false,
+       false,
+       true,
+       kCliInterrupted,
+       "interrupted",
+       "1/3",
+       {},
+       "1 of 3 parts were written"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    historyFile = (dir / "history.jsonl").string();
+    const std::string path = WritePackage(ThreeParts());
+    if (c.existing) std::ofstream(dir / c.backup) << "an earlier rollback image";
+    CliOptions options{"0071000456", path,      c.backup.empty() ? "" : (dir / c.backup).string(),
+                       true,         c.replace, c.noBackupOk};
+    bool raised = false;
+    onWait = [&] {
+      if (c.interruptAfter1 && !raised && starts == 1 && clock.NowMs() > 2000) {
+        // Raised while the first part is written; the run stops before the second.
+        raised = true;
+        std::raise(SIGINT);
+      }
+    };
+    EXPECT_EQ(Run({{"terminals", {c.terminal}}}, options), c.exitCode);
+    onWait = nullptr;
+    std::istringstream lines(Slurp(out));
+    json result;
+    std::vector<std::string> announced;
+    for (std::string line; std::getline(lines, line);) {
+      result = json::parse(line);
+      if (result["event"] == "backup") announced.push_back(result["file"]);
+    }
+    EXPECT_EQ(result["event"], "result");
+    EXPECT_EQ(result["outcome"], c.outcome);
+    EXPECT_EQ(result["part"], c.part);
+    EXPECT_EQ(result["terminal"], "0071000456");
+    if (c.exitCode != kCliSuccess) {
+      EXPECT_NE(result.value("reason", "").find(c.reasonHas), std::string::npos) << result.dump();
+    }
+    if (c.exitCode != kCliUsage) {
+      EXPECT_EQ(result["versionBefore"], (json{{"firmware", "4.7.0"}, {"loader", "1.3.0"}}));
+    }
+    std::vector<std::string> expected;
+    for (const std::string& name : c.backupsRecorded) expected.push_back(dir / name);
+    EXPECT_EQ(announced, expected);
+    for (const std::string& file : expected) EXPECT_TRUE(std::filesystem::exists(file)) << file;
+    if (c.existing && !c.replace) {
+      std::ifstream kept(dir / c.backup);
+      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "an earlier rollback image");
+    }
+    const auto records = ReadHistory(historyFile);
+    if (c.exitCode == kCliUsage) {
+      EXPECT_TRUE(records.empty());
+    } else {
+      ASSERT_EQ(records.size(), 1u);
+      EXPECT_EQ(records[0]["result"], c.outcome);
+      EXPECT_EQ(records[0]["backups"], json(expected));
+    }
+    TearDown();
+  }
+  SetUp();
+}
+
+// A run killed while it writes a part leaves its `started` record: the history shows the
+// attempt as one that ended without a result.
+TEST_F(CliRun, ARunKilledMidPartLeavesItsStartedRecord) {
+  historyFile = (dir / "history.jsonl").string();
+  const std::string path = WritePackage(ThreeParts());
+  std::fflush(nullptr);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    onWait = [&] {
+      if (starts == 2) ::kill(::getpid(), SIGKILL);
+    };
+    Run({{"terminals", {Terminal({{"dfuAttributes", 13}})}}}, {"0071000456", path, "", false});
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+  const auto records = ReadHistory(historyFile);
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0]["result"], "program stopped");
+  EXPECT_EQ(records[0]["terminal"], "0071000456");
+  EXPECT_EQ(records[0]["parts"].size(), 1u) << "the record was written before the first part";
 }
 
 // Ctrl-C while a part is written: said once, the part ends, no further part starts.

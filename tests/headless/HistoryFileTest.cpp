@@ -1,12 +1,15 @@
 // The installation history file: records appended whole, owner-only, read back newest
 // first, a broken line skipped, a full disk reported without a partial record.
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "install/HistoryFile.h"
 #include "texts/HistoryTexts.h"
@@ -74,6 +77,113 @@ TEST_F(HistoryFile, AFullDiskIsReportedAndNothingIsLeftHalfWritten) {
   EXPECT_FALSE(AppendHistoryRecord("/dev/full", Record("t", "A", "success"), &error));
   EXPECT_NE(error.find("No space"), std::string::npos) << error;
   EXPECT_TRUE(ReadHistory((dir / "none.jsonl").string()).empty());
+}
+
+// Runs `body` in a child process; its exit status.
+template <typename Body>
+pid_t InChild(Body body) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    body();
+    ::_exit(0);
+  }
+  return pid;
+}
+
+TEST_F(HistoryFile, TwoProcessesAppendingAtOnceLoseNoRecord) {
+  std::string error;
+  ASSERT_TRUE(AppendHistoryRecord(path, Record("2026-12-14T08:00:00Z", "first", "success"), &error)) << error;
+  constexpr int kEach = 150;
+  pid_t children[2];
+  for (int c = 0; c < 2; ++c) {
+    children[c] = InChild([&, c] {
+      std::string childError;
+      for (int i = 0; i < kEach; ++i)
+        AppendHistoryRecord(
+            path, Record("2026-12-14T09:00:00Z", std::to_string(c) + "-" + std::to_string(i), "success"),
+            &childError);
+    });
+  }
+  for (pid_t child : children) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+  }
+  int skipped = 0;
+  const auto records = ReadHistory(path, &skipped);
+  EXPECT_EQ(skipped, 0);
+  std::set<std::string> terminals;
+  for (const auto& r : records) terminals.insert(r["terminal"].get<std::string>());
+  EXPECT_EQ(terminals.size(), 2u * kEach + 1);
+}
+
+// An append waits for the lock another instance holds around its size check, write and
+// roll-back: the roll-back of a failed write cannot cut a record appended meanwhile.
+TEST_F(HistoryFile, AnAppendWaitsWhileAnotherInstanceHoldsTheLock) {
+  std::string error;
+  ASSERT_TRUE(AppendHistoryRecord(path, Record("2026-12-14T08:00:00Z", "first", "success"), &error)) << error;
+  const int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+  struct stat before {};
+  ASSERT_EQ(::fstat(fd, &before), 0);
+  const pid_t child = InChild([&] {
+    std::string childError;
+    AppendHistoryRecord(path, Record("2026-12-14T10:00:00Z", "second", "success"), &childError);
+  });
+  // What a failed write of this instance leaves, and takes back, while the other waits.
+  ::usleep(200 * 1000);
+  ASSERT_EQ(::write(fd, "{\"half", 6), 6);
+  ASSERT_EQ(::ftruncate(fd, before.st_size), 0);
+  ::flock(fd, LOCK_UN);
+  ::close(fd);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  int skipped = 0;
+  const auto records = ReadHistory(path, &skipped);
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(skipped, 0);
+  EXPECT_EQ(records[0]["terminal"], "second");
+}
+
+// The `started` record and the final record of one attempt read as one attempt; an attempt
+// whose program stopped keeps its `started` record and reads as such. Newest first by time,
+// whatever the order of the lines.
+TEST_F(HistoryFile, RecordsOfOneAttemptAreMergedAndAnAttemptWithoutEndReadsAsProgramStopped) {
+  std::string error;
+  auto record = [](const char* attempt, const char* time, const char* result) {
+    nlohmann::json r = Record(time, attempt, result);
+    r["attempt"] = attempt;
+    return r;
+  };
+  for (const nlohmann::json& r :
+       {record("a", "2026-12-14T09:00:00Z", "started"), record("b", "2026-12-14T11:00:00Z", "started"),
+        record("c", "2026-12-14T08:00:00Z", "failed"), record("a", "2026-12-14T09:00:00Z", "success"),
+        Record("2026-12-14T10:00:00Z", "older-format", "success")})
+    ASSERT_TRUE(AppendHistoryRecord(path, r, &error)) << error;
+  const auto records = ReadHistory(path);
+  std::vector<std::pair<std::string, std::string>> seen;
+  for (const auto& r : records) seen.emplace_back(r["terminal"], r["result"]);
+  const std::vector<std::pair<std::string, std::string>> expected = {
+      {"b", "program stopped"}, {"older-format", "success"}, {"a", "success"}, {"c", "failed"}};
+  EXPECT_EQ(seen, expected);
+  const std::string table = FormatHistoryTable(records);
+  EXPECT_NE(table.find("ended without a result (program stopped)"), std::string::npos) << table;
+}
+
+// Texts of a record reach the terminal escaped, and versions read as numbers.
+TEST_F(HistoryFile, TheTableEscapesControlCharactersAndShowsVersionNumbers) {
+  nlohmann::json r = Record("2026-12-14T09:00:00Z", "\x1b]0;owned\x07\x1b[2J", "success");
+  r["package"] =
+      "p\x9b"
+      "31m.ppu";
+  r["versionBefore"] = {{"firmware", "4.7.0"}, {"loader", "1.3.0"}};
+  r["versionAfter"] = {{"firmware", "4.7.1"}, {"loader", nullptr}};
+  const std::string table = FormatHistoryTable({r});
+  for (char c : table) EXPECT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 0x20) << static_cast<int>(c);
+  EXPECT_NE(table.find("\\x1B]0;owned\\x07\\x1B[2J"), std::string::npos) << table;
+  EXPECT_NE(table.find("p\\x9B31m.ppu"), std::string::npos) << table;
+  EXPECT_NE(table.find("4.7.0 + loader 1.3.0"), std::string::npos) << table;
+  EXPECT_NE(table.find("4.7.1 "), std::string::npos) << table;
 }
 
 TEST_F(HistoryFile, TheDefaultPlaceFollowsXdgStateHomeThenHome) {

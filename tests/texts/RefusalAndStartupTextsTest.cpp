@@ -75,6 +75,24 @@ TEST(PackageRefusal, ARenamedDownloadIsToldToKeepItsName) {
   }
 }
 
+// A name that itself holds a placeholder is shown as it is, in both places.
+TEST(PackageRefusal, ANameHoldingAPlaceholderIsShownAsItIs) {
+  const struct {
+    const char* name;
+    const char* shown;
+    const char* renameTo;
+  } cases[] = {
+      {"x%2 (1).ppu", "The name \"x%2 (1).ppu\"", "Rename it to \"x%2.ppu\""},
+      {"%1%2 (3).ppu", "The name \"%1%2 (3).ppu\"", "Rename it to \"%1%2.ppu\""},
+  };
+  for (const auto& c : cases) {
+    const std::string text =
+        texts::PackageRefusalDetails(PpuLoadStatus::CatalogNotJson, c.name, Language::English);
+    EXPECT_NE(text.find(c.shown), std::string::npos) << text;
+    EXPECT_NE(text.find(c.renameTo), std::string::npos) << text;
+  }
+}
+
 TEST(StartupNotices, EachProblemSaysWhatToDoInEachLanguage) {
   const std::pair<Language, const char*> advice[] = {{Language::English, "What to do:"},
                                                      {Language::German, "Was zu tun ist:"},

@@ -190,6 +190,8 @@ void SimDeviceLibrary::OnMilestone(const SimTimedMilestone& m) {
       if (!m_backup.Write(t.spec.firmware.data(), t.spec.firmware.size()) || !m_backup.Commit(nullptr)) {
         m_backup.Discard();
         FailInstallation(m.atMs, kStatusHostState);
+      } else {
+        m_backupCommitted = m_backup.CommittedPath();
       }
       break;
     case SimMilestone::Manifest:
@@ -348,7 +350,11 @@ uint32_t SimDeviceLibrary::RAVDeviceFirmwareUpgrade(const char* deviceId, uint32
   if ((t->spec.dfuAttributes & 0x1) == 0) return UPG_ERR_NO_DOWNLOAD;
   const bool backup = backupPath != nullptr && backupPath[0] != '\0';
   if (backup && (t->spec.dfuAttributes & 0x2) == 0) return UPG_ERR_NO_UPLOAD;
-  if (backup && !m_backup.Open(backupPath, nullptr)) return UPG_ERR_HOST;
+  m_backup.Discard();
+  m_backupCommitted.clear();
+  const bool mayReplace = backup && m_replaceAllowed == backupPath;
+  m_replaceAllowed.clear();
+  if (backup && !m_backup.Open(backupPath, nullptr, mayReplace)) return UPG_ERR_HOST;
 
   DropCourse();
   ++m_installCount;
@@ -379,6 +385,7 @@ uint32_t SimDeviceLibrary::GetUpgradeStatus(uint32_t* bytes, uint32_t* percent, 
     Terminal& t = m_terminals[m_installTerminal];
     t.afterInstall = true;
     if (m_install->Scripted() && t.spec.applyPart && !IsFinalSimStatus(s.status)) ApplyPart(t);
+    m_backup.Discard();  // ended before its backup was complete: no half backup stays behind
   }
   if (bytes) *bytes = s.bytes;
   if (percent) *percent = s.percent;
@@ -392,4 +399,10 @@ uint32_t SimDeviceLibrary::ConfigurationChange(uint32_t, const uint8_t* record, 
   if (record == nullptr || recordLength == 0) return UPG_ERR_HOST;
   ++m_forwarded;
   return 0;
+}
+
+bool SimDeviceLibrary::CommittedBackup(std::string* path) {
+  if (m_backupCommitted.empty()) return false;
+  if (path != nullptr) *path = m_backupCommitted;
+  return true;
 }

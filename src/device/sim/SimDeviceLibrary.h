@@ -34,6 +34,8 @@ class SimDeviceLibrary : public DeviceLibrary {
   // A terminal that was left in DFU mode ("inDfuMode") leaves the bus and returns at once,
   // in run-time mode unless its firmware does not start.
   TerminalResetResult ReturnToRuntimeMode(const char* deviceId, uint32_t idLength) override;
+  bool CommittedBackup(std::string* path) override;
+  void AllowBackupReplacing(const std::string& path) override { m_replaceAllowed = path; }
 
   // For tests and the transcript: notifications handed back by the wizard so far.
   int ForwardedCount() const { return m_forwarded; }
@@ -94,6 +96,8 @@ class SimDeviceLibrary : public DeviceLibrary {
   std::vector<uint8_t> m_installPart;
   std::string m_installType;  // catalog type of the entry
   BackupFile m_backup;
+  std::string m_backupCommitted;  // the last installation's backup, once complete
+  std::string m_replaceAllowed;   // a file the next backup may replace
 };
 
 // Reads the simulator object (docs/simulator.md). Null and `error` when it is malformed.

@@ -145,6 +145,7 @@ int32_t UpgradeJob::RunDfuMode(const UsbTerminal& terminal, UpgradeRequest& requ
     BackupFile& backup = *request.backup;
     status = UploadImage(ctx, transferSize, [&](const uint8_t* d, size_t n) { return backup.Write(d, n); });
     if (status == 0 && !backup.Commit(&ctx.failure)) status = dfu::kHostUnexpectedState;
+    if (status == 0) m_progress.SetBackup(backup.CommittedPath());
   }
   uint16_t block = 0;
   if (status == 0) {

@@ -17,6 +17,7 @@ struct UpgradeSnapshot {
   bool hasDfuStatus = false;  // a GETSTATUS was answered
   dfu::StatusReply lastDfu;   // the last one
   std::string failure;        // what went wrong, for the log
+  std::string backup;         // the backup file, once complete under its final name
 };
 
 class UpgradeProgress {
@@ -40,6 +41,10 @@ class UpgradeProgress {
   void SetPercent(uint32_t percent) {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_state.percent = percent;
+  }
+  void SetBackup(std::string path) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_state.backup = std::move(path);
   }
   void NoteDfu(const dfu::StatusReply& reply) {
     std::lock_guard<std::mutex> lock(m_mutex);

@@ -144,7 +144,9 @@ uint32_t UsbDeviceLibrary::RAVDeviceFirmwareUpgrade(const char* deviceId, uint32
     if (!(t->ref.functional.attributes & dfu::kAttrCanUpload)) return UPG_ERR_NO_UPLOAD;
     request.backup = std::make_unique<BackupFile>();
     std::string why;
-    if (!request.backup->Open(backupPath, &why)) {
+    const bool mayReplace = m_replaceAllowed == backupPath;
+    m_replaceAllowed.clear();
+    if (!request.backup->Open(backupPath, &why, mayReplace)) {
       std::fprintf(stderr, "zozi-upgrade: %s\n", why.c_str());
       return UPG_ERR_HOST;
     }
@@ -193,6 +195,14 @@ bool UsbDeviceLibrary::LastTerminalStatus(uint8_t* status) {
   const UpgradeSnapshot s = m_progress.Snapshot();
   if (!m_started || !s.ended || s.status != kStatusUnknownTerminalError || !s.hasDfuStatus) return false;
   Put(status, s.lastDfu.status);
+  return true;
+}
+
+bool UsbDeviceLibrary::CommittedBackup(std::string* path) {
+  if (!m_started) return false;
+  const UpgradeSnapshot s = m_progress.Snapshot();
+  if (s.backup.empty()) return false;
+  if (path != nullptr) *path = s.backup;
   return true;
 }
 

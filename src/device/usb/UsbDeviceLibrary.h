@@ -31,6 +31,8 @@ class UsbDeviceLibrary : public DeviceLibrary {
   uint32_t ConfigurationChange(uint32_t eventType, const uint8_t* record, size_t recordLength) override;
   DeviceEventSource& Events() override { return m_events; }
   bool LastTerminalStatus(uint8_t* status) override;
+  bool CommittedBackup(std::string* path) override;
+  void AllowBackupReplacing(const std::string& path) override { m_replaceAllowed = path; }
   TerminalResetResult ReturnToRuntimeMode(const char* deviceId, uint32_t idLength) override;
 
   // The last GETSTATUS of the installation and why it failed, for the user.
@@ -48,6 +50,7 @@ class UsbDeviceLibrary : public DeviceLibrary {
   UpgradeProgress m_progress;
   UpgradeJob m_job;
   std::thread m_worker;
+  std::string m_replaceAllowed;  // a file the next backup may replace
   bool m_started = false;
   bool m_completeShown = false;  // a poll has shown the download at 100 %
 };

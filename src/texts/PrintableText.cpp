@@ -1,4 +1,4 @@
-#include "PrintableText.h"
+#include "texts/PrintableText.h"
 
 #include <cstdint>
 #include <cstdio>
