@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "headless/CliExitCodes.h"
+#include "headless/FleetReport.h"
 
 bool ParseCommandLine(int argc, char** argv, CommandLine& cmd, std::string* error) {
   for (int i = 1; i < argc; ++i) {
@@ -130,6 +131,6 @@ const char* UsageText() {
           "per event instead. Ctrl-C before the installation starts ends at once; while a part is\n"
           "written, the run stops once that part has ended.\n"
           "\n") +
-      CliExitCodeTable();
+      CliExitCodeTable() + FleetExitOrderText();
   return text.c_str();
 }

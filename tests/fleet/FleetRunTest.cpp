@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "headless/ScenarioPackages.h"
+#include "support/DemoPackageSpec.h"
 
 namespace {
 
@@ -46,22 +47,8 @@ json FastTerminal(const std::string& id, json extra = json::object()) {
   return t;
 }
 
-json Part(const std::string& name, const std::string& type) {
-  return {{"name", name},
-          {"type", type},
-          {"firmware", "4.7.1"},
-          {"loader", "1.3.0"},
-          {"deviceNumber", 12345},
-          {"descriptor", "Cross cert list V1.2.3 pu"},
-          {"suffix", {{"idVendor", "0x2ab7"}}}};
-}
-
-json ThreeParts() {
-  return {{"firmwareVersions", {"4.7.0"}},
-          {"parts",
-           {Part("pretreatment.bin", "Pretreatment"), Part("bootloader.bin", "Bootloader"),
-            Part("crosscert.bin", "Firmware")}}};
-}
+using test_packages::Part;
+using test_packages::ThreeParts;
 
 std::string Slurp(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
