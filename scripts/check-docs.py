@@ -263,7 +263,7 @@ def check_man_rendering():
 
 
 def main():
-    build = sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build/ci")
+    build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build/ci"))
     bin_dir = tempfile.mkdtemp(prefix="zozi-docs-bin-")
     try:
         for program, path in (("zozi-upgrade", "src/zozi-upgrade"), ("ppu", "tools/ppu/ppu")):

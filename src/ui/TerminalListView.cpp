@@ -8,7 +8,8 @@ void TerminalListView::paintEvent(QPaintEvent* event) {
   const QString text = emptyText();
   if (text.isEmpty()) return;
   QPainter painter(viewport());
-  painter.setPen(palette().color(QPalette::Disabled, QPalette::Text));
+  // Full contrast: it is the only thing the page has to say while no terminal is there.
+  painter.setPen(palette().color(QPalette::Text));
   const int margin = fontMetrics().averageCharWidth();
   painter.drawText(viewport()->rect().adjusted(margin, margin / 2, -margin, 0),
                    Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text);

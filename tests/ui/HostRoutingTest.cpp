@@ -335,20 +335,21 @@ TEST_F(HostRouting, AnEmptyListShowsTheWizardsLineInItself) {
   for (int column = 0; column < 3; ++column) host.ListInsertColumn(column, "c");
   host.Window().show();
   auto& list = *host.Window().ControlAs<QTreeWidget>(ctl::kDeviceList);
-  auto inked = [&list] {  // pixels in the colour of the line
+  auto inked = [&list] {  // pixels that are not the list's background
     const QImage image = list.viewport()->grab().toImage();
-    const QRgb ink = list.palette().color(QPalette::Disabled, QPalette::Text).rgb();
+    const QRgb paper = list.palette().color(QPalette::Base).rgb();
     int count = 0;
     for (int y = 0; y < image.height(); ++y)
-      for (int x = 0; x < image.width(); ++x) count += image.pixel(x, y) == ink;
+      for (int x = 0; x < image.width(); ++x) count += image.pixel(x, y) != paper;
     return count;
   };
   EXPECT_EQ(inked(), 0) << "no text from the wizard: nothing shown";
   handlers.emptyListText = "No terminal found. Check that the terminal is connected by USB.";
   EXPECT_GT(inked(), 50);
-  host.ListInsertRow(0, {"1", "VESK 710 M online KVRAX RTM V 4.7.0 V.1.2.0", "0071000456"});
+  const int withLine = inked();
+  host.ListInsertRow(0, {"1", "VESK", "0071000456"});
   EXPECT_EQ(host.ListRowCount(), 1) << "the line is no row";
-  EXPECT_EQ(inked(), 0);
+  EXPECT_LT(inked(), withLine / 2) << "a short row, not the line";
   host.Window().hide();
 }
 

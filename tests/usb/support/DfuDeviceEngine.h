@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "UsbTerminal.h"
+#include "EmulatedTerminal.h"
 #include "device/usb/DfuProtocol.h"
 
 struct DfuDeviceConfig {
@@ -71,7 +71,7 @@ struct DfuDownloadMarks {
   Time backInRuntime;  // back on the bus in run-time mode after it
 };
 
-class DfuDeviceEngine : public UsbTerminal {
+class DfuDeviceEngine : public EmulatedTerminal {
  public:
   explicit DfuDeviceEngine(DfuDeviceConfig config, std::function<uint64_t()> clock = nullptr);
 

@@ -15,9 +15,9 @@ struct UsbSetup {
 };
 UsbSetup ParseSetup(const uint8_t* packet);
 
-class UsbTerminal {
+class EmulatedTerminal {
  public:
-  virtual ~UsbTerminal() = default;
+  virtual ~EmulatedTerminal() = default;
   // One control transfer: `data` holds the OUT data or takes the IN data (setup.length
   // bytes). The number of bytes moved, or -1 for a stall.
   virtual int Control(const UsbSetup& setup, uint8_t* data) = 0;

@@ -68,7 +68,7 @@ UmockdevDfuBus::UmockdevDfuBus(DfuDeviceConfig config)
             duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
       })) {}
 
-UmockdevDfuBus::UmockdevDfuBus(std::unique_ptr<UsbTerminal> terminal)
+UmockdevDfuBus::UmockdevDfuBus(std::unique_ptr<EmulatedTerminal> terminal)
     : m_terminal(std::move(terminal)), m_engine(dynamic_cast<DfuDeviceEngine*>(m_terminal.get())) {
   m_testbed = umockdev_testbed_new();
   // A root hub, so the terminal has a parent and a port path.
@@ -112,7 +112,7 @@ void UmockdevDfuBus::Add() {
   // The handler is in place before the device appears, so an open right after the
   // add event already talks to the engine.
   umockdev_testbed_attach_ioctl(m_testbed, devnode, node->handler, nullptr);
-  const UsbTerminal& t = *m_terminal;
+  const EmulatedTerminal& t = *m_terminal;
   char ids[240];
   std::snprintf(ids, sizeof ids,
                 "E: PRODUCT=%x/%x/%x\nE: ID_VENDOR_ID=%04x\nE: ID_MODEL_ID=%04x\nA: idVendor=%04x\\n\n"

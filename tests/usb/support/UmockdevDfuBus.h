@@ -36,7 +36,7 @@ class UmockdevDfuBus {
  public:
   explicit UmockdevDfuBus(DfuDeviceConfig config);
   // Any terminal, such as a recording replayed; WithEngine is then not to be used.
-  explicit UmockdevDfuBus(std::unique_ptr<UsbTerminal> terminal);
+  explicit UmockdevDfuBus(std::unique_ptr<EmulatedTerminal> terminal);
   ~UmockdevDfuBus();
   UmockdevDfuBus(const UmockdevDfuBus&) = delete;
   UmockdevDfuBus& operator=(const UmockdevDfuBus&) = delete;
@@ -69,7 +69,7 @@ class UmockdevDfuBus {
   void Hub();
 
   std::mutex m_mutex;
-  std::unique_ptr<UsbTerminal> m_terminal;
+  std::unique_ptr<EmulatedTerminal> m_terminal;
   DfuDeviceEngine* m_engine = nullptr;  // the same terminal when it is the engine
   UsbTrafficObserver* m_observer = nullptr;
   std::string m_description;  // of the present enumeration

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "EmulatedTerminal.h"
 #include "UmockdevDfuBus.h"
-#include "UsbTerminal.h"
 
 struct RecordedExchange {
   std::vector<uint8_t> buffer;  // setup packet, then the OUT data sent or the IN data answered
@@ -48,7 +48,7 @@ bool LoadUsbRecording(const std::string& folder, std::vector<RecordedEnumeration
 // one recorded next. A status request repeated more or fewer times than recorded (the host
 // polls on its own clock) is answered as its last answer. Anything else is a divergence:
 // answered with a stall, and the first one kept for the test to report.
-class ReplayTerminal : public UsbTerminal {
+class ReplayTerminal : public EmulatedTerminal {
  public:
   // nullptr with `error` set when the recording cannot be played.
   static std::unique_ptr<ReplayTerminal> Create(std::vector<RecordedEnumeration> enumerations,

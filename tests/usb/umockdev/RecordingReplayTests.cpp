@@ -78,7 +78,7 @@ std::vector<std::string> RecordingFolders() {
 
 // The emulated test terminal as it was recorded: a tolerant terminal that detaches by itself,
 // asks for a short wait in each block and comes back with firmware 1.30.
-DfuDeviceConfig EmulatedTerminal() {
+DfuDeviceConfig TestTerminalAsRecorded() {
   DfuDeviceConfig c;
   c.bcdAfterManifest = 0x0130;
   c.pollTimeoutMs = 1;
@@ -99,7 +99,7 @@ class RecordingReplay : public UmockdevTest {
     const uint16_t vendor = replay->VendorId();
     Start(std::make_unique<UmockdevDfuBus>(std::move(replay)), vendor);
     const Outcome outcome = Install(Library(), terminal, part);
-    Bus().WithTerminal([&](UsbTerminal& t) {
+    Bus().WithTerminal([&](EmulatedTerminal& t) {
       auto& played = static_cast<ReplayTerminal&>(t);
       *divergence = played.Divergence();
       *unplayed = played.Unplayed();
@@ -136,7 +136,7 @@ TEST_F(RecordingReplay, EachStoredRecordingReplaysToItsExpectedOutcome) {
 // installation fails there instead of passing unnoticed.
 TEST_F(RecordingReplay, TheEmulatedTerminalRecordedAndReplayedAndAHostThatDeparts) {
   const std::vector<uint8_t> payload = Pattern(6 * 1024 + 100, 7);
-  const DfuDeviceConfig config = EmulatedTerminal();
+  const DfuDeviceConfig config = TestTerminalAsRecorded();
   const auto part = MakePart(payload, config.vendorId, config.runtimeProductId);
 
   UsbRecorder recorder;
