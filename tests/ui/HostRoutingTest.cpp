@@ -32,9 +32,41 @@ class HostRouting : public testing::Test {
     QApplication::sendEvent(&target, &press);
   }
 
+  // The window shown with the menu entries given, and two terminals listed of which the one
+  // in DFU mode, at `dfuRow`, offers its own entry.
+  void ShowTwoTerminals(int dfuRow, const std::vector<std::pair<unsigned, std::string>>& menu) {
+    for (const auto& [command, text] : menu) host.AppendSystemMenuItem(command, text);
+    for (int column = 0; column < 3; ++column) host.ListInsertColumn(column, "c");
+    for (int row = 0; row < 2; ++row)
+      host.ListInsertRow(row, {std::to_string(row + 1),
+                               row == dfuRow ? "VESK 710 M online KVRAX DFU V 1.2.0 V.4.7.0"
+                                             : "VESK 710 M online KVRAX RTM V 4.7.0 V.1.2.0",
+                               row == dfuRow ? "0071000123" : "0071000456"});
+    handlers.rowMenuText = [dfuRow](int row) {
+      return row == dfuRow ? std::string("Return terminal 0071000123") : std::string();
+    };
+    host.Window().show();
+    host.Window().activateWindow();
+    ui_test::ProcessEventsFor(20);
+  }
+  // Notes the entries of each menu that opens into `shown`, then chooses its first entry or
+  // just closes it.
+  void WatchMenus(std::vector<std::string>& shown, bool chooseFirst) {
+    QObject::connect(&m_menuPoll, &QTimer::timeout, [&shown, chooseFirst] {
+      if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+        for (QAction* a : menu->actions())
+          if (!a->isSeparator()) shown.push_back(a->text().toStdString());
+        if (chooseFirst) menu->actions().value(0)->trigger();
+        menu->close();
+      }
+    });
+    m_menuPoll.start(10);
+  }
+
   testing_support::FakeDeviceLibrary library;
   QtDialogHost host{library};
   RecordingHandlers handlers;
+  QTimer m_menuPoll;
 };
 
 TEST_F(HostRouting, ButtonsAndTheCheckBoxReachTheirHandlers) {
@@ -226,27 +258,10 @@ TEST_F(HostRouting, TheAboutEntryIsOfferedInTheContextMenuAndOnF1) {
 }
 
 TEST_F(HostRouting, ARowWithAnEntryOffersItAboveTheWindowMenu) {
-  host.AppendSystemMenuItem(ctl::kCmdAbout, "About");
-  for (int column = 0; column < 3; ++column) host.ListInsertColumn(column, "c");
-  host.ListInsertRow(0, {"1", "VESK 710 M online KVRAX DFU V 1.2.0 V.4.7.0", "0071000123"});
-  host.ListInsertRow(1, {"2", "VESK 710 M online KVRAX RTM V 4.7.0 V.1.2.0", "0071000456"});
-  handlers.rowMenuText = [](int row) { return row == 0 ? std::string("Return terminal 0071000123") : ""; };
-  host.Window().show();
-  host.Window().activateWindow();
-  ui_test::ProcessEventsFor(20);
-
+  ShowTwoTerminals(0, {{ctl::kCmdAbout, "About"}});
   auto& list = *host.Window().ControlAs<QTreeWidget>(ctl::kDeviceList);
   std::vector<std::string> shown;
-  QTimer poll;
-  QObject::connect(&poll, &QTimer::timeout, [&] {
-    if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
-      for (QAction* a : menu->actions())
-        if (!a->isSeparator()) shown.push_back(a->text().toStdString());
-      menu->actions().value(0)->trigger();
-      menu->close();
-    }
-  });
-  poll.start(10);
+  WatchMenus(shown, true);
   auto openMenuOn = [&](int row) {
     shown.clear();
     const QPoint at = list.visualItemRect(list.topLevelItem(row)).center();
@@ -266,27 +281,10 @@ TEST_F(HostRouting, ARowWithAnEntryOffersItAboveTheWindowMenu) {
 // The menu opens from the keyboard too, on the current row when the list has the focus: the
 // Menu key and Shift+F10 as keys, and the platform's own request from the keyboard.
 TEST_F(HostRouting, TheContextMenuOpensFromTheKeyboard) {
-  host.AppendSystemMenuItem(ctl::kCmdAbout, "About");
-  host.AppendSystemMenuItem(ctl::kCmdAbout + 16, "History…");
-  for (int column = 0; column < 3; ++column) host.ListInsertColumn(column, "c");
-  host.ListInsertRow(0, {"1", "VESK 710 M online KVRAX RTM V 4.7.0 V.1.2.0", "0071000456"});
-  host.ListInsertRow(1, {"2", "VESK 710 M online KVRAX DFU V 1.2.0 V.4.7.0", "0071000123"});
-  handlers.rowMenuText = [](int row) { return row == 1 ? std::string("Return terminal 0071000123") : ""; };
-  host.Window().show();
-  host.Window().activateWindow();
-  ui_test::ProcessEventsFor(20);
+  ShowTwoTerminals(1, {{ctl::kCmdAbout, "About"}, {ctl::kCmdAbout + 16, "History…"}});
   auto& list = *host.Window().ControlAs<QTreeWidget>(ctl::kDeviceList);
-
   std::vector<std::string> shown;
-  QTimer poll;
-  QObject::connect(&poll, &QTimer::timeout, [&] {
-    if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
-      for (QAction* a : menu->actions())
-        if (!a->isSeparator()) shown.push_back(a->text().toStdString());
-      menu->close();
-    }
-  });
-  poll.start(10);
+  WatchMenus(shown, false);
   const std::vector<std::string> windowMenu{"About", "History…"};
   const std::vector<std::string> rowAndWindowMenu{"Return terminal 0071000123", "About", "History…"};
   struct Case {
