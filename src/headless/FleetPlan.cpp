@@ -55,6 +55,15 @@ bool PlanFleet(const std::vector<std::string>& ids, const std::string& pattern,
         return false;
       }
     }
+    // A folder that is not there would stop this terminal's run at its start, after others began.
+    if (!target.backup.empty()) {
+      const std::filesystem::path folder = std::filesystem::path(target.backup).parent_path();
+      std::error_code ec;
+      if (!folder.empty() && !std::filesystem::is_directory(folder, ec)) {
+        *error = "the folder " + folder.string() + " for the backup of " + id + " does not exist";
+        return false;
+      }
+    }
     targets->push_back(std::move(target));
   }
   return true;

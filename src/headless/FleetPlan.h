@@ -19,6 +19,6 @@ std::string BackupFileFor(const std::string& pattern, const std::string& id);
 
 // The targets for `ids` in order, each with its backup from `pattern` (empty: none).
 // False with `error` when an ID is given twice (IDs match without regard to letter case)
-// or two terminals' backups would be the same file.
+// or two terminals' backups would be the same file, or a backup's folder is not there.
 bool PlanFleet(const std::vector<std::string>& ids, const std::string& pattern,
                std::vector<FleetTarget>* targets, std::string* error);

@@ -27,6 +27,18 @@ std::string Seconds(const TerminalReport& r, uint64_t nowMs) {
   return std::to_string((end - r.startMs + 500) / 1000) + " s";
 }
 
+// A message of several lines as one line of the table's notes.
+std::string OneLine(const std::string& text) {
+  std::string line;
+  for (char c : text) {
+    if (c == '\n' || c == '\t') c = ' ';
+    if (c == ' ' && (line.empty() || line.back() == ' ')) continue;
+    line += c;
+  }
+  while (!line.empty() && line.back() == ' ') line.pop_back();
+  return line;
+}
+
 }  // namespace
 
 std::string PrintableText(const std::string& text) {
@@ -126,7 +138,8 @@ void FleetView::Event(const TerminalReport& report, const nlohmann::json& event)
       Line(report, text);
     }
   } else if (kind == "result") {
-    Line(report, "Result: " + report.outcome + (report.reason.empty() ? "" : " (" + report.reason + ")"));
+    Line(report,
+         "Result: " + report.outcome + (report.reason.empty() ? "" : " (" + OneLine(report.reason) + ")"));
   }
 }
 
@@ -150,7 +163,8 @@ void FleetView::Decided(const TerminalReport& report) {
          &report);
     return;
   }
-  Line(report, "Result: " + report.outcome + (report.reason.empty() ? "" : " (" + report.reason + ")"),
+  Line(report,
+       "Result: " + report.outcome + (report.reason.empty() ? "" : " (" + OneLine(report.reason) + ")"),
        report.exitCode != 0);
 }
 
@@ -243,7 +257,7 @@ void FleetView::PrintTable(uint64_t nowMs) {
     if (r.exitCode == 0)
       ++verified;
     else if (!r.reason.empty())
-      table += PrintableText(r.id) + ": " + PrintableText(r.reason) + "\n";
+      table += PrintableText(r.id) + ": " + PrintableText(OneLine(r.reason)) + "\n";
   }
   table += std::to_string(verified) + " of " + std::to_string(m_reports->size()) + " terminals verified.\n";
   std::fputs(table.c_str(), m_out);

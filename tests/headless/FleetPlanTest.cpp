@@ -2,8 +2,10 @@
 // touches any, how a terminal's run is read from its events, and which exit code is worst.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
+#include <filesystem>
 
 #include "headless/FleetPlan.h"
 #include "headless/FleetReport.h"
@@ -43,10 +45,17 @@ TEST(FleetPlan, TwoTerminalsNeverShareABackupOrAnId) {
        "the backups of 0071000123 and 0071000456 would both be "
        "b/all.bak; put {id} in the backup name"},
       {{"a/b", "a_b"}, "b/{id}.bak", "the backups of a/b and a_b would both be b/a_b.bak"},
-      {{"x", "y"}, "b/{id}/../same.bak", "the backups of x and y would both be b/y/../same.bak"},
+      {{"x", "y"}, "missing/{id}.bak", "the folder missing for the backup of x does not exist"},
       {{"abc1", "ABC1"}, "", "terminal ABC1 is named twice (as abc1)"},
       {{"abc1", "abc1"}, "b/{id}", "terminal abc1 is named twice"},
   };
+  // The backups' folder "b" exists in a scratch folder of this test.
+  const char* tmp = std::getenv("ZOZI_TEST_TMP");
+  const std::filesystem::path scratch =
+      std::filesystem::path(tmp ? tmp : "/tmp") / ("fleet-plan-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(scratch / "b");
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(scratch);
   for (const Case& c : cases) {
     std::vector<FleetTarget> targets;
     std::string error;
@@ -56,6 +65,8 @@ TEST(FleetPlan, TwoTerminalsNeverShareABackupOrAnId) {
       EXPECT_EQ(targets.size(), c.ids.size());
     }
   }
+  std::filesystem::current_path(before);
+  std::filesystem::remove_all(scratch);
 }
 
 TEST(FleetReport, EventsOfARunMakeItsReport) {
