@@ -14,8 +14,7 @@
 #include "wizard/ControlIds.h"
 #include "wizard/ZOZIUpgradeDlg.h"
 
-// UTC with milliseconds, e.g. 2026-12-14T09:41:07.125Z.
-std::string CliTimeStamp() {
+std::string EventTimeStamp() {
   const auto now = std::chrono::system_clock::now();
   const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
   const auto ms =
@@ -63,7 +62,7 @@ uint16_t CliHost::SystemLanguageId() const {
 }
 
 void CliHost::Emit(nlohmann::json event) {
-  nlohmann::json line = {{"event", event["event"]}, {"time", CliTimeStamp()}};
+  nlohmann::json line = {{"event", event["event"]}, {"time", EventTimeStamp()}};
   const std::string part = PartText();
   line["part"] = part.empty() ? nlohmann::json(nullptr) : nlohmann::json(part);
   line["phase"] = Phase();

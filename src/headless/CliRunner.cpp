@@ -48,15 +48,6 @@ int FindRow(const MemoryDialogHost& host, const std::string& id) {
   return -1;
 }
 
-// The package file must be there and readable before the wizard is asked to load it.
-std::string PackageFileProblem(const std::string& path) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return std::strerror(errno);
-  if (!S_ISREG(st.st_mode)) return "not a regular file";
-  if (::access(path.c_str(), R_OK) != 0) return std::strerror(errno);
-  return {};
-}
-
 // The library seen by the wizard: every call is reported, and the guard hears of a start
 // before the terminal is touched.
 class CliLibrary : public RecordingDeviceLibrary {
@@ -315,9 +306,10 @@ int CliRun::ChoosePackage() {
   return -1;
 }
 
-// A further part waits on the backup page for Next.
+// A further part waits on the backup page for Next, which a user can press once it is enabled.
 bool CliRun::WaitsForNext() const {
-  return m_host.EndResult() == 0 && !m_host.HasTimers() && m_dlg.m_attempt.AwaitsNextPart();
+  return m_host.EndResult() == 0 && !m_host.HasTimers() && m_dlg.m_attempt.AwaitsNextPart() &&
+         m_host.IsVisible(ctl::kNext) && m_host.IsEnabled(ctl::kNext);
 }
 
 // The attempt has its outcome, or the wizard has ended.
@@ -380,6 +372,14 @@ int CliRun::FollowParts() {
 
 }  // namespace
 
+std::string PackageFileProblem(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::strerror(errno);
+  if (!S_ISREG(st.st_mode)) return "not a regular file";
+  if (::access(path.c_str(), R_OK) != 0) return std::strerror(errno);
+  return {};
+}
+
 CliBounds DefaultCliBounds() {
   CliBounds b{};
   b.findTerminalMs = 3000;
@@ -397,7 +397,7 @@ int RunCli(const CliOptions& options, DeviceLibrary& library, const Clock& clock
 }
 
 void PrintCliResultLine(std::FILE* out, int exitCode, const std::string& outcome, const std::string& reason) {
-  const nlohmann::json line = {{"event", "result"}, {"time", CliTimeStamp()}, {"part", nullptr},
+  const nlohmann::json line = {{"event", "result"}, {"time", EventTimeStamp()}, {"part", nullptr},
                                {"phase", "end"},    {"outcome", outcome},     {"exitCode", exitCode},
                                {"reason", reason}};
   std::fputs((line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n").c_str(), out);

@@ -39,6 +39,10 @@ struct CliIo {
   bool watchdog = true;  // a thread that ends the process when a library call never returns
 };
 
+// Why the package file cannot be read (empty when it can): checked before the wizard is
+// asked to load it.
+std::string PackageFileProblem(const std::string& path);
+
 // The `result` line of a --json run that ends before the wizard runs (a usage error, an
 // unusable setup): the last line is a result in every case.
 void PrintCliResultLine(std::FILE* out, int exitCode, const std::string& outcome, const std::string& reason);

@@ -144,7 +144,7 @@ class Player {
       // The attempt as the history records it, without what changes from run to run.
       nlohmann::json record =
           HistoryRecordOf(m_dlg.m_attempt, "script", OutcomeWord(m_dlg.m_attempt.Outcome()));
-      for (const char* key : {"attempt", "time", "ended", "user"}) record.erase(key);
+      for (const char* key : {"attempt", "time", "ended", "user", "sha256"}) record.erase(key);
       m_host.Record({{"event", "attempt"}, {"record", record}});
     } else {
       *error = "unknown step " + step.dump();
