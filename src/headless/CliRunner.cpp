@@ -398,7 +398,7 @@ int RunCli(const CliOptions& options, DeviceLibrary& library, const Clock& clock
 
 void PrintCliResultLine(std::FILE* out, int exitCode, const std::string& outcome, const std::string& reason) {
   const nlohmann::json line = {{"event", "result"}, {"time", EventTimeStamp()}, {"part", nullptr},
-                               {"phase", "end"},    {"outcome", outcome},     {"exitCode", exitCode},
+                               {"phase", "end"},    {"outcome", outcome},       {"exitCode", exitCode},
                                {"reason", reason}};
   std::fputs((line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n").c_str(), out);
   std::fflush(out);

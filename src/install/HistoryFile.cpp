@@ -29,7 +29,7 @@ std::string Field(const nlohmann::json& record, const char* key) {
   const auto it = record.find(key);
   if (it == record.end() || it->is_null()) return "-";
   std::string text = it->is_string() ? it->get<std::string>() : it->dump();
-  return text.empty() ? "-" : PrintableText(text);
+  return text.empty() ? "-" : texts::PrintableText(text);
 }
 
 // A text field of a record read from the file; empty when it is missing or not a text.
@@ -168,13 +168,14 @@ std::string FormatHistoryTable(const std::vector<nlohmann::json>& records) {
   for (const nlohmann::json& record : records) {
     std::string time = Field(record, "time").substr(0, 19);
     if (time.size() > 10) time[10] = ' ';
-    table += row({time, Field(record, "terminal"), Field(record, "model"),
-                  PrintableText(HistoryVersionsText(record.contains("versionBefore") ? record["versionBefore"]
-                                                                                     : nlohmann::json())),
-                  PrintableText(HistoryVersionsText(record.contains("versionAfter") ? record["versionAfter"]
-                                                                                    : nlohmann::json())),
-                  PrintableText(texts::HistoryResultText(Field(record, "result"), texts::Language::English)),
-                  Field(record, "package")});
+    table += row(
+        {time, Field(record, "terminal"), Field(record, "model"),
+         texts::PrintableText(HistoryVersionsText(record.contains("versionBefore") ? record["versionBefore"]
+                                                                                   : nlohmann::json())),
+         texts::PrintableText(HistoryVersionsText(record.contains("versionAfter") ? record["versionAfter"]
+                                                                                  : nlohmann::json())),
+         texts::PrintableText(texts::HistoryResultText(Field(record, "result"), texts::Language::English)),
+         Field(record, "package")});
   }
   return table;
 }

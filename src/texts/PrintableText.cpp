@@ -39,6 +39,8 @@ size_t Utf8Sequence(const std::string& text, size_t i, uint32_t* codePoint) {
 
 }  // namespace
 
+namespace texts {
+
 std::string PrintableText(const std::string& text) {
   std::string out;
   out.reserve(text.size());
@@ -57,3 +59,5 @@ std::string PrintableText(const std::string& text) {
   }
   return out;
 }
+
+}  // namespace texts

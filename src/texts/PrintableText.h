@@ -4,4 +4,8 @@
 // name can neither move the cursor nor hide text nor pass for another name.
 #include <string>
 
+namespace texts {
+
 std::string PrintableText(const std::string& text);
+
+}  // namespace texts

@@ -19,13 +19,13 @@ using texts::HistoryText;
 QString Field(const nlohmann::json& record, const char* key) {
   const auto it = record.find(key);
   if (it == record.end() || it->is_null()) return {};
-  return QString::fromStdString(PrintableText(it->is_string() ? it->get<std::string>() : it->dump()));
+  return QString::fromStdString(texts::PrintableText(it->is_string() ? it->get<std::string>() : it->dump()));
 }
 
 QString Versions(const nlohmann::json& record, const char* key) {
   const auto it = record.find(key);
   return QString::fromStdString(
-      PrintableText(HistoryVersionsText(it == record.end() ? nlohmann::json() : *it)));
+      texts::PrintableText(HistoryVersionsText(it == record.end() ? nlohmann::json() : *it)));
 }
 
 // "2026-12-14T09:41:07Z" as "2026-12-14 09:41:07" (UTC).
@@ -49,7 +49,7 @@ QString BackupsText(const nlohmann::json& record) {
   const auto it = record.find("backups");
   if (it == record.end() || !it->is_array()) return {};
   for (const auto& backup : *it)
-    if (backup.is_string()) names << QString::fromStdString(PrintableText(backup.get<std::string>()));
+    if (backup.is_string()) names << QString::fromStdString(texts::PrintableText(backup.get<std::string>()));
   return names.join(QStringLiteral(", "));
 }
 

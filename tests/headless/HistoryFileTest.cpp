@@ -69,7 +69,7 @@ TEST_F(HistoryFile, ALineCutShortByACrashIsSkippedAndTheNextRecordStartsOnItsOwn
   const auto records = ReadHistory(path, &skipped);
   ASSERT_EQ(records.size(), 2u);
   EXPECT_EQ(skipped, 1);
-  EXPECT_EQ(records[1]["terminal"], "B");
+  EXPECT_EQ(records[0]["terminal"], "B");  // newest first
 }
 
 TEST_F(HistoryFile, AFullDiskIsReportedAndNothingIsLeftHalfWritten) {

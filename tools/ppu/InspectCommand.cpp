@@ -56,7 +56,7 @@ int Run(const std::vector<std::string>& argv) {
   const PpuLoadStatus status = LoadPpuPackageDetailed(path, package.get(), &catalogError);
   if (status != PpuLoadStatus::Accepted) {
     // The parser's message may quote a byte of the catalog as it stands.
-    const std::string reason = PrintableText(PpuLoadStatusText(status, catalogError));
+    const std::string reason = texts::PrintableText(PpuLoadStatusText(status, catalogError));
     // A catalog that was read may say why: a member of another type passed over.
     const nlohmann::ordered_json ignored = CatalogIgnoredReport(*package);
     if (json) {
@@ -64,7 +64,7 @@ int Run(const std::vector<std::string>& argv) {
       if (status == PpuLoadStatus::CatalogNotJson) {
         report["catalogError"] = {{"line", catalogError.line},
                                   {"column", catalogError.column},
-                                  {"message", PrintableText(catalogError.message)}};
+                                  {"message", texts::PrintableText(catalogError.message)}};
       }
       if (!ignored.empty()) report["catalogIgnored"] = ignored;
       std::printf("%s\n", Dump(report).c_str());

@@ -123,11 +123,11 @@ const char* Label(const std::string& key) {
 
 void Line(std::ostringstream& out, const std::string& key, const Json& value) {
   // A package's texts reach the terminal escaped: no control character moves the cursor.
-  std::string text = value.is_string() ? PrintableText(value.get<std::string>()) : value.dump();
+  std::string text = value.is_string() ? texts::PrintableText(value.get<std::string>()) : value.dump();
   if (value.is_array()) {
     text.clear();
     for (const Json& item : value)
-      text += (text.empty() ? "" : ", ") + PrintableText(item.get<std::string>());
+      text += (text.empty() ? "" : ", ") + texts::PrintableText(item.get<std::string>());
     if (text.empty()) text = "(none)";
   }
   if (value.is_null()) text = "(none)";
@@ -141,7 +141,7 @@ Json CatalogIgnoredReport(const PpuPackage& package) {
   Json notes = Json::array();
   if (!package.catalogEntry) return notes;
   for (const std::string& note : CatalogShapeNotes(package.catalogEntry->data))
-    notes.push_back(PrintableText(note));
+    notes.push_back(texts::PrintableText(note));
   return notes;
 }
 
@@ -190,8 +190,9 @@ std::string RenderInspectText(const Json& report) {
   const size_t parts = report["installationList"].size();
   out << "Installation list (" << parts << (parts == 1 ? " part" : " parts") << ", in installation order):\n";
   for (const Json& part : report["installationList"]) {
-    out << "  " << part["position"].dump() << ". " << PrintableText(part["name"].get<std::string>()) << " ("
-        << PrintableText(part["type"].get<std::string>()) << ", " << part["size"].dump() << " bytes)\n";
+    out << "  " << part["position"].dump() << ". " << texts::PrintableText(part["name"].get<std::string>())
+        << " (" << texts::PrintableText(part["type"].get<std::string>()) << ", " << part["size"].dump()
+        << " bytes)\n";
     for (const auto& [key, value] : part["header"].items()) Line(out, key, value);
     if (part["dfuSuffix"].is_null()) {
       out << "    DFU suffix: none\n";

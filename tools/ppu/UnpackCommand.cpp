@@ -139,8 +139,8 @@ int Run(const std::vector<std::string>& argv) {
   PpuCatalogError catalogError;
   const PpuLoadStatus status = LoadPpuPackageDetailed(path, package.get(), &catalogError);
   if (status != PpuLoadStatus::Accepted) {
-    return Failure(
-        kName, PrintableText(path) + " rejected: " + PrintableText(PpuLoadStatusText(status, catalogError)));
+    return Failure(kName, texts::PrintableText(path) +
+                              " rejected: " + texts::PrintableText(PpuLoadStatusText(status, catalogError)));
   }
 
   std::vector<std::pair<std::string, const std::vector<uint8_t>*>> files{
@@ -148,23 +148,24 @@ int Run(const std::vector<std::string>& argv) {
   std::set<std::string> names{"catalog.json"};
   for (const PpuEntryNode* node = package->entries.get(); node != nullptr; node = node->next.get()) {
     const std::string& name = node->entry->Name();
-    if (!SafeName(name)) return Failure(kName, "refused part name \"" + PrintableText(name) + "\"");
+    if (!SafeName(name)) return Failure(kName, "refused part name \"" + texts::PrintableText(name) + "\"");
     if (!names.insert(name).second)
-      return Failure(kName, "two files of the package would be named \"" + PrintableText(name) + "\"");
+      return Failure(kName, "two files of the package would be named \"" + texts::PrintableText(name) + "\"");
     files.emplace_back(name, &node->entry->data);
   }
 
   struct stat st {};
   const bool existing = stat(dir.c_str(), &st) == 0;
-  if (existing && !S_ISDIR(st.st_mode)) return Failure(kName, PrintableText(dir) + ": not a folder");
-  if (!existing && errno != ENOENT) return Failure(kName, PrintableText(dir) + ": " + std::strerror(errno));
+  if (existing && !S_ISDIR(st.st_mode)) return Failure(kName, texts::PrintableText(dir) + ": not a folder");
+  if (!existing && errno != ENOENT)
+    return Failure(kName, texts::PrintableText(dir) + ": " + std::strerror(errno));
   // A name already taken in the folder stops the run before anything is written.
   if (existing) {
     const Folder folder(dir);
-    if (folder.fd() < 0) return Failure(kName, PrintableText(dir) + ": " + std::strerror(errno));
+    if (folder.fd() < 0) return Failure(kName, texts::PrintableText(dir) + ": " + std::strerror(errno));
     for (const auto& file : files) {
       if (fstatat(folder.fd(), file.first.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
-        return Failure(kName, PrintableText(dir + "/" + file.first) + ": exists already");
+        return Failure(kName, texts::PrintableText(dir + "/" + file.first) + ": exists already");
     }
   }
   Staging staging;
@@ -175,9 +176,9 @@ int Run(const std::vector<std::string>& argv) {
     if (!ok) error = dir + "/" + error;
   }
   if (ok) ok = existing ? staging.MoveInto(dir, &error) : staging.BecomeFolder(dir, &error);
-  if (!ok) return Failure(kName, PrintableText(error));
+  if (!ok) return Failure(kName, texts::PrintableText(error));
   for (size_t i = 1; i < files.size(); ++i)
-    std::printf("%s\n", PrintableText(dir + "/" + files[i].first).c_str());
+    std::printf("%s\n", texts::PrintableText(dir + "/" + files[i].first).c_str());
   return kExitOk;
 }
 
