@@ -108,8 +108,10 @@ TEST_F(Backup, ShortLastBlockAndEmptyFirmware) {
     DfuDeviceConfig c;
     c.firmware = Pattern(size, 3);
     Rig rig(c);
-    ASSERT_EQ(rig.Install(Pattern(100), path.c_str()).status, 0) << size;
-    EXPECT_EQ(ReadFile(path), Pattern(size, 3)) << size;
+    // A file of its own for each: a backup never replaces an earlier one.
+    const std::string file = path + "." + std::to_string(size);
+    ASSERT_EQ(rig.Install(Pattern(100), file.c_str()).status, 0) << size;
+    EXPECT_EQ(ReadFile(file), Pattern(size, 3)) << size;
   }
 }
 
