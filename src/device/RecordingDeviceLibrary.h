@@ -32,6 +32,10 @@ class RecordingDeviceLibrary : public DeviceLibrary {
   DeviceEventSource& Events() override { return m_inner.Events(); }
   bool LastTerminalStatus(uint8_t* status) override;
   TerminalResetResult ReturnToRuntimeMode(const char* deviceId, uint32_t idLength) override;
+  // Not recorded: a question to this machine's locks, not a call that reaches the terminal.
+  std::optional<int> TerminalBusyBy(const char* deviceId, uint32_t idLength) override {
+    return m_inner.TerminalBusyBy(deviceId, idLength);
+  }
 
  private:
   DeviceLibrary& m_inner;

@@ -1,6 +1,7 @@
 #include "headless/CliList.h"
 
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 
 #include "device/TerminalIdentity.h"
@@ -13,6 +14,7 @@ namespace {
 
 struct TerminalLine {
   std::string id, model, firmware, loader, mode, product;
+  std::optional<int> busyBy;  // the process of another program updating it
 };
 
 // "4.7.1" for a three-part value, "3.12" for a BCD word, "-" for none.
@@ -31,6 +33,7 @@ TerminalLine Describe(DeviceLibrary& library, const std::string& id, const std::
   uint32_t fw = 0, loader = 0, model = 0;
   uint16_t word = 0;
   uint8_t info[kDeviceInfoSize] = {};
+  line.busyBy = library.TerminalBusyBy(deviceId, kDeviceIdLength);
   if (library.GetwBCDDeviceFWVersion(deviceId, kDeviceIdLength, &fw, &loader, &model, &word, info) == 0) {
     line.firmware = VersionText(fw);
     line.loader = VersionText(loader);
@@ -74,10 +77,13 @@ int ListAttachedTerminals(DeviceLibrary& library, const WizardSettings& settings
                            {"firmware", t.firmware},
                            {"loader", t.loader},
                            {"mode", t.mode},
-                           {"product", t.product}});
+                           {"product", t.product},
+                           {"busyBy", t.busyBy ? nlohmann::json(*t.busyBy) : nlohmann::json(nullptr)}});
     else
-      std::fprintf(out, "%-16s  %-5s  %-8s  %-8s  %-8s  %s\n", t.id.c_str(), t.model.c_str(),
-                   t.firmware.c_str(), t.loader.c_str(), t.mode.c_str(), t.product.c_str());
+      std::fprintf(
+          out, "%-16s  %-5s  %-8s  %-8s  %-8s  %s%s\n", t.id.c_str(), t.model.c_str(), t.firmware.c_str(),
+          t.loader.c_str(), t.mode.c_str(), t.product.c_str(),
+          t.busyBy ? ("  (busy: being updated by process " + std::to_string(*t.busyBy) + ")").c_str() : "");
   }
   if (json)
     std::fprintf(out, "%s\n",

@@ -9,8 +9,10 @@
 #include <tuple>
 
 #include "device/RecordingDeviceLibrary.h"
+#include "device/TerminalIdentity.h"
 #include "headless/CliGuard.h"
 #include "package/PackageLoader.h"
+#include "texts/HostTexts.h"
 #include "wizard/ControlIds.h"
 #include "wizard/ZOZIUpgradeDlg.h"
 
@@ -58,16 +60,17 @@ std::string PackageFileProblem(const std::string& path) {
 // before the terminal is touched.
 class CliLibrary : public RecordingDeviceLibrary {
  public:
-  CliLibrary(DeviceLibrary& inner, Sink sink, std::function<void()> beforeStart)
+  CliLibrary(DeviceLibrary& inner, Sink sink, std::function<bool()> beforeStart)
       : RecordingDeviceLibrary(inner, std::move(sink)), m_beforeStart(std::move(beforeStart)) {}
   uint32_t RAVDeviceFirmwareUpgrade(const char* deviceId, uint32_t idLength, const PpuEntry* entry,
                                     const char* backupPath) override {
-    m_beforeStart();
+    // Refused only while the watchdog ends the process: the terminal stays untouched.
+    if (!m_beforeStart()) return UPG_ERR_HOST;
     return RecordingDeviceLibrary::RAVDeviceFirmwareUpgrade(deviceId, idLength, entry, backupPath);
   }
 
  private:
-  std::function<void()> m_beforeStart;
+  std::function<bool()> m_beforeStart;
 };
 
 class CliRun {
@@ -80,7 +83,8 @@ class CliRun {
         m_host(clock, options.json, io.out, io.err),
         m_guard(io.bounds.callMs, ::fileno(options.json ? io.out : io.err), GuardLines(), io.watchdog),
         m_library(
-            inner, [this](const LibraryCall& call) { OnCall(call); }, [this] { m_guard.SetWriting(true); }),
+            inner, [this](const LibraryCall& call) { OnCall(call); },
+            [this] { return m_guard.BeginWriting(); }),
         m_dlg(m_host, m_library, settings) {
     if (io.wait) m_host.SetWait(io.wait);
     m_host.SetHeartbeat([this] { m_guard.Beat(); });
@@ -95,6 +99,9 @@ class CliRun {
   void AnnounceBackup(const nlohmann::json& backup);
   int Finish(int code, const std::string& outcome, const std::string& reason = {});
   int ChooseTerminal();
+  // Exit 10 with the message when another program is updating the terminal (always after a
+  // start the lock refused); -1 when it is free.
+  int RefuseIfBusy(const std::string& id, bool refusedAtStart = false);
   int ChoosePackage();
   int FollowParts();
   bool Ended() const;
@@ -127,6 +134,7 @@ class CliRun {
   uint64_t m_partDeadlineMs = 0;
   int m_interruptsSeen = 0;
   bool m_stopRequested = false;
+  bool m_busyAtStart = false;  // the start found the terminal's lock taken
 };
 
 CliGuard::Lines CliRun::GuardLines() {
@@ -151,6 +159,7 @@ void CliRun::OnCall(const LibraryCall& call) {
     m_host.AnnouncePart();
     m_host.SetPhase("initialisation");  // not the verification of the part before any more
   }
+  if (call.name == "RAVDeviceFirmwareUpgrade" && call.result == UPG_ERR_TERMINAL_BUSY) m_busyAtStart = true;
   if (call.name == "RAVDeviceFirmwareUpgrade" && call.result == 0) {
     ++m_starts;
     m_lastChangeMs = now;
@@ -239,11 +248,22 @@ int CliRun::ChooseTerminal() {
                   "terminal " + m_options.device + " is not attached. " +
                       (attached.empty() ? "No terminal is attached." : "Attached terminals:" + attached));
   }
+  if (int code = RefuseIfBusy(m_host.ListCell(row, 2)); code >= 0) return code;
   m_host.Say("Terminal: " + m_host.ListCell(row, 1) + " (" + m_host.ListCell(row, 2) + ")");
   m_host.SelectRow(row);
   m_dlg.OnDeviceListItemChanged(true);
   m_dlg.OnNext();
   return -1;
+}
+
+int CliRun::RefuseIfBusy(const std::string& id, bool refusedAtStart) {
+  char deviceId[kDeviceIdLength + 1] = {};
+  id.copy(deviceId, kDeviceIdLength);
+  std::optional<int> holder = m_library.TerminalBusyBy(deviceId, kDeviceIdLength);
+  if (!holder && !refusedAtStart) return -1;
+  const std::string text = texts::TerminalBusyText(texts::LanguageFromOffset(m_dlg.m_langOffset),
+                                                   UpperCopy(id), holder.value_or(0));
+  return Finish(kCliTerminalBusy, "terminal busy", text);
 }
 
 int CliRun::ChoosePackage() {
@@ -275,6 +295,7 @@ int CliRun::ChoosePackage() {
     m_host.Say("This terminal cannot upload its firmware: no backup is made.");
   }
   // The checks and the start run within Next; a refused start has shown its message.
+  if (m_starts == 0 && m_busyAtStart) return RefuseIfBusy(m_options.device, true);
   if (m_starts == 0 && Interrupted()) return Finish(kCliInterrupted, "interrupted", kNothingWritten);
   if (m_starts == 0) return Finish(kCliNotStarted, "not started");
   return -1;

@@ -54,6 +54,13 @@ EntryResultRule LookupEntryResult(uint32_t code) {
     case UPG_ERR_FILE_CRC: return Message(150);
     case UPG_ERR_CATALOG_VERSION:
     case UPG_ERR_FIRMWARE_FORMAT: return Reaction(EntryMessage::Text);
+    case UPG_ERR_TERMINAL_BUSY: {
+      // Nothing reached the terminal: back to the terminal page, another one may be chosen.
+      EntryResultRule rule = Reaction(EntryMessage::TerminalBusy);
+      rule.returnPage = 0;
+      rule.hideNotice = true;
+      return rule;
+    }
     default: return Message(151);
   }
 }

@@ -17,6 +17,7 @@ enum class EntryMessage {
   ProductMismatchNotice,  // ShowProductMismatchNotice
   VersionMismatchNotice,  // ShowVersionMismatchNotice
   Text,                   // a text message (catalog version, firmware format)
+  TerminalBusy,           // another program is updating the terminal (RefuseBusyTerminal)
 };
 
 struct EntryResultRule {

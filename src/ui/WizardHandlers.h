@@ -29,6 +29,8 @@ class WizardHandlers {
     return {};
   }
   virtual void OnRowMenu(int row) { (void)row; }
+  // The window was closed while Cancel is disabled, or a stop signal arrived.
+  virtual void OnStopRequest(bool signal) { (void)signal; }
 };
 
 // Forwards every call to the wizard dialog.
@@ -49,6 +51,7 @@ class DlgHandlers : public WizardHandlers {
   void OnSysCommand(unsigned commandId) override;
   std::string RowMenuText(int row) override;
   void OnRowMenu(int row) override;
+  void OnStopRequest(bool signal) override;
 
  private:
   ZOZIUpgradeDlg& m_dlg;

@@ -336,6 +336,7 @@ uint32_t SimDeviceLibrary::RAVDeviceFirmwareUpgrade(const char* deviceId, uint32
   Advance();
   Terminal* t = Find(deviceId, idLength);
   if (t == nullptr) return UPG_ERR_DEVICE_REMOVED;
+  if (t->spec.busyBy != 0) return UPG_ERR_TERMINAL_BUSY;
   if (t->startCursor < t->spec.startCodes.size()) {
     const uint32_t code = t->spec.startCodes[t->startCursor++];
     if (code != 0) return code;

@@ -4,6 +4,7 @@
 // success notice is shown; a status the terminal's table does not know is explained; and
 // the recovery of a terminal that a killed installation left in DFU mode, with
 // zozi-upgrade itself.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -201,9 +202,15 @@ TEST_F(RecoveryStory, KilledDownloadIsListedInDfuModeResetAndInstalledAfterwards
   ASSERT_EQ(host->ListRowCount(), 1);
   EXPECT_EQ(dlg->ResetMenuText(0), "");  // in run-time mode: nothing to offer
 
-  // 1. The installation stops dead in the middle of the download, as if killed.
+  // 1. The installation stops dead in the middle of the download, as if killed. A frozen run
+  // still holds the terminal's lock; a killed one would have let it go with its process, so
+  // this one keeps its lock in a folder of its own.
+  const std::string killedLocks = dir + "/killed-locks";
+  ASSERT_EQ(::mkdir(killedLocks.c_str(), 0700), 0);
+  ::setenv("ZOZI_UPGRADE_LOCK_DIR", killedLocks.c_str(), 1);
   const int pid = StartProgram(ZOZI_UPGRADE_PATH, Cli({"--device", config.serial, "--package", package}),
                                dir + "/killed.log", true);
+  ::unsetenv("ZOZI_UPGRADE_LOCK_DIR");
   ASSERT_GT(pid, 0);
   auto pausing = [](DfuDeviceEngine& e) { return e.State() == dfu::kDnBusy && e.DnloadBlocks().size() == 4; };
   for (int i = 0; i < 30000 && !Engine(pausing); ++i)
