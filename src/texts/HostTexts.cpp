@@ -61,6 +61,13 @@ const std::vector<HostTextEntry>& HostTextEntries() {
        "Une partie est en cours d'écriture sur l'appareil. L'arrêter maintenant pourrait rendre l'appareil "
        "inutilisable : la fenêtre se fermera dès que cette partie sera terminée, et aucune autre partie ne "
        "sera installée."},
+      {HostText::NoTerminalFound,
+       "No terminal found. Check that the terminal is connected by USB, switched on and in its stationary "
+       "mode. Terminals appear here as soon as they are plugged in.",
+       "Kein Gerät gefunden. Prüfen Sie, ob das Gerät per USB angeschlossen, eingeschaltet und im "
+       "stationären Betrieb ist. Geräte erscheinen hier, sobald sie angeschlossen werden.",
+       "Aucun appareil trouvé. Vérifiez que l'appareil est connecté par USB, allumé et en mode "
+       "stationnaire. Les appareils apparaissent ici dès qu'ils sont branchés."},
   };
   return kEntries;
 }

@@ -24,6 +24,7 @@ enum class HostText {
   TerminalBusy,
   MaySleep,
   ClosesAfterPart,
+  NoTerminalFound,
 };
 
 struct HostTextEntry {

@@ -31,6 +31,8 @@ class WizardHandlers {
   virtual void OnRowMenu(int row) { (void)row; }
   // The window was closed while Cancel is disabled, or a stop signal arrived.
   virtual void OnStopRequest(bool signal) { (void)signal; }
+  // The line an empty terminal list shows in itself (empty: none).
+  virtual std::string EmptyListText() { return {}; }
 };
 
 // Forwards every call to the wizard dialog.
@@ -52,6 +54,7 @@ class DlgHandlers : public WizardHandlers {
   std::string RowMenuText(int row) override;
   void OnRowMenu(int row) override;
   void OnStopRequest(bool signal) override;
+  std::string EmptyListText() override;
 
  private:
   ZOZIUpgradeDlg& m_dlg;
