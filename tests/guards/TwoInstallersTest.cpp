@@ -17,7 +17,9 @@ std::string BusyLine(pid_t holder) {
 }
 
 TEST(TwoInstallers, ExactlyOneInstallsTheOtherIsRefusedWithTheHolder) {
-  WizardFolder folder;
+  // A PIN dialogue of a second: the first run still writes when the second, started together
+  // with it, reaches the terminal, however slowly the machine starts processes.
+  WizardFolder folder(guards_test::QuickTerminal({{"pin", {{{"status", 0}, {"ms", 1000}}}}}));
   for (int round = 0; round < 100; ++round) {
     const pid_t a = folder.Start(folder.Install({"--json"}), "a");
     const pid_t b = folder.Start(folder.Install({"--json"}), "b");
