@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <new>
 
+#include "package/DfuSuffix.h"
 #include "package/PackageKeys.h"
 
 namespace {
@@ -29,9 +30,12 @@ void AdviseHugePages(uint8_t* data, size_t length) {
 
 }  // namespace
 
-bool MemberPlaintext::Start(size_t size) {
+bool MemberPlaintext::Start(size_t size, bool withCrc) {
   m_data.clear();
   m_ok = true;
+  m_crc.reset();
+  if (withCrc) m_crc = DfuCrc(nullptr, 0);
+  m_crcDone = 0;
   // The update may hand out a held-back block with each piece, hence one block of room.
   m_room = size + kBlock;
   try {
@@ -58,11 +62,20 @@ void MemberPlaintext::Add(const uint8_t* cipher, size_t length) {
   size_t written = 0;
   m_ok = m_decryptor->Update(cipher, length, m_data.data() + start, &written);
   m_data.resize(start + written);
+  AdvanceCrc();
+}
+
+void MemberPlaintext::AdvanceCrc() {
+  if (!m_crc || m_data.size() < m_crcDone + 4) return;
+  const size_t end = m_data.size() - 4;
+  m_crc = DfuCrc(m_data.data() + m_crcDone, end - m_crcDone, *m_crc);
+  m_crcDone = end;
 }
 
 std::vector<uint8_t> MemberPlaintext::Finish() {
   m_padded = false;
   if (!m_ok || !m_decryptor) {
+    m_crc.reset();
     m_decryptor.reset();
     m_data.clear();
     return std::move(m_data);
@@ -72,6 +85,7 @@ std::vector<uint8_t> MemberPlaintext::Finish() {
   size_t written = 0;
   m_padded = m_decryptor->Finish(m_data.data() + start, &written);
   m_data.resize(start + written);
+  AdvanceCrc();
   m_decryptor.reset();
   return std::move(m_data);
 }
