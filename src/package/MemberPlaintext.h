@@ -1,7 +1,5 @@
 #pragma once
 // One member's plaintext, decrypted piece by piece straight into the vector that keeps it.
-// Large members get transparent huge pages where the system offers them: their fresh
-// memory then costs one fault per 2 MiB instead of one per 4 KiB.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
