@@ -44,20 +44,32 @@ struct Sample {
   int exitCode = -1;
 };
 
-// Runs a program to its end, its output thrown away; wall time and the child's own CPU
-// time and peak resident size.
+// A child's resident peak as the kernel reports it includes the memory of this program at
+// the fork, so a load child states its own (VmHWM of its address space) on its output.
+constexpr char kPeakLine[] = "peak-kib ";
+
+// Runs a program to its end, its output read and thrown away; wall time, the child's own CPU
+// time and its peak resident size (its own statement where it makes one).
 Sample RunProcess(const std::vector<std::string>& args) {
   const auto start = std::chrono::steady_clock::now();
+  int out[2] = {-1, -1};
+  if (pipe(out) != 0) return {};
   const pid_t pid = fork();
   if (pid == 0) {
-    const int null = open("/dev/null", O_WRONLY);
-    if (null >= 0) dup2(null, STDOUT_FILENO);
+    dup2(out[1], STDOUT_FILENO);
+    close(out[0]);
+    close(out[1]);
     std::vector<char*> argv;
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     execvp(argv[0], argv.data());
     _exit(127);
   }
+  close(out[1]);
+  std::string output;
+  char chunk[4096];
+  for (ssize_t n; (n = read(out[0], chunk, sizeof chunk)) > 0;) output.append(chunk, static_cast<size_t>(n));
+  close(out[0]);
   Sample sample;
   int status = 0;
   struct rusage usage {};
@@ -65,7 +77,9 @@ Sample RunProcess(const std::vector<std::string>& args) {
     sample.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     sample.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    sample.maxRssKib = usage.ru_maxrss;
+    const size_t peak = output.rfind(kPeakLine);
+    sample.maxRssKib =
+        peak == std::string::npos ? usage.ru_maxrss : std::atol(output.c_str() + peak + sizeof kPeakLine - 1);
     sample.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
   return sample;
@@ -142,7 +156,11 @@ int LoadChild(const std::string& package, const std::string& keyFile, const std:
     return 2;
   }
   auto loaded = std::make_unique<PpuPackage>();
-  return LoadPpuPackage(package, loaded.get()) ? 0 : 1;
+  const bool accepted = LoadPpuPackage(package, loaded.get());
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmHWM:", 0) == 0) std::printf("%s%ld\n", kPeakLine, std::atol(line.c_str() + 6));
+  return accepted ? 0 : 1;
 }
 
 std::string MakePackage(const std::string& dir, unsigned mib, const PackageKey& key,
