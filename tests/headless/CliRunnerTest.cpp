@@ -18,41 +18,18 @@
 #include "headless/CliRunner.h"
 #include "headless/ScenarioPackages.h"
 #include "headless/VirtualClock.h"
+#include "support/DemoPackageSpec.h"
 
 namespace {
 
 using nlohmann::json;
 
-json Terminal(json extra = json::object()) {
-  json t = {{"id", "0071000456"},
-            {"description", "VESK 710 M online KVRAX RTM V 4.7.0 V.1.3.0"},
-            {"fw", "4.7.0"},
-            {"loader", "1.3.0"},
-            {"deviceNumber", 12345},
-            {"infoTail", " VESK 710 M online"},
-            {"dfuAttributes", 15},
-            {"firmwareSize", 4096},
-            {"pin", json::array({{{"status", 0}, {"ms", 500}}})}};
-  t.update(extra);
-  return t;
+json Terminal(const json& extra = json::object()) {
+  return test_packages::Terminal710("0071000456", 500, extra);
 }
 
-json Part(const std::string& name, const std::string& type) {
-  return {{"name", name},
-          {"type", type},
-          {"firmware", "4.7.1"},
-          {"loader", "1.3.0"},
-          {"deviceNumber", 12345},
-          {"descriptor", "Cross cert list V1.2.3 pu"},
-          {"suffix", {{"idVendor", "0x2ab7"}}}};
-}
-
-json ThreeParts() {
-  return {{"firmwareVersions", {"4.7.0"}},
-          {"parts",
-           {Part("pretreatment.bin", "Pretreatment"), Part("bootloader.bin", "Bootloader"),
-            Part("crosscert.bin", "Firmware")}}};
-}
+using test_packages::Part;
+using test_packages::ThreeParts;
 
 std::string Slurp(std::FILE* f) {
   std::fflush(f);
