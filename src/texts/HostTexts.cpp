@@ -42,6 +42,13 @@ const std::vector<HostTextEntry>& HostTextEntries() {
       {HostText::ResetNotSupported, "This device backend cannot return terminal %1 to run-time mode.",
        "Dieses Geräte-Backend kann das Gerät %1 nicht in den Laufzeitbetrieb zurückversetzen.",
        "Ce backend ne peut pas remettre l'appareil %1 en mode exécution."},
+      {HostText::CauseTerminalLeftBus,
+       "The terminal was unplugged or left the USB bus during the installation.",
+       "Das Gerät wurde während der Installation vom Computer getrennt oder hat den USB-Bus verlassen.",
+       "L'appareil a été débranché ou a quitté le bus USB pendant l'installation."},
+      {HostText::CauseBackupDiskFull, "No space is left on the disk of the backup file %1.",
+       "Auf dem Datenträger der Sicherungsdatei %1 ist kein Speicherplatz mehr frei.",
+       "Il n'y a plus d'espace libre sur le disque du fichier de sauvegarde %1."},
   };
   return kEntries;
 }

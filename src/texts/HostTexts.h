@@ -1,6 +1,7 @@
 #pragma once
 // Messages of our own host beyond the string table and the notices (which keep their ids
-// and texts): an unknown terminal status, and returning a terminal to run-time mode. One
+// and texts): an unknown terminal status, returning a terminal to run-time mode, and the
+// cause of a failure that a final status names only vaguely. One
 // entry per message in English, German and French; "%1" stands for the argument.
 #include <string>
 #include <vector>
@@ -21,6 +22,8 @@ enum class HostText {
   ResetNotBack,
   ResetInstallRunning,
   ResetNotSupported,
+  CauseTerminalLeftBus,
+  CauseBackupDiskFull,
 };
 
 struct HostTextEntry {

@@ -34,6 +34,7 @@ class SimDeviceLibrary : public DeviceLibrary {
   // A terminal that was left in DFU mode ("inDfuMode") leaves the bus and returns at once,
   // in run-time mode unless its firmware does not start.
   TerminalResetResult ReturnToRuntimeMode(const char* deviceId, uint32_t idLength) override;
+  FailureCause LastFailureCause() override { return m_failureCause; }
 
   // For tests and the transcript: notifications handed back by the wizard so far.
   int ForwardedCount() const { return m_forwarded; }
@@ -92,7 +93,8 @@ class SimDeviceLibrary : public DeviceLibrary {
   bool m_installEndSeen = false;
   bool m_manifested = false;
   std::vector<uint8_t> m_installPart;
-  std::string m_installType;  // catalog type of the entry
+  std::string m_installType;                          // catalog type of the entry
+  FailureCause m_failureCause = FailureCause::kNone;  // of the last installation
   BackupFile m_backup;
 };
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "UmockdevDfuBus.h"
 #include "device/usb/UsbDeviceLibrary.h"
@@ -14,10 +15,12 @@ class UmockdevTest : public ::testing::Test {
       GTEST_SKIP() << "needs the umockdev preload: run through ctest or umockdev-wrapper";
   }
   // The bus first, so it outlives the library's libusb context.
-  void Start(const DfuDeviceConfig& config) {
-    m_bus = std::make_unique<UmockdevDfuBus>(config);
+  void Start(const DfuDeviceConfig& config) { Start(std::vector<DfuDeviceConfig>{config}); }
+  // Several terminals, on ports 1-1, 1-2, ...
+  void Start(const std::vector<DfuDeviceConfig>& configs) {
+    m_bus = std::make_unique<UmockdevDfuBus>(configs);
     std::string error;
-    m_library = CreateUsbDeviceLibrary(config.vendorId, &error);
+    m_library = CreateUsbDeviceLibrary(configs.at(0).vendorId, &error);
     ASSERT_TRUE(m_library) << error;
   }
   void TearDown() override {
