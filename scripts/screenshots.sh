@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Takes the screenshots in docs/screenshots/ under Xvfb: the wizard window at its start in
-# English, German and French (two simulated terminals attached), the welcome notice, the
+# English, German and French (two simulated terminals attached) and in German with none, the welcome notice, the
 # package choice (English) and the About box; then, in English with a real package, the backup
 # choice (page 2), the window during the download and the success notice at the end; with a
 # three-part package on the demo terminal that can upload, the backup pages parts 2 and 3 wait
@@ -42,6 +42,10 @@ for lang in en:0x0409 de:0x0407 fr:0x040C; do
   (cd "$work" && ZOZI_LANGUAGE_ID=${lang#*:} xvfb-run -a -s "-screen 0 1280x1024x24 -dpi 96" \
     "$shots" --out "$out/window-$name.png" --sim "$work/terminals.json" "${extra[@]}")
 done
+
+# No terminal attached, in German: the empty list says so in itself, and what to check.
+(cd "$work" && mkdir -p empty && cd empty && ZOZI_LANGUAGE_ID=0x0407 xvfb-run -a -s "-screen 0 1280x1024x24 -dpi 96" \
+  "$shots" --out "$out/empty-list-de.png")
 
 # The installation: one terminal that can make a backup; the program writes its package into
 # the folder it runs in.

@@ -22,6 +22,7 @@ enum class HostText {
   ResetNotBack,
   ResetInstallRunning,
   ResetNotSupported,
+  NoTerminalFound,
   CauseTerminalLeftBus,
   CauseBackupDiskFull,
 };

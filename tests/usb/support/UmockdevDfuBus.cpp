@@ -15,6 +15,8 @@
 
 namespace {
 
+constexpr const char* kTerminalSys = "/sys/devices/usb1/1-1";
+
 std::string Hex(const std::vector<uint8_t>& bytes) {
   std::string out;
   char b[3];
@@ -40,7 +42,6 @@ struct Resolved {
 
 struct UmockdevDfuBus::Node {
   UmockdevDfuBus* bus = nullptr;
-  size_t port = 0;
   int generation = 0;
   std::string devnode;
   UMockdevIoctlBase* handler = nullptr;
@@ -50,7 +51,7 @@ namespace {
 
 gboolean OnIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer node) {
   auto* n = static_cast<UmockdevDfuBus::Node*>(node);
-  return n->bus->HandleIoctl(client, n->port, n->generation) ? TRUE : FALSE;
+  return n->bus->HandleIoctl(client, n->generation) ? TRUE : FALSE;
 }
 
 }  // namespace
@@ -61,11 +62,16 @@ bool UmockdevPreloaded() {
 }
 
 UmockdevDfuBus::UmockdevDfuBus(DfuDeviceConfig config)
-    : UmockdevDfuBus(std::vector<DfuDeviceConfig>{std::move(config)}) {}
+    : UmockdevDfuBus(std::make_unique<DfuDeviceEngine>(std::move(config), [] {
+        using namespace std::chrono;
+        return static_cast<uint64_t>(
+            duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+      })) {}
 
-UmockdevDfuBus::UmockdevDfuBus(std::vector<DfuDeviceConfig> configs) {
+UmockdevDfuBus::UmockdevDfuBus(std::unique_ptr<EmulatedTerminal> terminal)
+    : m_terminal(std::move(terminal)), m_engine(dynamic_cast<DfuDeviceEngine*>(m_terminal.get())) {
   m_testbed = umockdev_testbed_new();
-  // A root hub, so the terminals have a parent and port paths.
+  // A root hub, so the terminal has a parent and a port path.
   std::vector<uint8_t> hub = {18, 1, 0, 2,    9, 0, 1, 64, 0x6b, 0x1d, 2, 0, 0, 1, 3, 2, 1,    1, 9, 2, 25, 0,
                               1,  1, 0, 0xe0, 0, 9, 4, 0,  0,    1,    9, 0, 0, 0, 7, 5, 0x81, 3, 4, 0, 12};
   const std::string text =
@@ -74,17 +80,9 @@ UmockdevDfuBus::UmockdevDfuBus(std::vector<DfuDeviceConfig> configs) {
       "A: busnum=1\\n\nA: devnum=1\\n\nA: bConfigurationValue=1\\n\nA: speed=480\\n\n" +
       "H: descriptors=" + Hex(hub) + "\n";
   umockdev_testbed_add_from_string(m_testbed, text.c_str(), nullptr);
-  auto clock = [] {
-    using namespace std::chrono;
-    return static_cast<uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
-  };
-  std::lock_guard<std::mutex> lock(m_mutex);
-  for (DfuDeviceConfig& config : configs) {
-    auto port = std::make_unique<Port>();
-    port->engine = std::make_unique<DfuDeviceEngine>(std::move(config), clock);
-    port->sysPath = "/sys/devices/usb1/1-" + std::to_string(m_ports.size() + 1);
-    m_ports.push_back(std::move(port));
-    Add(m_ports.size() - 1);
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    Add();
   }
   m_hub = std::thread([this] { Hub(); });
 }
@@ -94,21 +92,18 @@ UmockdevDfuBus::~UmockdevDfuBus() {
   m_hub.join();
   for (auto& [client, urbs] : m_done)
     for (UMockdevIoctlData* urb : urbs) umockdev_ioctl_data_unref(urb);
-  for (auto& port : m_ports)
-    for (auto& node : port->nodes) {
-      umockdev_testbed_detach_ioctl(m_testbed, node->devnode.c_str(), nullptr);
-      g_object_unref(node->handler);
-    }
+  for (auto& node : m_nodes) {
+    umockdev_testbed_detach_ioctl(m_testbed, node->devnode.c_str(), nullptr);
+    g_object_unref(node->handler);
+  }
   g_object_unref(m_testbed);
 }
 
-void UmockdevDfuBus::Add(size_t index) {
-  Port& port = *m_ports[index];
+void UmockdevDfuBus::Add() {
   ++m_devnum;
   auto node = std::make_unique<Node>();
   node->bus = this;
-  node->port = index;
-  node->generation = static_cast<int>(port.nodes.size());
+  node->generation = static_cast<int>(m_nodes.size());
   char devnode[40];
   std::snprintf(devnode, sizeof devnode, "/dev/bus/usb/001/%03d", m_devnum);
   node->devnode = devnode;
@@ -117,72 +112,76 @@ void UmockdevDfuBus::Add(size_t index) {
   // The handler is in place before the device appears, so an open right after the
   // add event already talks to the engine.
   umockdev_testbed_attach_ioctl(m_testbed, devnode, node->handler, nullptr);
-  const DfuDeviceEngine& engine = *port.engine;
-  const DfuDeviceConfig& c = engine.Config();
-  char ids[160];
-  std::snprintf(ids, sizeof ids, "E: PRODUCT=%x/%x/%x\nE: ID_VENDOR_ID=%04x\nE: ID_MODEL_ID=%04x\n",
-                c.vendorId, engine.ProductId(), engine.BcdDevice(), c.vendorId, engine.ProductId());
-  std::string text = "P: " + port.sysPath.substr(4) + "\nN: " + (devnode + 5) + "\nE: SUBSYSTEM=usb\n" +
+  const EmulatedTerminal& t = *m_terminal;
+  char ids[240];
+  std::snprintf(ids, sizeof ids,
+                "E: PRODUCT=%x/%x/%x\nE: ID_VENDOR_ID=%04x\nE: ID_MODEL_ID=%04x\nA: idVendor=%04x\\n\n"
+                "A: idProduct=%04x\\n\nA: bcdDevice=%04x\\n\n",
+                t.VendorId(), t.ProductId(), t.BcdDevice(), t.VendorId(), t.ProductId(), t.VendorId(),
+                t.ProductId(), t.BcdDevice());
+  std::string text = std::string("P: /devices/usb1/1-1\nN: ") + (devnode + 5) + "\nE: SUBSYSTEM=usb\n" +
                      "E: DEVTYPE=usb_device\nE: DEVNAME=" + devnode +
                      "\nE: BUSNUM=001\nE: DEVNUM=" + std::string(devnode + 17) + "\n" + ids +
                      "A: busnum=1\\n\nA: devnum=" + std::to_string(m_devnum) +
                      "\\n\nA: bConfigurationValue=1\\n\nA: speed=480\\n\n";
-  if (engine.HasSerial()) text += "E: ID_SERIAL_SHORT=" + c.serial + "\nA: serial=" + c.serial + "\\n\n";
-  text += "H: descriptors=" + Hex(engine.Descriptors()) + "\n";
+  const std::string serial = t.Serial();
+  if (!serial.empty()) text += "E: ID_SERIAL_SHORT=" + serial + "\nA: serial=" + serial + "\\n\n";
+  text += "H: descriptors=" + Hex(t.Descriptors()) + "\n";
+  m_description = text;
+  if (m_observer) m_observer->Enumerated(devnode, text);
   GError* error = nullptr;
   if (!umockdev_testbed_add_from_string(m_testbed, text.c_str(), &error)) {
     std::fprintf(stderr, "umockdev: %s\n", error ? error->message : "cannot add the terminal");
     g_clear_error(&error);
   }
-  port.nodes.push_back(std::move(node));
-  port.present = true;
+  m_nodes.push_back(std::move(node));
+  m_present = true;
 }
 
-void UmockdevDfuBus::Remove(size_t index) {
-  Port& port = *m_ports[index];
-  port.present = false;
-  umockdev_testbed_uevent(m_testbed, port.sysPath.c_str(), "remove");
-  umockdev_testbed_remove_device(m_testbed, port.sysPath.c_str());
+void UmockdevDfuBus::Remove() {
+  m_present = false;
+  umockdev_testbed_uevent(m_testbed, kTerminalSys, "remove");
+  umockdev_testbed_remove_device(m_testbed, kTerminalSys);
 }
 
-void UmockdevDfuBus::Unplug(size_t index) {
+void UmockdevDfuBus::Observe(UsbTrafficObserver* observer) {
   std::lock_guard<std::mutex> lock(m_mutex);
-  Port& port = *m_ports.at(index);
-  if (port.unplugged) return;
-  port.unplugged = true;
-  if (port.present) Remove(index);
+  m_observer = observer;
+  if (m_observer && m_present && !m_nodes.empty())
+    m_observer->Enumerated(m_nodes.back()->devnode, m_description);
 }
 
-// Each port on its own: a terminal off the bus does not hold back the others.
+void UmockdevDfuBus::Unplug() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  if (m_unplugged) return;
+  m_unplugged = true;
+  if (m_present) Remove();
+}
+
 void UmockdevDfuBus::Hub() {
   while (!m_stop) {
+    bool leaving = false;
     {
       std::lock_guard<std::mutex> lock(m_mutex);
-      const auto now = std::chrono::steady_clock::now();
-      for (size_t i = 0; i < m_ports.size(); ++i) {
-        Port& port = *m_ports[i];
-        if (port.unplugged) continue;  // pulled: it stays away
-        if (port.present && port.engine->WantsReenumeration()) {
-          Remove(i);
-          port.backAt = now + std::chrono::milliseconds(offBusMs);
-        } else if (!port.present && port.backAt && now >= *port.backAt) {
-          port.backAt.reset();
-          port.engine->Reenumerate();
-          Add(i);
-        }
-      }
+      leaving = !m_unplugged && m_terminal->WantsReenumeration();
+      if (leaving) Remove();
+    }
+    if (leaving) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(offBusMs));
+      std::lock_guard<std::mutex> lock(m_mutex);
+      if (m_unplugged) continue;  // pulled while off the bus: it stays away
+      m_terminal->Reenumerate();
+      Add();
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
 }
 
-bool UmockdevDfuBus::HandleIoctl(UMockdevIoctlClient* client, size_t index, int generation) {
+bool UmockdevDfuBus::HandleIoctl(UMockdevIoctlClient* client, int generation) {
   const gulong request = umockdev_ioctl_client_get_request(client);
   UMockdevIoctlData* arg = umockdev_ioctl_client_get_arg(client);
   std::lock_guard<std::mutex> lock(m_mutex);
-  Port& port = *m_ports[index];
-  DfuDeviceEngine* const engine = port.engine.get();
-  const bool stale = port.unplugged || generation + 1 != static_cast<int>(port.nodes.size());
+  const bool stale = m_unplugged || generation + 1 != static_cast<int>(m_nodes.size());
   switch (request) {
     case USBDEVFS_GET_CAPABILITIES: {
       Resolved d(arg, 0, sizeof(guint32));
@@ -202,11 +201,11 @@ bool UmockdevDfuBus::HandleIoctl(UMockdevIoctlClient* client, size_t index, int 
       umockdev_ioctl_client_complete(client, stale ? -1 : 0, stale ? ENODEV : 0);
       return true;
     case USBDEVFS_RESET:
-      if (!stale) engine->BusReset();
+      if (!stale) m_terminal->BusReset();
       umockdev_ioctl_client_complete(client, stale ? -1 : 0, stale ? ENODEV : 0);
       return true;
     case USBDEVFS_SUBMITURB: {
-      if (stale || engine->WantsReenumeration()) {
+      if (stale || m_terminal->WantsReenumeration()) {
         umockdev_ioctl_client_complete(client, -1, ENODEV);
         return true;
       }
@@ -218,7 +217,13 @@ bool UmockdevDfuBus::HandleIoctl(UMockdevIoctlClient* client, size_t index, int 
       }
       Resolved buf(urbData.p, offsetof(usbdevfs_urb, buffer), urb->buffer_length);
       const UsbSetup setup = ParseSetup(buf.p->data);
-      const int n = setup.length + 8 <= urb->buffer_length ? engine->Control(setup, buf.p->data + 8) : -1;
+      const int n = setup.length + 8 <= urb->buffer_length ? m_terminal->Control(setup, buf.p->data + 8) : -1;
+      if (m_observer) {
+        // OUT data as sent, IN data as answered.
+        const bool in = (setup.requestType & 0x80) != 0;
+        const size_t moved = 8 + (in ? static_cast<size_t>(n < 0 ? 0 : n) : setup.length);
+        m_observer->Exchanged(std::vector<uint8_t>(buf.p->data, buf.p->data + moved), n);
+      }
       urb->status = n < 0 ? -EPIPE : 0;
       urb->actual_length = n < 0 ? 0 : n;  // data bytes, without the setup packet
       m_done[client].push_back(umockdev_ioctl_data_ref(urbData.p));

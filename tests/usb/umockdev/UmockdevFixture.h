@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <vector>
 
 #include "UmockdevDfuBus.h"
 #include "device/usb/UsbDeviceLibrary.h"
@@ -15,12 +14,13 @@ class UmockdevTest : public ::testing::Test {
       GTEST_SKIP() << "needs the umockdev preload: run through ctest or umockdev-wrapper";
   }
   // The bus first, so it outlives the library's libusb context.
-  void Start(const DfuDeviceConfig& config) { Start(std::vector<DfuDeviceConfig>{config}); }
-  // Several terminals, on ports 1-1, 1-2, ...
-  void Start(const std::vector<DfuDeviceConfig>& configs) {
-    m_bus = std::make_unique<UmockdevDfuBus>(configs);
+  void Start(const DfuDeviceConfig& config) {
+    Start(std::make_unique<UmockdevDfuBus>(config), config.vendorId);
+  }
+  void Start(std::unique_ptr<UmockdevDfuBus> bus, uint16_t vendorId) {
+    m_bus = std::move(bus);
     std::string error;
-    m_library = CreateUsbDeviceLibrary(configs.at(0).vendorId, &error);
+    m_library = CreateUsbDeviceLibrary(vendorId, &error);
     ASSERT_TRUE(m_library) << error;
   }
   void TearDown() override {
