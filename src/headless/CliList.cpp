@@ -11,10 +11,6 @@
 
 namespace {
 
-struct TerminalLine {
-  std::string id, model, firmware, loader, mode, product;
-};
-
 // "4.7.1" for a three-part value, "3.12" for a BCD word, "-" for none.
 std::string VersionText(uint32_t value) {
   if (value == 0xFFFFFFFFu) return "-";
@@ -23,8 +19,8 @@ std::string VersionText(uint32_t value) {
   return bcd.substr(1, bcd.size() - 2);
 }
 
-TerminalLine Describe(DeviceLibrary& library, const std::string& id, const std::string& product) {
-  TerminalLine line{id, "-", "-", "-", "run-time", product};
+AttachedTerminal Describe(DeviceLibrary& library, const std::string& id, const std::string& product) {
+  AttachedTerminal line{id, "-", "-", "-", "run-time", product};
   if (UpperCopy(product).find("DFU") != std::string::npos) line.mode = "DFU";
   char deviceId[kDeviceIdLength + 1] = {};
   id.copy(deviceId, kDeviceIdLength);
@@ -47,14 +43,22 @@ TerminalLine Describe(DeviceLibrary& library, const std::string& id, const std::
 
 }  // namespace
 
-int ListAttachedTerminals(DeviceLibrary& library, const WizardSettings& settings, bool json, std::FILE* out,
-                          std::FILE* err) {
+std::vector<AttachedTerminal> AttachedTerminals(DeviceLibrary& library, const WizardSettings& settings) {
   // The wizard's own list: the same terminals the first page offers.
   SteadyClock clock;
-  CliHost host(clock, json, out, err);  // not attached: prints nothing of its own
+  CliHost host(clock, false, stdout, stderr);  // not attached: prints nothing of its own
   ZOZIUpgradeDlg dlg(host, library, settings);
   dlg.FillDeviceList();
-  if (host.ListRowCount() == 0) {
+  std::vector<AttachedTerminal> terminals;
+  for (int row = 0; row < host.ListRowCount(); ++row)
+    terminals.push_back(Describe(library, host.ListCell(row, 2), host.ListCell(row, 1)));
+  return terminals;
+}
+
+int ListAttachedTerminals(DeviceLibrary& library, const WizardSettings& settings, bool json, std::FILE* out,
+                          std::FILE* err) {
+  const std::vector<AttachedTerminal> attached = AttachedTerminals(library, settings);
+  if (attached.empty()) {
     if (json)
       std::fprintf(
           out, "%s\n",
@@ -66,8 +70,7 @@ int ListAttachedTerminals(DeviceLibrary& library, const WizardSettings& settings
   if (!json)
     std::fprintf(out, "%-16s  %-5s  %-8s  %-8s  %-8s  %s\n", "ID", "MODEL", "FIRMWARE", "LOADER", "MODE",
                  "PRODUCT");
-  for (int row = 0; row < host.ListRowCount(); ++row) {
-    const TerminalLine t = Describe(library, host.ListCell(row, 2), host.ListCell(row, 1));
+  for (const AttachedTerminal& t : attached) {
     if (json)
       terminals.push_back({{"id", t.id},
                            {"model", t.model},
