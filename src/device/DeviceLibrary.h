@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "device/FailureCause.h"
+
 struct PpuEntry;
 
 // Result codes shared by the wizard and the library (0xDF55xxxx).
@@ -127,6 +129,8 @@ class DeviceLibrary {
     (void)deviceId, (void)idLength;
     return std::nullopt;
   }
+  // Why the last installation ended with its final status, where the host knows.
+  virtual FailureCause LastFailureCause() { return FailureCause::kNone; }
   // Returns a terminal left in DFU mode (an interrupted installation) to run-time mode
   // when its firmware allows; waits for it with a deadline.
   virtual TerminalResetResult ReturnToRuntimeMode(const char* deviceId, uint32_t idLength) {

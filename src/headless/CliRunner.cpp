@@ -10,7 +10,9 @@
 
 #include "device/RecordingDeviceLibrary.h"
 #include "device/TerminalIdentity.h"
+#include "device/TerminalReset.h"
 #include "headless/CliGuard.h"
+#include "install/EntryResults.h"
 #include "package/PackageLoader.h"
 #include "texts/HostTexts.h"
 #include "wizard/ControlIds.h"
@@ -232,6 +234,15 @@ int CliRun::ChooseTerminal() {
                   [&] { return (row = FindRow(m_host, m_options.device)) >= 0 || Interrupted(); });
   if (Interrupted()) return Finish(kCliInterrupted, "interrupted", kNothingWritten);
   if (row < 0) {
+    // Attached, but left out of the list: its DFU loader tells no versions to check against.
+    for (const ListedTerminal& t : ListAllTerminals(m_library))
+      if (strcasecmp(t.id.c_str(), m_options.device.c_str()) == 0 && DescribesDfuMode(t.description))
+        return Finish(kCliNotStarted, "not started",
+                      "terminal " + t.id + " (" + t.description +
+                          ") runs its DFU loader, which tells neither its firmware version nor its device "
+                          "number: no package can be checked against it there, so none is installed. " +
+                          "zozi-upgrade --cli --reset-terminal " + t.id +
+                          " tries to start its firmware; if that fails, contact the maker's service.");
     std::string attached;
     for (int r = 0; r < m_host.ListRowCount(); ++r)
       attached += "\n  " + m_host.ListCell(r, 2) + "  " + m_host.ListCell(r, 1);
@@ -361,7 +372,9 @@ int CliRun::FollowParts() {
   if (m_stopRequested) return Finish(kCliInterrupted, "interrupted", PartsDone());
   if (m_host.GetText(ctl::kNoticeText).rfind(kUnverifiedText, 0) == 0)
     return Finish(kCliUnverified, "not verifiable");
-  return Finish(kCliFailed, "failed");
+  // The cause where the library knows one the final status names only vaguely.
+  return Finish(kCliFailed, "failed",
+                FailureCauseText(m_dlg.m_failureCause, texts::Language::English, m_dlg.m_backupPath));
 }
 
 }  // namespace

@@ -68,6 +68,13 @@ const std::vector<HostTextEntry>& HostTextEntries() {
        "stationären Betrieb ist. Geräte erscheinen hier, sobald sie angeschlossen werden.",
        "Aucun appareil trouvé. Vérifiez que l'appareil est connecté par USB, allumé et en mode "
        "stationnaire. Les appareils apparaissent ici dès qu'ils sont branchés."},
+      {HostText::CauseTerminalLeftBus,
+       "The terminal was unplugged or left the USB bus during the installation.",
+       "Das Gerät wurde während der Installation vom Computer getrennt oder hat den USB-Bus verlassen.",
+       "L'appareil a été débranché ou a quitté le bus USB pendant l'installation."},
+      {HostText::CauseBackupDiskFull, "No space is left on the disk of the backup file %1.",
+       "Auf dem Datenträger der Sicherungsdatei %1 ist kein Speicherplatz mehr frei.",
+       "Il n'y a plus d'espace libre sur le disque du fichier de sauvegarde %1."},
   };
   return kEntries;
 }

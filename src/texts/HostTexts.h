@@ -1,7 +1,9 @@
 #pragma once
 // Messages of our own host beyond the string table and the notices (which keep their ids
-// and texts): an unknown terminal status, and returning a terminal to run-time mode. One
-// entry per message in English, German and French; "%1" and "%2" stand for the arguments.
+// and texts): an unknown terminal status, returning a terminal to run-time mode, a terminal
+// being updated by another program, and the cause of a failure that a final status names only
+// vaguely. One entry per message in English, German and French; "%1" and "%2" stand for the
+// arguments.
 #include <string>
 #include <vector>
 
@@ -25,6 +27,8 @@ enum class HostText {
   MaySleep,
   ClosesAfterPart,
   NoTerminalFound,
+  CauseTerminalLeftBus,
+  CauseBackupDiskFull,
 };
 
 struct HostTextEntry {

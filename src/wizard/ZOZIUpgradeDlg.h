@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "device/FailureCause.h"
 #include "install/InstallHistory.h"
 #include "package/PpuTypes.h"
 #include "texts/Language.h"
@@ -219,6 +220,7 @@ class ZOZIUpgradeDlg {
   // progress and timers
   int m_installPhase = 255;
   int32_t m_installStatus = 0;
+  FailureCause m_failureCause = FailureCause::kNone;  // of the entry that failed, where the library knows
   unsigned m_statusTimer = 0;
   unsigned m_spinTimer = 0;
   unsigned m_recheckTimer = 0;

@@ -133,6 +133,10 @@ TEST_F(CliRun, EveryRunEndsByItselfWithItsExitCode) {
        "package refused"},
       {"terminal not attached", Terminal({{"attached", false}}), ThreeParts(), "", kCliNoTerminal, 0, 5,
        "0071000456 is not attached"},
+      // In DFU mode with a loader that states no versions: said plainly, nothing started.
+      {"DFU loader tells no versions",
+       Terminal({{"inDfuMode", true}, {"dfuDescription", "VESK 710 M KVRAX DFU"}}), ThreeParts(), "",
+       kCliNotStarted, 0, 5, "runs its DFU loader, which tells neither"},
   };
   for (const CliCase& c : cases) {
     SCOPED_TRACE(c.name);

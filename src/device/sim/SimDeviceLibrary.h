@@ -35,6 +35,7 @@ class SimDeviceLibrary : public DeviceLibrary {
   // in run-time mode unless its firmware does not start.
   TerminalResetResult ReturnToRuntimeMode(const char* deviceId, uint32_t idLength) override;
   std::optional<int> TerminalBusyBy(const char* deviceId, uint32_t idLength) override;
+  FailureCause LastFailureCause() override { return m_failureCause; }
 
   // For tests and the transcript: notifications handed back by the wizard so far.
   int ForwardedCount() const { return m_forwarded; }
@@ -96,7 +97,8 @@ class SimDeviceLibrary : public DeviceLibrary {
   bool m_installEndSeen = false;
   bool m_manifested = false;
   std::vector<uint8_t> m_installPart;
-  std::string m_installType;  // catalog type of the entry
+  std::string m_installType;                          // catalog type of the entry
+  FailureCause m_failureCause = FailureCause::kNone;  // of the last installation
   BackupFile m_backup;
 };
 
