@@ -255,6 +255,9 @@ int CliRun::ChooseTerminal() {
   m_host.SelectRow(row);
   m_dlg.OnDeviceListItemChanged(true);
   m_dlg.OnNext();
+  // Another program may take the terminal between the look above and Next: the wizard then
+  // stays on the terminal page, and the run ends as busy, not as a start that failed.
+  if (m_dlg.m_step == 0) return RefuseIfBusy(m_host.ListCell(row, 2), true);
   return -1;
 }
 
