@@ -33,7 +33,12 @@ class RecordingDeviceLibrary : public DeviceLibrary {
   bool LastTerminalStatus(uint8_t* status) override;
   bool CommittedBackup(std::string* path) override { return m_inner.CommittedBackup(path); }
   void AllowBackupReplacing(const std::string& path) override { m_inner.AllowBackupReplacing(path); }
+  FailureCause LastFailureCause() override;
   TerminalResetResult ReturnToRuntimeMode(const char* deviceId, uint32_t idLength) override;
+  // Not recorded: a question to this machine's locks, not a call that reaches the terminal.
+  std::optional<int> TerminalBusyBy(const char* deviceId, uint32_t idLength) override {
+    return m_inner.TerminalBusyBy(deviceId, idLength);
+  }
 
  private:
   DeviceLibrary& m_inner;

@@ -27,6 +27,7 @@ AttachedTerminal Describe(DeviceLibrary& library, const std::string& id, const s
   uint32_t fw = 0, loader = 0, model = 0;
   uint16_t word = 0;
   uint8_t info[kDeviceInfoSize] = {};
+  line.busyBy = library.TerminalBusyBy(deviceId, kDeviceIdLength);
   if (library.GetwBCDDeviceFWVersion(deviceId, kDeviceIdLength, &fw, &loader, &model, &word, info) == 0) {
     line.firmware = VersionText(fw);
     line.loader = VersionText(loader);
@@ -77,10 +78,13 @@ int ListAttachedTerminals(DeviceLibrary& library, const WizardSettings& settings
                            {"firmware", t.firmware},
                            {"loader", t.loader},
                            {"mode", t.mode},
-                           {"product", t.product}});
+                           {"product", t.product},
+                           {"busyBy", t.busyBy ? nlohmann::json(*t.busyBy) : nlohmann::json(nullptr)}});
     else
-      std::fprintf(out, "%-16s  %-5s  %-8s  %-8s  %-8s  %s\n", t.id.c_str(), t.model.c_str(),
-                   t.firmware.c_str(), t.loader.c_str(), t.mode.c_str(), t.product.c_str());
+      std::fprintf(out, "%-16s  %-5s  %-8s  %-8s  %-8s  %s%s\n", t.id.c_str(), t.model.c_str(),
+                   t.firmware.c_str(), t.loader.c_str(), t.mode.c_str(), t.product.c_str(),
+                   t.busyBy ? ("  (busy: being updated by process " + std::to_string(*t.busyBy) + ")").c_str()
+                            : "");
   }
   if (json)
     std::fprintf(out, "%s\n",

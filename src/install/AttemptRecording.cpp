@@ -5,6 +5,7 @@
 #include "device/DeviceLibrary.h"
 #include "device/RecordingDeviceLibrary.h"
 #include "device/Versions.h"
+#include "install/EntryResults.h"
 #include "wizard/ZOZIUpgradeDlg.h"
 
 namespace {
@@ -79,10 +80,12 @@ void ZOZIUpgradeDlg::RecordVersionsAfter(uint32_t fw, uint32_t loader) {
 void ZOZIUpgradeDlg::RecordAttemptEnd(int failed) {
   if (failed != 0 && m_attempt.Outcome() == AttemptOutcome::NotVerifiable) return;  // said by the re-check
   if (failed != 0) {
+    // What the host knows of the cause goes beside the terminal's vague final status.
+    const std::string cause = FailureCauseText(m_failureCause, texts::Language::English, m_backupPath);
     m_attempt.End(AttemptOutcome::Failed,
                   m_installStatus != 0 ? std::to_string(m_installStatus) : "versions differ",
                   m_installStatus != 0 ? "the terminal ended part " + m_attempt.PartText() + " with status " +
-                                             std::to_string(m_installStatus)
+                                             std::to_string(m_installStatus) + (cause.empty() ? "" : ". " + cause)
                                        : "the versions read back differ from those of the package");
     return;
   }

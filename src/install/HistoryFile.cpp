@@ -9,11 +9,11 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <map>
 
 #include "texts/HistoryTexts.h"
 #include "texts/PrintableText.h"
+#include <sstream>
 
 namespace {
 
@@ -67,7 +67,9 @@ bool AppendHistoryRecord(const std::string& path, const nlohmann::json& record, 
     *error = "cannot create the folder of " + path + ": " + std::strerror(errno);
     return false;
   }
-  LockedFile file{::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600)};
+  // Not waiting on a FIFO put in its place.
+  LockedFile file{
+      ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600)};
   const int fd = file.fd;
   if (fd < 0) {
     *error = "cannot open " + path + ": " + std::strerror(errno);
@@ -107,7 +109,20 @@ std::vector<nlohmann::json> ReadHistory(const std::string& path, int* skipped) {
   std::vector<nlohmann::json> records;
   std::map<std::string, size_t> byAttempt;
   if (skipped != nullptr) *skipped = 0;
-  std::ifstream in(path);
+  // Read through an open that does not wait, and only from a regular file.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  struct stat st {};
+  std::string text;
+  if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    char buf[65536];
+    for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) != 0;) {
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) break;
+      text.append(buf, static_cast<size_t>(n));
+    }
+  }
+  if (fd >= 0) ::close(fd);
+  std::istringstream in(text);
   std::string line;
   while (std::getline(in, line)) {
     if (line.empty()) continue;

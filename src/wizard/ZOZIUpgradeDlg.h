@@ -8,6 +8,7 @@
 #include <string>
 
 #include "install/InstallAttempt.h"
+#include "device/FailureCause.h"
 #include "install/InstallHistory.h"
 #include "package/PpuTypes.h"
 #include "texts/Language.h"
@@ -115,6 +116,12 @@ class ZOZIUpgradeDlg {
   // DFU mode and no installation runs.
   std::string ResetMenuText(int row) const;
   void OnResetTerminal(int row);  // returns it to run-time mode and says how it went
+  // The window was closed during a part, or a stop signal arrived (install/StopRequest.cpp):
+  // ends the wizard now while no part is being written, else once the part has ended.
+  void OnStopRequest(bool signal);
+  void CloseAtSafePoint(int failed);
+  // Says so and returns true when another program is updating the chosen terminal.
+  bool RefuseBusyTerminal();
 
   // --- texts and notices (texts/) ---
   std::string LoadString(int englishId) const;  // adds m_langOffset
@@ -173,6 +180,7 @@ class ZOZIUpgradeDlg {
   bool m_stopAfterPart = false;
   // The facts of the current attempt; the history, the CLI and its JSON are views of it.
   InstallAttempt m_attempt;
+  bool m_closeAfterPart = false;  // the window ends once the part being written has ended
   InstallHistory m_history;
 
   // terminal identity and versions
@@ -220,6 +228,7 @@ class ZOZIUpgradeDlg {
   // progress and timers
   int m_installPhase = 255;
   int32_t m_installStatus = 0;
+  FailureCause m_failureCause = FailureCause::kNone;  // of the entry that failed, where the library knows
   unsigned m_statusTimer = 0;
   unsigned m_spinTimer = 0;
   unsigned m_recheckTimer = 0;

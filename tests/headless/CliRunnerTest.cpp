@@ -18,26 +18,16 @@
 #include "device/sim/SimDeviceLibrary.h"
 #include "headless/CliRunner.h"
 #include "headless/ScenarioPackages.h"
-#include "support/DemoPackageSpec.h"
 #include "headless/VirtualClock.h"
 #include "install/HistoryFile.h"
+#include "support/DemoPackageSpec.h"
 
 namespace {
 
 using nlohmann::json;
 
-json Terminal(json extra = json::object()) {
-  json t = {{"id", "0071000456"},
-            {"description", "VESK 710 M online KVRAX RTM V 4.7.0 V.1.3.0"},
-            {"fw", "4.7.0"},
-            {"loader", "1.3.0"},
-            {"deviceNumber", 12345},
-            {"infoTail", " VESK 710 M online"},
-            {"dfuAttributes", 15},
-            {"firmwareSize", 4096},
-            {"pin", json::array({{{"status", 0}, {"ms", 500}}})}};
-  t.update(extra);
-  return t;
+json Terminal(const json& extra = json::object()) {
+  return test_packages::Terminal710("0071000456", 500, extra);
 }
 
 using test_packages::Part;
@@ -145,6 +135,10 @@ TEST_F(CliRun, EveryRunEndsByItselfWithItsExitCode) {
        "package refused"},
       {"terminal not attached", Terminal({{"attached", false}}), ThreeParts(), "", kCliNoTerminal, 0, 5,
        "0071000456 is not attached"},
+      // In DFU mode with a loader that states no versions: said plainly, nothing started.
+      {"DFU loader tells no versions",
+       Terminal({{"inDfuMode", true}, {"dfuDescription", "VESK 710 M KVRAX DFU"}}), ThreeParts(), "",
+       kCliNotStarted, 0, 5, "runs its DFU loader, which tells neither"},
   };
   for (const CliCase& c : cases) {
     SCOPED_TRACE(c.name);

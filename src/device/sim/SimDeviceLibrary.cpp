@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -92,7 +93,6 @@ SimDeviceLibrary::SimDeviceLibrary(SimConfig config, const Clock& clock)
     t.id = t.spec.id;
     t.present = t.spec.attached;
     t.dfuMode = t.spec.inDfuMode;
-    if (t.spec.firmware.empty()) t.spec.firmware = FirmwareImage(t.spec.id, t.spec.firmwareSize);
     if (t.spec.instance.empty()) {
       char instance[48];
       std::snprintf(instance, sizeof instance, "5&%08x&0&%zu", Fnv1a(t.spec.id), i + 1);
@@ -158,6 +158,7 @@ void SimDeviceLibrary::Plug(uint64_t atMs, size_t terminal, bool present, bool d
   if (present && t.pulled) return;
   const bool transferring = m_install && m_installTerminal == terminal && !m_manifested && !m_installEndSeen;
   if (!present && byUser && transferring && !m_install->Aborted()) {
+    m_failureCause = FailureCause::kTerminalLeftBus;
     m_install->Abort(kStatusHostTimeout);
     DropCourse();
   }
@@ -187,7 +188,8 @@ void SimDeviceLibrary::OnMilestone(const SimTimedMilestone& m) {
     case SimMilestone::LeaveRuntime: Plug(m.atMs, index, false, false, false); break;
     case SimMilestone::ArriveDfu: Plug(m.atMs, index, true, true, false); break;
     case SimMilestone::BackupDone:
-      if (!m_backup.Write(t.spec.firmware.data(), t.spec.firmware.size()) || !m_backup.Commit(nullptr)) {
+      if (!m_backup.Write(Firmware(t).data(), Firmware(t).size()) || !m_backup.Commit(nullptr)) {
+        if (errno == ENOSPC || errno == EDQUOT) m_failureCause = FailureCause::kBackupDiskFull;
         m_backup.Discard();
         FailInstallation(m.atMs, kStatusHostState);
       } else {
@@ -230,6 +232,11 @@ void SimDeviceLibrary::ApplyPart(Terminal& t) {
   if (versions.fw && m_installPart.size() > kDfuSuffixLength)
     t.spec.firmware.assign(m_installPart.begin(), m_installPart.end() - kDfuSuffixLength);
   t.spec.description = RewriteDescribedVersions(t.spec.description, t.spec.fw, t.spec.loader);
+}
+
+const std::vector<uint8_t>& SimDeviceLibrary::Firmware(Terminal& t) {
+  if (t.spec.firmware.empty()) t.spec.firmware = FirmwareImage(t.spec.id, t.spec.firmwareSize);
+  return t.spec.firmware;
 }
 
 int SimDeviceLibrary::FindIndex(const std::string& id) const {
@@ -338,6 +345,7 @@ uint32_t SimDeviceLibrary::RAVDeviceFirmwareUpgrade(const char* deviceId, uint32
   Advance();
   Terminal* t = Find(deviceId, idLength);
   if (t == nullptr) return UPG_ERR_DEVICE_REMOVED;
+  if (t->spec.busyBy != 0) return UPG_ERR_TERMINAL_BUSY;
   if (t->startCursor < t->spec.startCodes.size()) {
     const uint32_t code = t->spec.startCodes[t->startCursor++];
     if (code != 0) return code;
@@ -358,6 +366,7 @@ uint32_t SimDeviceLibrary::RAVDeviceFirmwareUpgrade(const char* deviceId, uint32
 
   DropCourse();
   ++m_installCount;
+  m_failureCause = FailureCause::kNone;
   m_installTerminal = static_cast<size_t>(t - m_terminals.data());
   m_installPart = data;
   m_installType = entry->Type();
@@ -369,7 +378,7 @@ uint32_t SimDeviceLibrary::RAVDeviceFirmwareUpgrade(const char* deviceId, uint32
   if (!scripts.empty()) script = scripts[std::min<size_t>(t->installs, scripts.size() - 1)];
   ++t->installs;
   m_install = std::make_unique<SimInstallation>(t->spec, std::move(script), m_clock.NowMs(),
-                                                backup ? t->spec.firmware.size() : 0);
+                                                backup ? Firmware(*t).size() : 0);
   ScheduleCourse(m_install->Milestones());
   return 0;
 }

@@ -36,6 +36,8 @@ class SimDeviceLibrary : public DeviceLibrary {
   TerminalResetResult ReturnToRuntimeMode(const char* deviceId, uint32_t idLength) override;
   bool CommittedBackup(std::string* path) override;
   void AllowBackupReplacing(const std::string& path) override { m_replaceAllowed = path; }
+  std::optional<int> TerminalBusyBy(const char* deviceId, uint32_t idLength) override;
+  FailureCause LastFailureCause() override { return m_failureCause; }
 
   // For tests and the transcript: notifications handed back by the wizard so far.
   int ForwardedCount() const { return m_forwarded; }
@@ -72,6 +74,9 @@ class SimDeviceLibrary : public DeviceLibrary {
   void OnMilestone(const SimTimedMilestone& m);
   void FailInstallation(uint64_t atMs, int32_t status);
   void ApplyPart(Terminal& t);
+  // The terminal's firmware image, made when first asked for (a backup or its size): most
+  // runs never upload, and every terminal would pay for it at each start.
+  const std::vector<uint8_t>& Firmware(Terminal& t);
   Terminal* Find(const char* deviceId, uint32_t idLength);
   int FindIndex(const std::string& id) const;
   std::string ListedDescription(const Terminal& t) const;
@@ -94,7 +99,8 @@ class SimDeviceLibrary : public DeviceLibrary {
   bool m_installEndSeen = false;
   bool m_manifested = false;
   std::vector<uint8_t> m_installPart;
-  std::string m_installType;  // catalog type of the entry
+  std::string m_installType;                          // catalog type of the entry
+  FailureCause m_failureCause = FailureCause::kNone;  // of the last installation
   BackupFile m_backup;
   std::string m_backupCommitted;  // the last installation's backup, once complete
   std::string m_replaceAllowed;   // a file the next backup may replace
@@ -103,6 +109,9 @@ class SimDeviceLibrary : public DeviceLibrary {
 // Reads the simulator object (docs/simulator.md). Null and `error` when it is malformed.
 std::unique_ptr<SimDeviceLibrary> CreateSimDeviceLibrary(const nlohmann::json& terminals, const Clock& clock,
                                                          std::string* error);
-// The same from a file holding the object (or a scenario with it under "terminals").
+// A simulation file larger than this is not one (firmware images are a few hundred KiB).
+constexpr size_t kMaxSimulationFileBytes = 16 * 1024 * 1024;
+// The same from a file holding the object (or a scenario with it under "terminals"); a regular
+// file only, opened without waiting (a FIFO is refused, not waited on).
 std::unique_ptr<SimDeviceLibrary> LoadSimDeviceLibrary(const std::string& path, const Clock& clock,
                                                        std::string* error);

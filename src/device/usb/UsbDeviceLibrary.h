@@ -33,6 +33,7 @@ class UsbDeviceLibrary : public DeviceLibrary {
   bool LastTerminalStatus(uint8_t* status) override;
   bool CommittedBackup(std::string* path) override;
   void AllowBackupReplacing(const std::string& path) override { m_replaceAllowed = path; }
+  FailureCause LastFailureCause() override;
   TerminalResetResult ReturnToRuntimeMode(const char* deviceId, uint32_t idLength) override;
 
   // The last GETSTATUS of the installation and why it failed, for the user.
