@@ -160,7 +160,8 @@ def scratch_setup(work, bin_dir):
     env.pop("WAYLAND_DISPLAY", None)
     with open(os.path.join(ROOT, "data/demo/terminals.json"), encoding="utf-8") as f:
         terminals = json.load(f)
-    terminals["terminals"][0]["id"] = TERMINAL_ID
+    # The examples name the terminal that can upload its firmware: they ask for backups.
+    terminals["terminals"][1]["id"] = TERMINAL_ID
     # The simulated terminals run on the real clock here: no waits beyond what a test allows.
     for terminal in terminals["terminals"]:
         terminal.pop("timing", None)

@@ -175,6 +175,9 @@ int main(int argc, char** argv) {
     if (!cmd.backend.empty()) request.commonArgs.insert(request.commonArgs.end(), {"--backend", cmd.backend});
     if (!cmd.simulationFile.empty())
       request.commonArgs.insert(request.commonArgs.end(), {"--simulation", cmd.simulationFile});
+    // What the technician allowed for the backups holds for every terminal.
+    if (cmd.replaceBackup) request.commonArgs.push_back("--replace-backup");
+    if (cmd.noBackupOk) request.commonArgs.push_back("--no-backup-ok");
     return StartFleet(request, std::move(library), settings.wizard);
   }
   if (cmd.mode == CommandLine::Mode::Cli) {

@@ -57,11 +57,13 @@ void ZOZIUpgradeDlg::RecordPartBegins(const PpuEntry& entry) {
   m_attempt.PartBegins(counter, m_iniFileCount + m_partCount, entry.Name());
 }
 
-void ZOZIUpgradeDlg::RecordStartResult(uint32_t code) {
+void ZOZIUpgradeDlg::RecordStartResult(uint32_t code, const std::string& refusal) {
   m_attempt.PartStartCode(code);
   if (code == UPG_OK || code == UPG_CONTINUE_AT_FIRMWARE) return;
+  std::string reason = "the start of part " + m_attempt.PartText() + " ended with " + HexText(code);
+  if (!refusal.empty()) reason += ": " + refusal;
   m_attempt.End(m_attempt.PartsWritten() > 0 ? AttemptOutcome::Failed : AttemptOutcome::NotStarted,
-                HexText(code), "the start of part " + m_attempt.PartText() + " ended with " + HexText(code));
+                HexText(code), reason);
 }
 
 void ZOZIUpgradeDlg::RecordPartEnd(int32_t status) {
@@ -82,21 +84,28 @@ void ZOZIUpgradeDlg::RecordAttemptEnd(int failed) {
   if (failed != 0) {
     // What the host knows of the cause goes beside the terminal's vague final status.
     const std::string cause = FailureCauseText(m_failureCause, texts::Language::English, m_backupPath);
-    m_attempt.End(AttemptOutcome::Failed,
-                  m_installStatus != 0 ? std::to_string(m_installStatus) : "versions differ",
-                  m_installStatus != 0 ? "the terminal ended part " + m_attempt.PartText() + " with status " +
-                                             std::to_string(m_installStatus) + (cause.empty() ? "" : ". " + cause)
-                                       : "the versions read back differ from those of the package");
+    m_attempt.End(
+        AttemptOutcome::Failed, m_installStatus != 0 ? std::to_string(m_installStatus) : "versions differ",
+        m_installStatus != 0 ? "the terminal ended part " + m_attempt.PartText() + " with status " +
+                                   std::to_string(m_installStatus) + (cause.empty() ? "" : ". " + cause)
+                             : "the versions read back differ from those of the package");
     return;
   }
   m_attempt.PartClosed();
   if (m_partsLeft == 0) {
     m_attempt.End(AttemptOutcome::Success, "0");
   } else if (m_stopAfterPart) {
-    m_attempt.End(AttemptOutcome::Interrupted, "0",
-                  "stopped at a safe point: " + std::to_string(m_attempt.PartsWritten()) + " of " +
-                      std::to_string(m_partCount) + " parts were written");
+    EndAttemptInterrupted();
   }
+}
+
+void ZOZIUpgradeDlg::EndAttemptInterrupted() {
+  // Before the first request that changes the terminal there is nothing to account for:
+  // the attempt is dropped or ends as cancelled when the wizard closes.
+  if (!m_attempt.IsOpen() || !m_attempt.Started()) return;
+  m_attempt.End(AttemptOutcome::Interrupted, "0",
+                "stopped at a safe point: " + std::to_string(m_attempt.PartsWritten()) + " of " +
+                    std::to_string(m_partCount) + " parts were written");
 }
 
 void ZOZIUpgradeDlg::EndHistoryAttempt(AttemptOutcome outcome) {

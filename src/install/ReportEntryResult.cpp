@@ -2,13 +2,34 @@
 #include "device/DeviceLibrary.h"
 #include "install/EntryResults.h"
 #include "texts/Notices.h"
+#include "texts/StringTable.h"
 #include "wizard/ControlIds.h"
 #include "wizard/ZOZIUpgradeDlg.h"
+
+std::string ZOZIUpgradeDlg::StartRefusalText(uint32_t code, const EntryResultRule& rule) const {
+  // In English, as every reason of an attempt: the history and the CLI speak it.
+  const texts::Language english = texts::Language::English;
+  const texts::ContactData contact{m_settings.supportPhoneNumber, m_settings.supportWebAddress};
+  switch (rule.message) {
+    case EntryMessage::String: return LoadString(rule.stringId);
+    case EntryMessage::LoaderVersion: return LoadString(m_dfuMode == 1 ? 137 : 148);
+    case EntryMessage::ProductMismatchNotice:
+      return texts::NoticeFor(texts::NoticeKind::ProductMismatch, english, contact).text;
+    case EntryMessage::VersionMismatchNotice:
+      return texts::NoticeFor(texts::NoticeKind::VersionMismatch, english, contact).text;
+    case EntryMessage::Text:
+      return code == UPG_ERR_CATALOG_VERSION ? texts::CatalogVersionText(english)
+                                             : texts::FirmwareFormatText(english);
+    case EntryMessage::TerminalBusy:
+    case EntryMessage::None: break;
+  }
+  return {};
+}
 
 void ZOZIUpgradeDlg::ReportEntryResult(uint32_t code, PpuEntryNode* node) {
   const EntryResultRule rule = LookupEntryResult(code);
   if (rule.failedStart) ResetAfterFailedStart();
-  RecordStartResult(code);
+  RecordStartResult(code, StartRefusalText(code, rule));
 
   if (code == UPG_OK) {
     StartProgressDisplay();

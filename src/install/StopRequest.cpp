@@ -9,7 +9,7 @@
 void ZOZIUpgradeDlg::OnStopRequest(bool signal) {
   if (m_installPhase != 0) {
     if (!signal) return;  // Cancel is enabled then: the close box is Cancel
-    EndHistoryAttempt("interrupted");
+    EndAttemptInterrupted();
     OnCancel();
     return;
   }
@@ -26,6 +26,6 @@ void ZOZIUpgradeDlg::CloseAtSafePoint(int failed) {
     OnOK();
     return;
   }
-  EndHistoryAttempt("interrupted");
+  EndAttemptInterrupted();
   OnCancel();
 }

@@ -7,14 +7,16 @@
 #include <memory>
 #include <string>
 
-#include "install/InstallAttempt.h"
 #include "device/FailureCause.h"
+#include "install/InstallAttempt.h"
 #include "install/InstallHistory.h"
 #include "package/PpuTypes.h"
 #include "texts/Language.h"
 #include "texts/Notices.h"
 #include "wizard/DialogHost.h"
 #include "wizard/WizardSettings.h"
+
+struct EntryResultRule;
 
 class DeviceLibrary;
 
@@ -102,7 +104,8 @@ class ZOZIUpgradeDlg {
   TerminalVersions VersionsBeforeNow() const;
   void OpenAttempt();  // the package is about to be loaded for the selected terminal
   void RecordPartBegins(const PpuEntry& entry);
-  void RecordStartResult(uint32_t code);
+  void RecordStartResult(uint32_t code, const std::string& refusal);
+  std::string StartRefusalText(uint32_t code, const EntryResultRule& rule) const;
   void RecordPartEnd(int32_t status);
   void RecordVersionsAfter(uint32_t fw, uint32_t loader);  // as the library returned them
   void RecordAttemptEnd(int failed);
@@ -110,6 +113,8 @@ class ZOZIUpgradeDlg {
   void RecordCommittedBackup();
   // Ends an attempt still open with `outcome` (its own when one is pending).
   void EndHistoryAttempt(AttemptOutcome outcome);
+  // A stop signal or the close box ended the installation between parts.
+  void EndAttemptInterrupted();
 
   // --- terminals an interrupted installation left in DFU mode (device/TerminalReset.cpp) ---
   // The entry of the list's context menu for a row: empty unless the row's terminal is in
