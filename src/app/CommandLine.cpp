@@ -17,16 +17,21 @@ bool ParseCommandLine(int argc, char** argv, CommandLine& cmd, std::string* erro
     };
     if (arg == "--help" || arg == "-h") {
       cmd.mode = CommandLine::Mode::Help;
-    } else if (arg == "--version") {
+    } else if (arg == "--version" || arg == "-V") {
       cmd.mode = CommandLine::Mode::Version;
     } else if (arg == "--cli") {
       cmd.mode = CommandLine::Mode::Cli;
-    } else if (arg == "--list") {
+    } else if (arg == "--list" || arg == "-l") {
       cmd.mode = CommandLine::Mode::List;
     } else if (arg == "--history") {
       cmd.mode = CommandLine::Mode::History;
     } else if (arg == "--json") {
       cmd.json = true;
+    } else if (arg == "--quiet" || arg == "-q") {
+      cmd.quiet = true;
+    } else if (arg == "--support-report") {
+      cmd.mode = CommandLine::Mode::SupportReport;
+      if (!value(cmd.supportReport)) return false;
     } else if (arg == "--script") {
       cmd.mode = CommandLine::Mode::Script;
       if (!value(cmd.script)) return false;
@@ -57,6 +62,10 @@ bool ParseCommandLine(int argc, char** argv, CommandLine& cmd, std::string* erro
     *error = "--reset-terminal goes with --cli";
     return false;
   }
+  if (cmd.quiet && cmd.mode != CommandLine::Mode::Cli) {
+    *error = "--quiet goes with --cli";
+    return false;
+  }
   if (cmd.mode == CommandLine::Mode::Cli && cmd.resetTerminal.empty() &&
       (cmd.device.empty() || cmd.package.empty())) {
     *error = "--cli needs --device ID and --package FILE";
@@ -71,20 +80,26 @@ const char* UsageText() {
           "Usage:\n"
           "  zozi-upgrade [--settings FILE] [--backend sim|usb] [--simulation FILE]\n"
           "      the wizard in a window\n"
-          "  zozi-upgrade --cli --device ID --package FILE [--backup FILE] [--json]\n"
+          "  zozi-upgrade --cli --device ID --package FILE [--backup FILE] [--json] [--quiet]\n"
           "               [--settings FILE] [--backend sim|usb] [--simulation FILE]\n"
-          "      the same wizard without a window, answering as a user who confirms;\n"
+          "      the same wizard without a window, answering as a user who confirms; with\n"
+          "      --quiet (-q) only problems and the result line are printed;\n"
           "      with --backup the terminal's image before part 1 goes to FILE, before each\n"
           "      further part to a free name beside it (name-2.ext, name-3.ext, ...); each is named\n"
           "  zozi-upgrade --cli --reset-terminal ID [--json] [--settings FILE] [--backend sim|usb]\n"
           "      returns a terminal left in DFU mode (an interrupted installation) to run-time mode\n"
-          "  zozi-upgrade --list [--json] [--settings FILE] [--backend sim|usb] [--simulation FILE]\n"
-          "      the attached terminals: ID, model, versions, mode\n"
+          "  zozi-upgrade --list | -l [--json] [--settings FILE] [--backend sim|usb] [--simulation FILE]\n"
+          "      the attached terminals: ID, model, versions, mode, whether a backup can be made,\n"
+          "      and whether the terminal can be opened at all (and what to do when not)\n"
           "  zozi-upgrade --history [--json]\n"
           "      every installation attempt, newest first\n"
           "  zozi-upgrade --script FILE [--transcript FILE]\n"
           "      plays a scenario against simulated terminals in virtual time\n"
-          "  zozi-upgrade --help | --version\n"
+          "  zozi-upgrade --support-report FILE [--settings FILE] [--backend sim|usb]\n"
+          "      writes one file for the maker's support: versions, system, settings, the checks\n"
+          "      of the keys, the attached terminals, the last attempts and the last run's log;\n"
+          "      no key's content is in it\n"
+          "  zozi-upgrade --help | --version | -V\n"
           "\n"
           "Progress goes to standard output (a bar on a terminal, a line per 10 % or per second\n"
           "otherwise), messages about problems to standard error; --json prints one JSON object\n"

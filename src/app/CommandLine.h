@@ -3,7 +3,7 @@
 #include <string>
 
 struct CommandLine {
-  enum class Mode { Window, Cli, List, History, Script, Help, Version } mode = Mode::Window;
+  enum class Mode { Window, Cli, List, History, Script, Help, Version, SupportReport } mode = Mode::Window;
   std::string settingsFile;
   std::string backend;         // overrides DeviceBackend
   std::string simulationFile;  // overrides SimulationFile
@@ -11,6 +11,8 @@ struct CommandLine {
   std::string package;         // --cli: package file
   std::string backup;          // --cli: backup file (optional)
   bool json = false;           // --cli, --list, --history: JSON output
+  bool quiet = false;          // --cli: only problems and the result line
+  std::string supportReport;   // --support-report FILE
   std::string resetTerminal;   // --cli --reset-terminal ID: back to run-time mode
   std::string script;          // --script FILE
   std::string transcript;      // --transcript FILE (default: standard output)

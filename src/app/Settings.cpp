@@ -73,7 +73,10 @@ bool LoadSettings(const std::string& extraFile, AppSettings& settings, std::stri
   }
   std::string text;
   for (const std::string& place : places)
-    if (ReadFile(place, text)) ApplySettingsText(text, settings, warnings);
+    if (ReadFile(place, text)) {
+      ApplySettingsText(text, settings, warnings);
+      settings.filesRead.push_back(place);
+    }
   if (extraFile.empty()) return true;
   if (!ReadFile(extraFile, text)) {
     if (error) *error = "cannot read settings file " + extraFile;
@@ -95,5 +98,6 @@ bool LoadSettings(const std::string& extraFile, AppSettings& settings, std::stri
   named.packagePublicKeyFile = resolve(named.packagePublicKeyFile, settings.packagePublicKeyFile);
   named.simulationFile = resolve(named.simulationFile, settings.simulationFile);
   settings = named;
+  settings.filesRead.push_back(extraFile);
   return true;
 }

@@ -57,6 +57,13 @@ enum class TerminalResetResult {
   kNotSupported,    // the backend cannot do it
 };
 
+// Whether a terminal on the bus can be opened at all.
+enum class TerminalAccess {
+  kOpen,
+  kNoRights,    // the system refuses it to this user: no udev rule, or not the user at the seat
+  kUnopenable,  // another reason (held by another driver or program)
+};
+
 // Size of the device information buffer of GetwBCDDeviceFWVersion.
 constexpr size_t kDeviceInfoSize = 130;
 // Length passed with every device id.
@@ -118,6 +125,12 @@ class DeviceLibrary {
   virtual bool LastTerminalStatus(uint8_t* status) {
     (void)status;
     return false;
+  }
+  // Whether a listed terminal can be opened; a terminal the system refuses to this user is
+  // still listed, so the user learns why and what to do instead of missing it.
+  virtual TerminalAccess AccessOf(const char* deviceId, uint32_t idLength) {
+    (void)deviceId, (void)idLength;
+    return TerminalAccess::kOpen;
   }
   // Returns a terminal left in DFU mode (an interrupted installation) to run-time mode
   // when its firmware allows; waits for it with a deadline.

@@ -32,6 +32,7 @@ class RecordingDeviceLibrary : public DeviceLibrary {
   DeviceEventSource& Events() override { return m_inner.Events(); }
   bool LastTerminalStatus(uint8_t* status) override;
   TerminalResetResult ReturnToRuntimeMode(const char* deviceId, uint32_t idLength) override;
+  TerminalAccess AccessOf(const char* deviceId, uint32_t idLength) override;
 
  private:
   DeviceLibrary& m_inner;

@@ -3,17 +3,15 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "device/TerminalAbilities.h"
 #include "device/TerminalIdentity.h"
 #include "device/Versions.h"
 #include "headless/CliExitCodes.h"
 #include "headless/CliHost.h"
+#include "texts/Language.h"
 #include "wizard/ZOZIUpgradeDlg.h"
 
 namespace {
-
-struct TerminalLine {
-  std::string id, model, firmware, loader, mode, product;
-};
 
 // "4.7.1" for a three-part value, "3.12" for a BCD word, "-" for none.
 std::string VersionText(uint32_t value) {
@@ -23,8 +21,9 @@ std::string VersionText(uint32_t value) {
   return bcd.substr(1, bcd.size() - 2);
 }
 
-TerminalLine Describe(DeviceLibrary& library, const std::string& id, const std::string& product) {
-  TerminalLine line{id, "-", "-", "-", "run-time", product};
+AttachedTerminal Describe(DeviceLibrary& library, const std::string& id, const std::string& product) {
+  AttachedTerminal line{id, "-", "-", "-", "run-time", product, "-", ""};
+  line.access = TerminalAccessNote(library, id, texts::LanguageFromId(texts::SystemLanguageId()));
   if (UpperCopy(product).find("DFU") != std::string::npos) line.mode = "DFU";
   char deviceId[kDeviceIdLength + 1] = {};
   id.copy(deviceId, kDeviceIdLength);
@@ -36,6 +35,9 @@ TerminalLine Describe(DeviceLibrary& library, const std::string& id, const std::
     line.loader = VersionText(loader);
     if (model != 0) line.model = std::to_string(model);
   }
+  uint32_t attributes = 0;
+  if (library.GetDFUAttributes(deviceId, kDeviceIdLength, &attributes) == 0)
+    line.backup = CanMakeBackup(attributes) ? "yes" : "no";
   DescribedIdentity identity;
   if (IsDescribedTerminal(product) && IdentifyDescribedTerminal(product, identity)) {
     if (identity.fwVersion3 != 0) line.firmware = VersionText(identity.fwVersion3 | 0x1000000u);
@@ -47,14 +49,34 @@ TerminalLine Describe(DeviceLibrary& library, const std::string& id, const std::
 
 }  // namespace
 
-int ListAttachedTerminals(DeviceLibrary& library, const WizardSettings& settings, bool json, std::FILE* out,
-                          std::FILE* err) {
+std::vector<AttachedTerminal> AttachedTerminals(DeviceLibrary& library, const WizardSettings& settings) {
   // The wizard's own list: the same terminals the first page offers.
   SteadyClock clock;
-  CliHost host(clock, json, out, err);  // not attached: prints nothing of its own
+  CliHost host(clock, false, stdout, stderr);  // not attached: prints nothing of its own
   ZOZIUpgradeDlg dlg(host, library, settings);
   dlg.FillDeviceList();
-  if (host.ListRowCount() == 0) {
+  std::vector<AttachedTerminal> terminals;
+  for (int row = 0; row < host.ListRowCount(); ++row)
+    terminals.push_back(Describe(library, host.ListCell(row, 2), host.ListCell(row, 1)));
+  return terminals;
+}
+
+nlohmann::json AttachedTerminalJson(const AttachedTerminal& t) {
+  return {{"id", t.id},
+          {"model", t.model},
+          {"firmware", t.firmware},
+          {"loader", t.loader},
+          {"mode", t.mode},
+          {"product", t.product},
+          {"backup", t.backup == "-" ? nlohmann::json(nullptr) : nlohmann::json(t.backup == "yes")},
+          {"access", t.access.empty()},
+          {"accessProblem", t.access.empty() ? nlohmann::json(nullptr) : nlohmann::json(t.access)}};
+}
+
+int ListAttachedTerminals(DeviceLibrary& library, const WizardSettings& settings, bool json, std::FILE* out,
+                          std::FILE* err) {
+  const std::vector<AttachedTerminal> attached = AttachedTerminals(library, settings);
+  if (attached.empty()) {
     if (json)
       std::fprintf(
           out, "%s\n",
@@ -64,23 +86,21 @@ int ListAttachedTerminals(DeviceLibrary& library, const WizardSettings& settings
   }
   nlohmann::json terminals = nlohmann::json::array();
   if (!json)
-    std::fprintf(out, "%-16s  %-5s  %-8s  %-8s  %-8s  %s\n", "ID", "MODEL", "FIRMWARE", "LOADER", "MODE",
-                 "PRODUCT");
-  for (int row = 0; row < host.ListRowCount(); ++row) {
-    const TerminalLine t = Describe(library, host.ListCell(row, 2), host.ListCell(row, 1));
+    std::fprintf(out, "%-16s  %-5s  %-8s  %-8s  %-8s  %-6s  %-6s  %s\n", "ID", "MODEL", "FIRMWARE", "LOADER",
+                 "MODE", "BACKUP", "ACCESS", "PRODUCT");
+  for (const AttachedTerminal& t : attached) {
     if (json)
-      terminals.push_back({{"id", t.id},
-                           {"model", t.model},
-                           {"firmware", t.firmware},
-                           {"loader", t.loader},
-                           {"mode", t.mode},
-                           {"product", t.product}});
+      terminals.push_back(AttachedTerminalJson(t));
     else
-      std::fprintf(out, "%-16s  %-5s  %-8s  %-8s  %-8s  %s\n", t.id.c_str(), t.model.c_str(),
-                   t.firmware.c_str(), t.loader.c_str(), t.mode.c_str(), t.product.c_str());
+      std::fprintf(out, "%-16s  %-5s  %-8s  %-8s  %-8s  %-6s  %-6s  %s\n", t.id.c_str(), t.model.c_str(),
+                   t.firmware.c_str(), t.loader.c_str(), t.mode.c_str(), t.backup.c_str(),
+                   t.access.empty() ? "yes" : "no", t.product.c_str());
   }
   if (json)
     std::fprintf(out, "%s\n",
                  nlohmann::json({{"event", "terminals"}, {"terminals", terminals}}).dump().c_str());
+  // What to do about a terminal that cannot be opened, once per terminal, where problems go.
+  for (const AttachedTerminal& t : attached)
+    if (!t.access.empty()) std::fprintf(err, "zozi-upgrade: %s: %s\n", t.id.c_str(), t.access.c_str());
   return 0;
 }

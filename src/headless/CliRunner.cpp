@@ -83,6 +83,7 @@ class CliRun {
             inner, [this](const LibraryCall& call) { OnCall(call); }, [this] { m_guard.SetWriting(true); }),
         m_dlg(m_host, m_library, settings) {
     if (io.wait) m_host.SetWait(io.wait);
+    m_host.SetQuiet(options.quiet);
     m_host.SetHeartbeat([this] { m_guard.Beat(); });
     m_host.Attach(&m_dlg, &m_library.Events());
   }
@@ -94,6 +95,7 @@ class CliRun {
   void OnCall(const LibraryCall& call);
   void AnnounceBackup(const nlohmann::json& backup);
   int Finish(int code, const std::string& outcome, const std::string& reason = {});
+  std::string StartRefusal() const;
   int ChooseTerminal();
   int ChoosePackage();
   int FollowParts();
@@ -121,6 +123,7 @@ class CliRun {
   CliLibrary m_library;
   ZOZIUpgradeDlg m_dlg;
   int m_starts = 0;
+  uint32_t m_lastStartCode = 0;  // the terminal's answer to the last start of a part
   std::tuple<uint32_t, uint32_t, uint32_t, int32_t> m_lastStatus{~0u, ~0u, ~0u, 0};
   uint32_t m_lastPhase = kPhaseInit;
   uint64_t m_lastChangeMs = 0;
@@ -148,6 +151,7 @@ void CliRun::OnCall(const LibraryCall& call) {
   m_guard.Beat();
   const uint64_t now = m_clock.NowMs();
   if (call.name == "RAVDeviceFirmwareUpgrade") {
+    m_lastStartCode = call.result;
     m_host.AnnouncePart();
     m_host.SetPhase("initialisation");  // not the verification of the part before any more
   }
@@ -209,7 +213,7 @@ int CliRun::Finish(int code, const std::string& outcome, const std::string& reas
     m_host.Emit(event);
   } else {
     if (!reason.empty()) m_host.Warn("zozi-upgrade: " + reason);
-    m_host.Say("Result: " + outcome);
+    m_host.SayResult("Result: " + outcome);
   }
   return code;
 }
@@ -276,7 +280,7 @@ int CliRun::ChoosePackage() {
   }
   // The checks and the start run within Next; a refused start has shown its message.
   if (m_starts == 0 && Interrupted()) return Finish(kCliInterrupted, "interrupted", kNothingWritten);
-  if (m_starts == 0) return Finish(kCliNotStarted, "not started");
+  if (m_starts == 0) return Finish(kCliNotStarted, "not started", StartRefusal());
   return -1;
 }
 
@@ -349,7 +353,22 @@ int CliRun::FollowParts() {
   if (m_stopRequested) return Finish(kCliInterrupted, "interrupted", PartsDone());
   if (m_host.GetText(ctl::kNoticeText).rfind(kUnverifiedText, 0) == 0)
     return Finish(kCliUnverified, "not verifiable");
-  return Finish(kCliFailed, "failed");
+  return Finish(kCliFailed, "failed", StartRefusal());
+}
+
+// Why the last part was not started, for standard error: the check that refused it, or
+// the terminal's refusal of the start; empty when it was started.
+std::string CliRun::StartRefusal() const {
+  const std::string part = "part " + m_host.PartText() + " was not started: ";
+  if (const std::optional<PartCheck> check = m_dlg.m_startRefusal) {
+    std::string reason = part + PartCheckRule(*check);
+    if (*check == PartCheck::TargetVersion)
+      reason += " (the part names device number " + std::to_string(m_dlg.m_fileDeviceNumber) +
+                ", the terminal has " + std::to_string(m_dlg.m_deviceNumber) + ")";
+    return reason;
+  }
+  if (m_lastStartCode != 0) return part + "the terminal refused the start (" + HexText(m_lastStartCode) + ")";
+  return {};
 }
 
 }  // namespace

@@ -17,6 +17,7 @@ struct CliOptions {
   std::string package;
   std::string backup;
   bool json = false;
+  bool quiet = false;  // only problems and the result line
 };
 
 // How long an unattended run waits, from the longest waits of the terminal and its host.

@@ -9,8 +9,6 @@
 #include <cstring>
 #include <fstream>
 
-namespace {
-
 bool MakeFolders(const std::string& folder) {
   for (size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
     const std::string part = folder.substr(0, slash);
@@ -18,6 +16,8 @@ bool MakeFolders(const std::string& folder) {
     if (slash == std::string::npos) return true;
   }
 }
+
+namespace {
 
 std::string Field(const nlohmann::json& record, const char* key) {
   const auto it = record.find(key);

@@ -2,6 +2,7 @@
 #include "device/DeviceLibrary.h"
 #include "device/RecordingDeviceLibrary.h"
 #include "install/EntryResults.h"
+#include "install/RunLog.h"
 #include "wizard/ControlIds.h"
 #include "wizard/ZOZIUpgradeDlg.h"
 
@@ -14,6 +15,8 @@ void ZOZIUpgradeDlg::RecordPartBegins(const PpuEntry& entry) {
 }
 
 void ZOZIUpgradeDlg::RecordStartResult(uint32_t code) {
+  runlog::Line("part " + m_host.GetText(ctl::kPartCounter) + ": start " + HexText(code) +
+               (m_startRefusal ? " (" + PartCheckRule(*m_startRefusal) + ")" : ""));
   if (code == UPG_OK) return;
   if (code == UPG_CONTINUE_AT_FIRMWARE) {
     m_history.PartEnds("skipped", "0");
@@ -24,6 +27,7 @@ void ZOZIUpgradeDlg::RecordStartResult(uint32_t code) {
 }
 
 void ZOZIUpgradeDlg::RecordPartEnd(int32_t status) {
+  runlog::Line("part " + m_host.GetText(ctl::kPartCounter) + ": ended with status " + std::to_string(status));
   m_history.PartEnds(status == 0 ? "written" : "failed", std::to_string(status));
 }
 

@@ -21,6 +21,11 @@ enum class HostText {
   ResetNotBack,
   ResetInstallRunning,
   ResetNotSupported,
+  TerminalNoRights,
+  TerminalUnopenable,
+  SupportReportMenuEntry,
+  SupportReportSaved,
+  SupportReportFailed,
 };
 
 struct HostTextEntry {

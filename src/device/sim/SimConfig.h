@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "device/DeviceLibrary.h"
+
 constexpr uint32_t kSimVersionNone = 0xFFFFFFFF;
 
 // One scripted answer of GetwBCDDeviceFWVersion; unset fields take the terminal's values.
@@ -69,8 +71,9 @@ struct SimTerminalSpec {
   std::string serial;    // defaults to the id
   std::string instance;  // instance part of a serial-less interface name
   bool attached = true;
-  bool inDfuMode = false;      // left in its DFU loader (an interrupted installation)
-  bool firmwareStarts = true;  // false: a reset brings the loader back
+  TerminalAccess access = TerminalAccess::kOpen;  // "access": "no rights" as a bus without the udev rule
+  bool inDfuMode = false;                         // left in its DFU loader (an interrupted installation)
+  bool firmwareStarts = true;                     // false: a reset brings the loader back
   size_t firmwareSize = 256 * 1024;
   std::vector<uint8_t> firmware;  // filled from firmwareSize when empty
 

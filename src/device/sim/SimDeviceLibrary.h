@@ -34,6 +34,7 @@ class SimDeviceLibrary : public DeviceLibrary {
   // A terminal that was left in DFU mode ("inDfuMode") leaves the bus and returns at once,
   // in run-time mode unless its firmware does not start.
   TerminalResetResult ReturnToRuntimeMode(const char* deviceId, uint32_t idLength) override;
+  TerminalAccess AccessOf(const char* deviceId, uint32_t idLength) override;
 
   // For tests and the transcript: notifications handed back by the wizard so far.
   int ForwardedCount() const { return m_forwarded; }

@@ -32,6 +32,7 @@ class UsbDeviceLibrary : public DeviceLibrary {
   DeviceEventSource& Events() override { return m_events; }
   bool LastTerminalStatus(uint8_t* status) override;
   TerminalResetResult ReturnToRuntimeMode(const char* deviceId, uint32_t idLength) override;
+  TerminalAccess AccessOf(const char* deviceId, uint32_t idLength) override;
 
   // The last GETSTATUS of the installation and why it failed, for the user.
   UpgradeSnapshot LastUpgrade() const { return m_progress.Snapshot(); }
