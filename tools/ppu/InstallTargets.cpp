@@ -245,6 +245,11 @@ InstallTargets DecideInstallTargets(const PackageFacts& facts) {
   std::vector<std::string> firmwareTaken;
   bool onlyListedLoaders = true;
   for (uint32_t model : KnownTerminalModels()) {
+    // A model the type does not name needs only that word, when the type names a model at all.
+    if (DecideTerminalType(facts.terminalType, model) != 0 && !TerminalTypeProblem(facts.terminalType)) {
+      targets.notOn.emplace_back(model, "the catalog's \"Terminal type\" is \"" + *facts.terminalType + "\"");
+      continue;
+    }
     bool taken = false;
     std::optional<Refusal> modelRefusal;
     for (const ImaginedTerminal& terminal : ImaginedTerminals(facts, model)) {
@@ -261,16 +266,12 @@ InstallTargets DecideInstallTargets(const PackageFacts& facts) {
     }
     if (taken && !targets.model) {
       targets.model = model;
-    } else if (modelRefusal && modelRefusal->check == PartCheck::TerminalType &&
-               !TerminalTypeProblem(facts.terminalType)) {
-      targets.notOn.emplace_back(model, "the catalog's \"Terminal type\" is \"" + *facts.terminalType + "\"");
     } else if (modelRefusal && (!furthest || FurtherThan(*modelRefusal, *furthest))) {
       furthest = modelRefusal;
     }
   }
   if (!targets.model) {
     if (furthest) targets.problems.push_back(RefusalText(facts, *furthest));
-    targets.notOn.clear();  // the problem says it for every model
     return targets;
   }
   targets.conditions.push_back("firmware " + Join(firmwareTaken, " or "));
