@@ -15,7 +15,7 @@ PACKAGES=(
   xvfb xauth x11-apps imagemagick fonts-liberation2 fonts-dejavu-core
   desktop-file-utils appstream dpkg-dev file man-db groff-base lintian
   qt6-translations-l10n
-  time
+  time python3
 )
 
 missing=()

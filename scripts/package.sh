@@ -1,19 +1,23 @@
 #!/usr/bin/env bash
-# Builds the Debian packages in the CI build directory and checks what is in them: every
-# file in its place, the dependencies, the desktop entry, the AppStream metadata, the man
-# pages, and lintian. Exits non-zero on any failure, after a short summary.
-# ZOZI_BUILD_DIR names another, already configured, build directory (default build/ci).
+# Builds the Debian packages and checks what is in them: every file in its place, the
+# dependencies, the desktop entry, the AppStream metadata, the man pages, the maintainer
+# scripts, and lintian (no error, no hardening tag). Exits non-zero on any failure, after a
+# short summary.
+# The packages come from a tree of their own, build/package: only the programs and files
+# that are packaged (no tests, benchmarks or fuzz targets), compiled with the
+# distribution's hardening flags as dpkg-buildflags gives them (fortify, stack protector,
+# relro and bind-now, PIE). The tree is reused when it exists.
+# ZOZI_BUILD_DIR names another build directory for it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-build=${ZOZI_BUILD_DIR:-build/ci}
-if [ ! -f "$build/CMakeCache.txt" ]; then
-  if [ "$build" != build/ci ]; then
-    echo "package.sh: $build is not a configured build directory" >&2
-    exit 1
-  fi
-  cmake --preset ci >/dev/null
-fi
+build=${ZOZI_BUILD_DIR:-build/package}
+flags() { DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get "$1"; }
+cppflags=$(flags CPPFLAGS)
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=None -DZOZI_WERROR=ON \
+  -DZOZI_BUILD_TESTS=OFF -DZOZI_BUILD_BENCH=OFF -DZOZI_FUZZ=OFF -DZOZI_SANITIZE=OFF \
+  -DCMAKE_C_FLAGS="$cppflags $(flags CFLAGS)" -DCMAKE_CXX_FLAGS="$cppflags $(flags CXXFLAGS)" \
+  -DCMAKE_EXE_LINKER_FLAGS="$(flags LDFLAGS)" -DCMAKE_POSITION_INDEPENDENT_CODE=ON >/dev/null
 cmake --build "$build" -j "$(nproc)"
 
 build=$(cd "$build" && pwd)
@@ -136,10 +140,55 @@ grep -q "<release version=\"$version\"" "$root/usr/share/metainfo/de.talvena.zoz
 for name in "${expected[@]}"; do
   deb=${debOf[$name]:-}
   [ -n "$deb" ] || continue
-  if ! lintian --fail-on error --tag-display-limit 0 "$deb" >"$scratch/lintian-$name.out" 2>&1; then
+  if ! lintian --fail-on error --display-info --tag-display-limit 0 "$deb" >"$scratch/lintian-$name.out" 2>&1; then
     fail "lintian $name: $(grep -E '^E:' "$scratch/lintian-$name.out" | tr '\n' ' ')"
   fi
+  # The hardening tags are warnings and notes, so --fail-on does not see them.
+  if grep -E '^[EWI]: .* hardening-' "$scratch/lintian-$name.out" >"$scratch/hardening-$name.out"; then
+    fail "lintian $name: $(tr '\n' ' ' <"$scratch/hardening-$name.out")"
+  fi
   sed 's/^/  lintian: /' "$scratch/lintian-$name.out"
+done
+
+# Maintainer scripts: udev is triggered for the maker's terminals only (never every USB
+# device of the machine), once per installation and once per removal, not again on purge.
+# They run with a stand-in udevadm that logs its arguments, and a stand-in for /run/udev.
+control="$scratch/control"
+dpkg-deb -e "${debOf[zozi-upgrade]:-/dev/null}" "$control" 2>/dev/null || true
+mkdir -p "$scratch/bin" "$scratch/run-udev"
+printf '#!/bin/sh\necho "$*" >>"%s"\n' "$scratch/udevadm.log" >"$scratch/bin/udevadm"
+chmod +x "$scratch/bin/udevadm"
+while read -r expected script args; do
+  if [ ! -f "$control/$script" ]; then
+    fail "zozi-upgrade: no $script"
+    continue
+  fi
+  sed "s#/run/udev#$scratch/run-udev#g" "$control/$script" >"$scratch/$script"
+  : >"$scratch/udevadm.log"
+  # shellcheck disable=SC2086 # the arguments of the table row are words
+  PATH="$scratch/bin:$PATH" sh "$scratch/$script" $args || fail "$script $args: exit status $?"
+  got=$(grep -c '^trigger' "$scratch/udevadm.log" || true)
+  [ "$got" = "$expected" ] || fail "$script $args: $got udev triggers, expected $expected"
+  if grep '^trigger' "$scratch/udevadm.log" | grep -qv -- '--attr-match=idVendor=2ab7'; then
+    fail "$script $args: triggers more than the maker's terminals: $(tr '\n' ' ' <"$scratch/udevadm.log")"
+  fi
+done <<'TABLE'
+1 postinst configure
+0 postinst abort-upgrade 1.0.0-1
+1 postrm remove
+0 postrm purge
+0 postrm upgrade 1.0.0-1
+0 postrm abort-install
+TABLE
+
+# Every link of the shipped documentation leads to a file shipped beside it (pictures
+# included), or out of the package to the web.
+for doc in "$root"/usr/share/doc/zozi-upgrade/*.md; do
+  [ -f "$doc" ] || continue
+  while read -r target; do
+    case $target in http://* | https://* | mailto:* | "#"*) continue ;; esac
+    [ -e "${doc%/*}/${target%%#*}" ] || fail "${doc##*/}: links to ${target}, which is not in the package"
+  done < <(grep -oE '\]\([^)[:space:]]+\)' "$doc" | sed -E 's/^\]\((.*)\)$/\1/')
 done
 
 # Man pages: formatted without warnings, with a NAME section that whatis can read.

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Takes the screenshots in docs/screenshots/ under Xvfb: the wizard window at its start in
-# English, German and French (two simulated terminals attached), the welcome notice, the
+# English, German and French (two simulated terminals attached) and in German with none, the welcome notice, the
 # package choice (English) and the About box; then, in English with a real package, the backup
 # choice (page 2), the window during the download and the success notice at the end; with a
 # three-part package on the demo terminal that can upload, the backup pages parts 2 and 3 wait
@@ -45,13 +45,16 @@ for lang in en:0x0409 de:0x0407 fr:0x040C; do
     "$shots" --out "$out/window-$name.png" --sim "$work/terminals.json" "${extra[@]}")
 done
 
+# No terminal attached, in German: the empty list says so in itself, and what to check.
+(cd "$work" && mkdir -p empty && cd empty && ZOZI_LANGUAGE_ID=0x0407 xvfb-run -a -s "-screen 0 1280x1024x24 -dpi 96" \
+  "$shots" --out "$out/empty-list-de.png")
+
 # In German: a terminal present on the bus that the user may not open (no udev rule), listed
 # with the reason and what to do; and the context menu with the support report.
 cat >"$work/no-access.json" <<'JSON'
 {"terminals": [
   {"id": "0071000123", "description": "VESK 710 M online KVRAX RTM V 4.7.0 V.1.2.0", "fw": "4.7.0", "loader": "1.2.0"},
-  {"id": "0071000456", "description": "VESK 710 M online KVRAX RTM V 4.7.0 V.1.2.0", "fw": "4.7.0", "loader": "1.2.0",
-   "access": "no rights"}
+  {"id": "0071000456", "description": "USB terminal vid_2ab7&pid_0710 (no access)", "access": "no rights"}
 ]}
 JSON
 (cd "$work" && ZOZI_LANGUAGE_ID=0x0407 xvfb-run -a -s "-screen 0 1280x1024x24 -dpi 96" \

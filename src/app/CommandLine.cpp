@@ -1,8 +1,11 @@
 #include "app/CommandLine.h"
 
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "headless/CliExitCodes.h"
+#include "headless/FleetReport.h"
 
 bool ParseCommandLine(int argc, char** argv, CommandLine& cmd, std::string* error) {
   for (int i = 1; i < argc; ++i) {
@@ -44,7 +47,25 @@ bool ParseCommandLine(int argc, char** argv, CommandLine& cmd, std::string* erro
     } else if (arg == "--simulation") {
       if (!value(cmd.simulationFile)) return false;
     } else if (arg == "--device") {
-      if (!value(cmd.device)) return false;
+      std::string id;
+      if (!value(id)) return false;
+      cmd.devices.push_back(id);
+      if (cmd.device.empty()) cmd.device = id;
+    } else if (arg == "--all") {
+      cmd.all = true;
+    } else if (arg == "--model") {
+      if (!value(cmd.model)) return false;
+    } else if (arg == "--jobs") {
+      std::string n;
+      if (!value(n)) return false;
+      char* end = nullptr;
+      errno = 0;
+      const long jobs = std::strtol(n.c_str(), &end, 10);
+      if (n.empty() || *end != '\0' || errno != 0 || jobs < 1 || jobs > 4096) {
+        *error = "--jobs needs a whole number from 1 to 4096";
+        return false;
+      }
+      cmd.jobs = static_cast<int>(jobs);
     } else if (arg == "--package") {
       if (!value(cmd.package)) return false;
     } else if (arg == "--backup") {
@@ -66,9 +87,23 @@ bool ParseCommandLine(int argc, char** argv, CommandLine& cmd, std::string* erro
     *error = "--quiet goes with --cli";
     return false;
   }
+  const bool several = cmd.all || cmd.devices.size() > 1;
+  if ((several || !cmd.model.empty() || cmd.jobs != 0) &&
+      (cmd.mode != CommandLine::Mode::Cli || !cmd.resetTerminal.empty())) {
+    *error = "--all, --model, --jobs and several --device go with --cli --package FILE";
+    return false;
+  }
+  if (cmd.all && !cmd.devices.empty()) {
+    *error = "--all and --device exclude each other";
+    return false;
+  }
+  if (!cmd.model.empty() && !cmd.all) {
+    *error = "--model goes with --all";
+    return false;
+  }
   if (cmd.mode == CommandLine::Mode::Cli && cmd.resetTerminal.empty() &&
-      (cmd.device.empty() || cmd.package.empty())) {
-    *error = "--cli needs --device ID and --package FILE";
+      ((cmd.device.empty() && !cmd.all) || cmd.package.empty())) {
+    *error = "--cli needs --device ID (or --all) and --package FILE";
     return false;
   }
   return true;
@@ -86,6 +121,11 @@ const char* UsageText() {
           "      --quiet (-q) only problems and the result line are printed;\n"
           "      with --backup the terminal's image before part 1 goes to FILE, before each\n"
           "      further part to a free name beside it (name-2.ext, name-3.ext, ...); each is named\n"
+          "  zozi-upgrade --cli --package FILE (--device ID --device ID ... | --all [--model N])\n"
+          "               [--jobs N] [--backup PATTERN] [--json] [--settings FILE] [--backend sim|usb]\n"
+          "      several terminals at once, one run per terminal (--all: every attached terminal in\n"
+          "      run-time mode); --jobs bounds how many run at once; {id} in the backup pattern\n"
+          "      becomes each terminal's ID (backups/{id}.bak); a table of the results ends the run\n"
           "  zozi-upgrade --cli --reset-terminal ID [--json] [--settings FILE] [--backend sim|usb]\n"
           "      returns a terminal left in DFU mode (an interrupted installation) to run-time mode\n"
           "  zozi-upgrade --list | -l [--json] [--settings FILE] [--backend sim|usb] [--simulation FILE]\n"
@@ -106,6 +146,6 @@ const char* UsageText() {
           "per event instead. Ctrl-C before the installation starts ends at once; while a part is\n"
           "written, the run stops once that part has ended.\n"
           "\n") +
-      CliExitCodeTable();
+      CliExitCodeTable() + FleetExitOrderText();
   return text.c_str();
 }

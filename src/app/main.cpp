@@ -11,6 +11,7 @@
 #include "device/usb/LibusbTransport.h"
 #include "headless/CliList.h"
 #include "headless/CliRunner.h"
+#include "headless/FleetStart.h"
 #include "headless/ScenarioRunner.h"
 #include "headless/SupportReport.h"
 #include "headless/TerminalResetRunner.h"
@@ -185,6 +186,16 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "zozi-upgrade: this run is not logged: %s\n", why.c_str());
   if (cmd.mode == CommandLine::Mode::Cli && !cmd.resetTerminal.empty())
     return RunResetTerminal(cmd.resetTerminal, *library, cmd.json, texts::SystemLanguageId(), stdout);
+  if (cmd.Fleet()) {
+    FleetRequest request{cmd.devices, cmd.all, cmd.model, cmd.package, cmd.backup, cmd.jobs, cmd.json, {}};
+    // Each terminal's run reads the same settings and terminals as this one.
+    if (!cmd.settingsFile.empty())
+      request.commonArgs.insert(request.commonArgs.end(), {"--settings", cmd.settingsFile});
+    if (!cmd.backend.empty()) request.commonArgs.insert(request.commonArgs.end(), {"--backend", cmd.backend});
+    if (!cmd.simulationFile.empty())
+      request.commonArgs.insert(request.commonArgs.end(), {"--simulation", cmd.simulationFile});
+    return StartFleet(request, std::move(library), settings.wizard);
+  }
   if (cmd.mode == CommandLine::Mode::Cli) {
     CliOptions options{cmd.device, cmd.package, cmd.backup, cmd.json, cmd.quiet};
     return RunCli(options, *library, clock, settings.wizard);

@@ -15,10 +15,7 @@
 #include "wizard/ControlIds.h"
 #include "wizard/ZOZIUpgradeDlg.h"
 
-namespace {
-
-// UTC with milliseconds, e.g. 2026-12-14T09:41:07.125Z.
-std::string TimeStamp() {
+std::string EventTimeStamp() {
   const auto now = std::chrono::system_clock::now();
   const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
   const auto ms =
@@ -30,6 +27,8 @@ std::string TimeStamp() {
                 tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>(ms));
   return buf;
 }
+
+namespace {
 
 void PollWait(int fd, int ms) {
   struct pollfd pfd {
@@ -72,7 +71,7 @@ std::string CliHost::PartText() const {
 
 void CliHost::Emit(nlohmann::json event) {
   if (m_quiet && event["event"] != "error" && event["event"] != "result") return;
-  nlohmann::json line = {{"event", event["event"]}, {"time", TimeStamp()}};
+  nlohmann::json line = {{"event", event["event"]}, {"time", EventTimeStamp()}};
   const std::string part = PartText();
   line["part"] = part.empty() ? nlohmann::json(nullptr) : nlohmann::json(part);
   line["phase"] = m_phase;

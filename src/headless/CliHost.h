@@ -103,5 +103,8 @@ class CliHost : public MemoryDialogHost {
   std::vector<std::string> m_messages;
 };
 
+// The time of an event: UTC with milliseconds, e.g. 2026-12-14T09:41:07.125Z.
+std::string EventTimeStamp();
+
 // The number in a progress text ("Download: 40 %" -> 40), -1 when it has none.
 int ProgressTextPercent(const std::string& text);

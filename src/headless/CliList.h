@@ -9,8 +9,9 @@
 #include "device/DeviceLibrary.h"
 #include "wizard/WizardSettings.h"
 
+// An attached terminal as --list shows it.
 struct AttachedTerminal {
-  std::string id, model, firmware, loader, mode, product;
+  std::string id, model, firmware, loader, mode, product;  // mode: "run-time" or "DFU"
   std::string backup;  // "yes", "no", or "-" when the library does not say
   std::string access;  // why it cannot be opened and what to do; empty when it can
 };

@@ -45,15 +45,6 @@ int FindRow(const MemoryDialogHost& host, const std::string& id) {
   return -1;
 }
 
-// The package file must be there and readable before the wizard is asked to load it.
-std::string PackageFileProblem(const std::string& path) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return std::strerror(errno);
-  if (!S_ISREG(st.st_mode)) return "not a regular file";
-  if (::access(path.c_str(), R_OK) != 0) return std::strerror(errno);
-  return {};
-}
-
 // The library seen by the wizard: every call is reported, and the guard hears of a start
 // before the terminal is touched.
 class CliLibrary : public RecordingDeviceLibrary {
@@ -372,6 +363,14 @@ std::string CliRun::StartRefusal() const {
 }
 
 }  // namespace
+
+std::string PackageFileProblem(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::strerror(errno);
+  if (!S_ISREG(st.st_mode)) return "not a regular file";
+  if (::access(path.c_str(), R_OK) != 0) return std::strerror(errno);
+  return {};
+}
 
 CliBounds DefaultCliBounds() {
   CliBounds b{};

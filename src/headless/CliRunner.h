@@ -38,5 +38,9 @@ struct CliIo {
   bool watchdog = true;  // a thread that ends the process when a library call never returns
 };
 
+// Why the package file cannot be read (empty when it can): checked before the wizard is
+// asked to load it.
+std::string PackageFileProblem(const std::string& path);
+
 int RunCli(const CliOptions& options, DeviceLibrary& library, const Clock& clock,
            const WizardSettings& settings, const CliIo& io = {});

@@ -42,6 +42,13 @@ const std::vector<HostTextEntry>& HostTextEntries() {
       {HostText::ResetNotSupported, "This device backend cannot return terminal %1 to run-time mode.",
        "Dieses Geräte-Backend kann das Gerät %1 nicht in den Laufzeitbetrieb zurückversetzen.",
        "Ce backend ne peut pas remettre l'appareil %1 en mode exécution."},
+      {HostText::NoTerminalFound,
+       "No terminal found. Check that the terminal is connected by USB, switched on and in its stationary "
+       "mode. Terminals appear here as soon as they are plugged in.",
+       "Kein Gerät gefunden. Prüfen Sie, ob das Gerät per USB angeschlossen, eingeschaltet und im "
+       "stationären Betrieb ist. Geräte erscheinen hier, sobald sie angeschlossen werden.",
+       "Aucun appareil trouvé. Vérifiez que l'appareil est connecté par USB, allumé et en mode "
+       "stationnaire. Les appareils apparaissent ici dès qu'ils sont branchés."},
       {HostText::TerminalNoRights,
        "No access: the system does not let you open this terminal. Either the udev rule for the terminals "
        "is missing (install it as docs/real-terminals.md says, then plug the terminal in again), or you are "

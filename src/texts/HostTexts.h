@@ -21,6 +21,7 @@ enum class HostText {
   ResetNotBack,
   ResetInstallRunning,
   ResetNotSupported,
+  NoTerminalFound,
   TerminalNoRights,
   TerminalUnopenable,
   SupportReportMenuEntry,

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
+#include "ui/TerminalListView.h"
 #include "wizard/ControlIds.h"
 
 namespace {
@@ -44,7 +45,7 @@ std::unique_ptr<QWidget> MakeGroupBox(const ControlSpec& spec, QWidget* parent) 
 }
 
 std::unique_ptr<QWidget> MakeList(QWidget* parent) {
-  auto list = std::make_unique<QTreeWidget>(parent);
+  auto list = std::make_unique<TerminalListView>(parent);
   list->setColumnCount(0);
   list->setRootIsDecorated(false);
   list->setItemsExpandable(false);

@@ -1,3 +1,4 @@
+#include "device/EmptyTerminalList.h"
 #include "ui/WizardHandlers.h"
 #include "wizard/ZOZIUpgradeDlg.h"
 
@@ -40,6 +41,10 @@ void DlgHandlers::OnSysCommand(unsigned commandId) {
 
 std::string DlgHandlers::RowMenuText(int row) {
   return m_dlg.ResetMenuText(row);
+}
+
+std::string DlgHandlers::EmptyListText() {
+  return EmptyTerminalListText(m_dlg.m_step, m_dlg.Host().ListRowCount(), m_dlg.m_langOffset);
 }
 
 void DlgHandlers::OnRowMenu(int row) {

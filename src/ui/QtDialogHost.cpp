@@ -21,6 +21,7 @@
 #include "ui/Artwork.h"
 #include "ui/ControlFactory.h"
 #include "ui/QtTranslations.h"
+#include "ui/TerminalListView.h"
 #include "ui/WizardHandlers.h"
 #include "wizard/ControlIds.h"
 
@@ -80,6 +81,11 @@ void QtDialogHost::ConnectControls() {
     if (row < 0) return {};
     return {m_handlers->RowMenuText(row), [this, row] { Deliver([row](auto& h) { h.OnRowMenu(row); }); }};
   };
+  if (auto* list = qobject_cast<TerminalListView*>(List())) {
+    list->emptyText = [this] {
+      return m_handlers && !m_ended ? QString::fromStdString(m_handlers->EmptyListText()) : QString();
+    };
+  }
 }
 
 QTreeWidget* QtDialogHost::List() const {
@@ -136,6 +142,7 @@ std::string QtDialogHost::GetText(int id) const {
 
 void QtDialogHost::Show(int id, bool visible) {
   if (QWidget* control = m_window->Control(id)) control->setHidden(!visible);
+  if (id == ctl::kNext || id == ctl::kFinish) m_window->ChooseDefaultButton();
 }
 
 // The control's own state, also while the window itself is not yet shown.
@@ -146,6 +153,7 @@ bool QtDialogHost::IsVisible(int id) const {
 
 void QtDialogHost::Enable(int id, bool enabled) {
   if (QWidget* control = m_window->Control(id)) control->setEnabled(enabled);
+  if (id == ctl::kNext || id == ctl::kFinish) m_window->ChooseDefaultButton();
 }
 
 bool QtDialogHost::IsEnabled(int id) const {

@@ -29,6 +29,8 @@ class WizardHandlers {
     return {};
   }
   virtual void OnRowMenu(int row) { (void)row; }
+  // The line an empty terminal list shows in itself (empty: none).
+  virtual std::string EmptyListText() { return {}; }
 };
 
 // Forwards every call to the wizard dialog.
@@ -49,6 +51,7 @@ class DlgHandlers : public WizardHandlers {
   void OnSysCommand(unsigned commandId) override;
   std::string RowMenuText(int row) override;
   void OnRowMenu(int row) override;
+  std::string EmptyListText() override;
 
  private:
   ZOZIUpgradeDlg& m_dlg;

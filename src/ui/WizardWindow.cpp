@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPushButton>
+#include <QTreeWidget>
 #include <utility>
 
 #include "ui/ControlFactory.h"
@@ -34,7 +35,18 @@ WizardWindow::WizardWindow() {
   // (after Next the focus rests on Cancel), and a disabled or hidden Next takes no Enter.
   for (const auto& [id, control] : m_controls)
     if (auto* button = qobject_cast<QPushButton*>(control.get())) button->setAutoDefault(false);
-  if (auto* next = qobject_cast<QPushButton*>(Control(ctl::kNext))) next->setDefault(true);
+  ChooseDefaultButton();
+}
+
+// Next takes Enter while it is shown (even disabled: then Enter does nothing); on the last
+// page, where Next is gone and Finish is offered, Finish takes it.
+void WizardWindow::ChooseDefaultButton() {
+  auto* next = ControlAs<QPushButton>(ctl::kNext);
+  auto* finish = ControlAs<QPushButton>(ctl::kFinish);
+  const bool finishTakesEnter =
+      finish && !finish->isHidden() && finish->isEnabledTo(this) && (!next || next->isHidden());
+  if (next) next->setDefault(!finishTakesEnter);
+  if (finish) finish->setDefault(finishTakesEnter);
 }
 
 // The controls (members) go before the QDialog base, each leaving its parent cleanly.
@@ -72,9 +84,29 @@ void WizardWindow::reject() {
 }
 
 void WizardWindow::contextMenuEvent(QContextMenuEvent* event) {
+  OpenMenu(event->reason() == QContextMenuEvent::Keyboard ? KeyboardMenuPlace() : event->globalPos());
+}
+
+// Where a menu asked for from the keyboard opens: on the current row when the terminal list
+// has the focus (so that the row's own entry is offered, as with the mouse), else on the
+// control that has the focus.
+QPoint WizardWindow::KeyboardMenuPlace() const {
+  QWidget* focus = focusWidget();
+  if (auto* list = ControlAs<QTreeWidget>(ctl::kDeviceList); list && focus == list && list->currentItem()) {
+    const QRect row = list->visualItemRect(list->currentItem());
+    if (list->viewport()->rect().intersects(row))
+      return list->viewport()->mapToGlobal(QPoint(row.left() + row.height(), row.center().y()));
+  }
+  if (focus && isAncestorOf(focus)) return focus->mapToGlobal(focus->rect().center());
+  return mapToGlobal(rect().center());
+}
+
+void WizardWindow::OpenMenu(const QPoint& globalPos) {
+  // The Menu key may come as a key and as a menu request of the platform: one menu at a time.
+  if (m_menuOpen) return;
   QMenu menu(this);
   if (pointerMenuEntry) {
-    auto [text, action] = pointerMenuEntry(event->globalPos());
+    auto [text, action] = pointerMenuEntry(globalPos);
     if (!text.empty()) {
       connect(menu.addAction(QString::fromUtf8(text)), &QAction::triggered, this, action);
       if (!m_menu.empty()) menu.addSeparator();
@@ -86,13 +118,22 @@ void WizardWindow::contextMenuEvent(QContextMenuEvent* event) {
       if (onMenuCommand) onMenuCommand(command);
     });
   }
-  if (!menu.isEmpty()) menu.exec(event->globalPos());
+  if (menu.isEmpty()) return;
+  m_menuOpen = true;
+  menu.exec(globalPos);
+  m_menuOpen = false;
 }
 
-// F1 reaches the window from any control that has no use for it.
+// F1 reaches the window from any control that has no use for it; so do the keys of the
+// context menu, the Menu key and Shift+F10.
 void WizardWindow::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier && !m_menu.empty()) {
     if (onMenuCommand) onMenuCommand(m_menu.front().first);
+    return;
+  }
+  if ((event->key() == Qt::Key_Menu && event->modifiers() == Qt::NoModifier) ||
+      (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier)) {
+    OpenMenu(KeyboardMenuPlace());
     return;
   }
   QDialog::keyPressEvent(event);

@@ -43,12 +43,19 @@ class WizardWindow : public QDialog {
 
   void reject() override;
 
+  // Gives Enter to Next, or to Finish on the last page; called when either changes.
+  void ChooseDefaultButton();
+
  protected:
   void showEvent(QShowEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
+  QPoint KeyboardMenuPlace() const;
+  void OpenMenu(const QPoint& globalPos);
+
+  bool m_menuOpen = false;
   DialogBaseUnits m_units;
   std::map<int, std::unique_ptr<QWidget>> m_controls;
   std::vector<std::pair<unsigned, QString>> m_menu;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "device/DeviceListBuffers.h"
+#include "device/EmptyTerminalList.h"
 #include "support/FakeDeviceLibrary.h"
 #include "support/FakeDialogHost.h"
 #include "wizard/ZOZIUpgradeDlg.h"
@@ -152,6 +153,32 @@ TEST_F(FillDeviceListTest, EmptyListsFromLibrary) {
   dlg.FillDeviceList();
   EXPECT_EQ(library.fills, 1);
   EXPECT_TRUE(host.Rows().empty());
+}
+
+// The line an empty list shows in itself: in the wizard's language, only on the terminal
+// page and only while no row is there.
+TEST_F(FillDeviceListTest, AnEmptyListSaysNoTerminalWasFoundInTheWizardsLanguage) {
+  struct Case {
+    int langOffset;
+    int step;
+    std::vector<std::pair<std::string, std::string>> terminals;
+    std::string expectedStart;
+  };
+  const Case cases[] = {
+      {0, 0, {}, "No terminal found. Check that the terminal is connected by USB"},
+      {98, 0, {}, "Kein Gerät gefunden. Prüfen Sie, ob das Gerät per USB angeschlossen"},
+      {196, 0, {}, "Aucun appareil trouvé. Vérifiez que l'appareil est connecté par USB"},
+      {98, 0, {{"KVRAX VESK 710", "ABC123"}}, ""},
+      {98, 0, {{"VESK 710 DFU", "LOADER01"}}, "Kein Gerät gefunden."},  // a loader is no row
+      {0, 1, {}, ""},
+  };
+  for (const Case& c : cases) {
+    library.terminals = c.terminals;
+    dlg.FillDeviceList();
+    const std::string line = EmptyTerminalListText(c.step, host.ListRowCount(), c.langOffset);
+    EXPECT_EQ(line.substr(0, c.expectedStart.size()), c.expectedStart) << c.langOffset << " " << c.step;
+    EXPECT_EQ(line.empty(), c.expectedStart.empty()) << c.langOffset << " " << c.step;
+  }
 }
 
 TEST_F(FillDeviceListTest, ImplausibleSizeIsNotAllocated) {

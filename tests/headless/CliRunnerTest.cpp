@@ -18,6 +18,7 @@
 #include "headless/CliList.h"
 #include "headless/CliRunner.h"
 #include "headless/ScenarioPackages.h"
+#include "support/DemoPackageSpec.h"
 #include "headless/VirtualClock.h"
 
 namespace {
@@ -38,22 +39,8 @@ json Terminal(json extra = json::object()) {
   return t;
 }
 
-json Part(const std::string& name, const std::string& type) {
-  return {{"name", name},
-          {"type", type},
-          {"firmware", "4.7.1"},
-          {"loader", "1.3.0"},
-          {"deviceNumber", 12345},
-          {"descriptor", "Cross cert list V1.2.3 pu"},
-          {"suffix", {{"idVendor", "0x2ab7"}}}};
-}
-
-json ThreeParts() {
-  return {{"firmwareVersions", {"4.7.0"}},
-          {"parts",
-           {Part("pretreatment.bin", "Pretreatment"), Part("bootloader.bin", "Bootloader"),
-            Part("crosscert.bin", "Firmware")}}};
-}
+using test_packages::Part;
+using test_packages::ThreeParts;
 
 // The package for terminals at another firmware version.
 json ForFirmware(const std::string& version) {

@@ -7,6 +7,14 @@
 
 namespace {
 
+bool Parse(const std::vector<std::string>& args, CommandLine& cmd, std::string* error) {
+  std::vector<std::string> storage = {"zozi-upgrade"};
+  storage.insert(storage.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& s : storage) argv.push_back(s.data());
+  return ParseCommandLine(static_cast<int>(argv.size()), argv.data(), cmd, error);
+}
+
 struct CommandLineCase {
   std::vector<std::string> args;
   bool ok;
@@ -19,7 +27,31 @@ TEST(CommandLine, ModesAndUsageErrors) {
   const CommandLineCase cases[] = {
       {{}, true, M::Window, ""},
       {{"--cli", "--device", "0071000123", "--package", "p.ppu"}, true, M::Cli, ""},
-      {{"--cli", "--device", "0071000123"}, false, M::Cli, "--cli needs --device ID and --package FILE"},
+      {{"--cli", "--device", "0071000123"},
+       false,
+       M::Cli,
+       "--cli needs --device ID (or --all) and --package FILE"},
+      {{"--cli", "--all", "--model", "710", "--jobs", "4", "--package", "p.ppu"}, true, M::Cli, ""},
+      {{"--cli", "--all", "--device", "0071000123", "--package", "p.ppu"},
+       false,
+       M::Cli,
+       "--all and --device exclude each other"},
+      {{"--cli", "--device", "a", "--model", "710", "--package", "p.ppu"},
+       false,
+       M::Cli,
+       "--model goes with --all"},
+      {{"--cli", "--all", "--jobs", "0", "--package", "p.ppu"},
+       false,
+       M::Cli,
+       "--jobs needs a whole number from 1 to 4096"},
+      {{"--cli", "--all", "--jobs", "2x", "--package", "p.ppu"},
+       false,
+       M::Cli,
+       "--jobs needs a whole number from 1 to 4096"},
+      {{"--list", "--all"},
+       false,
+       M::List,
+       "--all, --model, --jobs and several --device go with --cli --package FILE"},
       {{"--cli", "--package"}, false, M::Cli, "option --package needs a value"},
       {{"--list", "--json"}, true, M::List, ""},
       {{"--history"}, true, M::History, ""},
@@ -33,18 +65,33 @@ TEST(CommandLine, ModesAndUsageErrors) {
       {{"--support-report"}, false, M::Window, "option --support-report needs a value"},
   };
   for (const CommandLineCase& c : cases) {
-    std::vector<std::string> storage = {"zozi-upgrade"};
-    storage.insert(storage.end(), c.args.begin(), c.args.end());
-    std::vector<char*> argv;
-    for (std::string& s : storage) argv.push_back(s.data());
     CommandLine cmd;
     std::string error;
-    EXPECT_EQ(ParseCommandLine(static_cast<int>(argv.size()), argv.data(), cmd, &error), c.ok)
-        << c.args.size();
+    EXPECT_EQ(Parse(c.args, cmd, &error), c.ok) << c.args.size();
     if (c.ok)
       EXPECT_EQ(cmd.mode, c.mode);
     else
       EXPECT_EQ(error, c.error);
+  }
+}
+
+TEST(CommandLine, SeveralTerminalsMakeAFleetRun) {
+  struct Case {
+    std::vector<std::string> args;
+    bool fleet;
+    size_t devices;
+  };
+  const Case cases[] = {
+      {{"--cli", "--device", "a", "--package", "p.ppu"}, false, 1},
+      {{"--cli", "--device", "a", "--device", "b", "--package", "p.ppu"}, true, 2},
+      {{"--cli", "--all", "--package", "p.ppu"}, true, 0},
+  };
+  for (const Case& c : cases) {
+    CommandLine cmd;
+    std::string error;
+    ASSERT_TRUE(Parse(c.args, cmd, &error)) << error;
+    EXPECT_EQ(cmd.Fleet(), c.fleet) << c.args.size();
+    EXPECT_EQ(cmd.devices.size(), c.devices);
   }
 }
 

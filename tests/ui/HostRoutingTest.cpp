@@ -6,11 +6,13 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QTreeWidget>
+#include <functional>
 
 #include "support/FakeDeviceLibrary.h"
 #include "ui/QtDialogHost.h"
@@ -30,9 +32,41 @@ class HostRouting : public testing::Test {
     QApplication::sendEvent(&target, &press);
   }
 
+  // The window shown with the menu entries given, and two terminals listed of which the one
+  // in DFU mode, at `dfuRow`, offers its own entry.
+  void ShowTwoTerminals(int dfuRow, const std::vector<std::pair<unsigned, std::string>>& menu) {
+    for (const auto& [command, text] : menu) host.AppendSystemMenuItem(command, text);
+    for (int column = 0; column < 3; ++column) host.ListInsertColumn(column, "c");
+    for (int row = 0; row < 2; ++row)
+      host.ListInsertRow(row, {std::to_string(row + 1),
+                               row == dfuRow ? "VESK 710 M online KVRAX DFU V 1.2.0 V.4.7.0"
+                                             : "VESK 710 M online KVRAX RTM V 4.7.0 V.1.2.0",
+                               row == dfuRow ? "0071000123" : "0071000456"});
+    handlers.rowMenuText = [dfuRow](int row) {
+      return row == dfuRow ? std::string("Return terminal 0071000123") : std::string();
+    };
+    host.Window().show();
+    host.Window().activateWindow();
+    ui_test::ProcessEventsFor(20);
+  }
+  // Notes the entries of each menu that opens into `shown`, then chooses its first entry or
+  // just closes it.
+  void WatchMenus(std::vector<std::string>& shown, bool chooseFirst) {
+    QObject::connect(&m_menuPoll, &QTimer::timeout, [&shown, chooseFirst] {
+      if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+        for (QAction* a : menu->actions())
+          if (!a->isSeparator()) shown.push_back(a->text().toStdString());
+        if (chooseFirst) menu->actions().value(0)->trigger();
+        menu->close();
+      }
+    });
+    m_menuPoll.start(10);
+  }
+
   testing_support::FakeDeviceLibrary library;
   QtDialogHost host{library};
   RecordingHandlers handlers;
+  QTimer m_menuPoll;
 };
 
 TEST_F(HostRouting, ButtonsAndTheCheckBoxReachTheirHandlers) {
@@ -66,24 +100,28 @@ TEST_F(HostRouting, EscapeAndTheCloseBoxCancelOnlyWhileCancelIsEnabled) {
 }
 
 // After Next the focus rests on Cancel; Enter must still mean Next, and nothing at all
-// while Next is disabled or hidden.
-TEST_F(HostRouting, EnterPressesNextOnlyAndNeverCancel) {
+// while Next is disabled, or hidden with no Finish; on the last page (Next gone, Finish
+// offered) it means Finish.
+TEST_F(HostRouting, EnterPressesNextOrOnTheLastPageFinishButNeverCancel) {
   struct Case {
     bool nextEnabled;
     bool nextVisible;
+    bool finishVisible;
     int focus;
     std::vector<std::string> calls;
   };
   const Case cases[] = {
-      {true, true, ctl::kCancel, {"Next"}},
-      {true, true, ctl::kDeviceList, {"Next"}},
-      {false, true, ctl::kCancel, {}},
-      {true, false, ctl::kFinish, {}},
+      {true, true, false, ctl::kCancel, {"Next"}}, {true, true, false, ctl::kDeviceList, {"Next"}},
+      {false, true, false, ctl::kCancel, {}},      {true, false, false, ctl::kCancel, {}},
+      {true, false, true, ctl::kFinish, {"OK"}},   {true, false, true, ctl::kDeviceList, {"OK"}},
+      {false, true, true, ctl::kCancel, {}},
   };
   host.Window().show();
   for (const Case& c : cases) {
     host.Show(ctl::kNext, c.nextVisible);
     host.Enable(ctl::kNext, c.nextEnabled);
+    host.Show(ctl::kFinish, c.finishVisible);
+    host.Enable(ctl::kFinish, c.finishVisible);
     host.Show(c.focus, true);
     host.Enable(c.focus, true);
     host.SetFocus(c.focus);
@@ -245,27 +283,10 @@ TEST_F(HostRouting, TheAboutEntryIsOfferedInTheContextMenuAndOnF1) {
 }
 
 TEST_F(HostRouting, ARowWithAnEntryOffersItAboveTheWindowMenu) {
-  host.AppendSystemMenuItem(ctl::kCmdAbout, "About");
-  for (int column = 0; column < 3; ++column) host.ListInsertColumn(column, "c");
-  host.ListInsertRow(0, {"1", "VESK 710 M online KVRAX DFU V 1.2.0 V.4.7.0", "0071000123"});
-  host.ListInsertRow(1, {"2", "VESK 710 M online KVRAX RTM V 4.7.0 V.1.2.0", "0071000456"});
-  handlers.rowMenuText = [](int row) { return row == 0 ? std::string("Return terminal 0071000123") : ""; };
-  host.Window().show();
-  host.Window().activateWindow();
-  ui_test::ProcessEventsFor(20);
-
+  ShowTwoTerminals(0, {{ctl::kCmdAbout, "About"}});
   auto& list = *host.Window().ControlAs<QTreeWidget>(ctl::kDeviceList);
   std::vector<std::string> shown;
-  QTimer poll;
-  QObject::connect(&poll, &QTimer::timeout, [&] {
-    if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
-      for (QAction* a : menu->actions())
-        if (!a->isSeparator()) shown.push_back(a->text().toStdString());
-      menu->actions().value(0)->trigger();
-      menu->close();
-    }
-  });
-  poll.start(10);
+  WatchMenus(shown, true);
   auto openMenuOn = [&](int row) {
     shown.clear();
     const QPoint at = list.visualItemRect(list.topLevelItem(row)).center();
@@ -279,6 +300,79 @@ TEST_F(HostRouting, ARowWithAnEntryOffersItAboveTheWindowMenu) {
   openMenuOn(1);
   EXPECT_EQ(shown, std::vector<std::string>{"About"});
   EXPECT_EQ(TakeCalls(), std::vector<std::string>{"SysCommand 16"});
+  host.Window().hide();
+}
+
+// The menu opens from the keyboard too, on the current row when the list has the focus: the
+// Menu key and Shift+F10 as keys, and the platform's own request from the keyboard.
+TEST_F(HostRouting, TheContextMenuOpensFromTheKeyboard) {
+  ShowTwoTerminals(1, {{ctl::kCmdAbout, "About"}, {ctl::kCmdAbout + 16, "History…"}});
+  auto& list = *host.Window().ControlAs<QTreeWidget>(ctl::kDeviceList);
+  std::vector<std::string> shown;
+  WatchMenus(shown, false);
+  const std::vector<std::string> windowMenu{"About", "History…"};
+  const std::vector<std::string> rowAndWindowMenu{"Return terminal 0071000123", "About", "History…"};
+  struct Case {
+    const char* how;
+    int focus;
+    int currentRow;
+    std::function<void(QWidget&)> ask;
+    std::vector<std::string> expected;
+  };
+  auto key = [](int code, Qt::KeyboardModifiers modifiers) {
+    return [code, modifiers](QWidget& target) {
+      QKeyEvent press(QEvent::KeyPress, code, modifiers);
+      QApplication::sendEvent(&target, &press);
+    };
+  };
+  auto platform = [](QWidget& target) {
+    const QPoint at = target.rect().center();
+    QContextMenuEvent request(QContextMenuEvent::Keyboard, at, target.mapToGlobal(at));
+    QApplication::sendEvent(&target, &request);
+  };
+  const Case cases[] = {
+      {"Menu key", ctl::kCancel, 1, key(Qt::Key_Menu, Qt::NoModifier), windowMenu},
+      {"Shift+F10", ctl::kCancel, 1, key(Qt::Key_F10, Qt::ShiftModifier), windowMenu},
+      {"Menu key on the list", ctl::kDeviceList, 1, key(Qt::Key_Menu, Qt::NoModifier), rowAndWindowMenu},
+      {"Shift+F10 on the list", ctl::kDeviceList, 1, key(Qt::Key_F10, Qt::ShiftModifier), rowAndWindowMenu},
+      {"Shift+F10 on another row", ctl::kDeviceList, 0, key(Qt::Key_F10, Qt::ShiftModifier), windowMenu},
+      {"platform request on the list", ctl::kDeviceList, 1, platform, rowAndWindowMenu},
+  };
+  for (const Case& c : cases) {
+    shown.clear();
+    list.setCurrentItem(list.topLevelItem(c.currentRow));
+    host.Enable(c.focus, true);
+    host.SetFocus(c.focus);
+    QWidget* focused = host.Window().Control(c.focus);
+    c.ask(*focused);
+    EXPECT_EQ(shown, c.expected) << c.how;
+  }
+  shown.clear();
+  Key(*host.Window().Control(ctl::kCancel), Qt::Key_F10);
+  EXPECT_TRUE(shown.empty()) << "F10 alone is no menu key";
+  host.Window().hide();
+}
+
+// An empty terminal list says so in itself, with the wizard's text; rows replace the line.
+TEST_F(HostRouting, AnEmptyListShowsTheWizardsLineInItself) {
+  for (int column = 0; column < 3; ++column) host.ListInsertColumn(column, "c");
+  host.Window().show();
+  auto& list = *host.Window().ControlAs<QTreeWidget>(ctl::kDeviceList);
+  auto inked = [&list] {  // pixels that are not the list's background
+    const QImage image = list.viewport()->grab().toImage();
+    const QRgb paper = list.palette().color(QPalette::Base).rgb();
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) count += image.pixel(x, y) != paper;
+    return count;
+  };
+  EXPECT_EQ(inked(), 0) << "no text from the wizard: nothing shown";
+  handlers.emptyListText = "No terminal found. Check that the terminal is connected by USB.";
+  EXPECT_GT(inked(), 50);
+  const int withLine = inked();
+  host.ListInsertRow(0, {"1", "VESK", "0071000456"});
+  EXPECT_EQ(host.ListRowCount(), 1) << "the line is no row";
+  EXPECT_LT(inked(), withLine / 2) << "a short row, not the line";
   host.Window().hide();
 }
 

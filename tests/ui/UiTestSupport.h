@@ -45,6 +45,8 @@ class RecordingHandlers : public WizardHandlers {
   std::function<std::string(int)> rowMenuText;  // the list rows' context-menu entries
   std::string RowMenuText(int row) override { return rowMenuText ? rowMenuText(row) : std::string(); }
   void OnRowMenu(int row) override { calls.push_back("RowMenu " + std::to_string(row)); }
+  std::string emptyListText;
+  std::string EmptyListText() override { return emptyListText; }
 };
 
 inline void ProcessEventsFor(int ms) {

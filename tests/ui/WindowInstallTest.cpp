@@ -1,10 +1,12 @@
 // A three-part package installed in the real window on a simulated terminal that can upload:
-// after the package page each part waits on its own page, and one press of Next starts it.
+// after the package page each part waits on its own page, and one press of Next starts it;
+// on the last page Finish has the focus and Enter presses it.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -54,6 +56,7 @@ TEST(WindowInstall, EachPartStartsWithOnePressOfNext) {
   // on it, gets one press, and the part it was pressed for is noted.
   std::vector<int> pressedFor;
   bool finished = false;
+  QWidget* focusAtEnd = nullptr;
   QTimer poll;
   QObject::connect(&poll, &QTimer::timeout, [&] {
     QWidget* modal = QApplication::activeModalWidget();
@@ -61,8 +64,12 @@ TEST(WindowInstall, EachPartStartsWithOnePressOfNext) {
       return box->defaultButton()->click();
     if (modal != nullptr && modal != &window) return;
     if (button(ctl::kFinish)->isVisible()) {
+      if (finished) return;
       finished = true;
-      return host.EndDialog(kDialogOk);
+      focusAtEnd = window.focusWidget();
+      QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+      QApplication::sendEvent(focusAtEnd != nullptr ? focusAtEnd : &window, &enter);
+      return;
     }
     if (dlg.m_step != 2 || !button(ctl::kNext)->isVisible() || !button(ctl::kNext)->isEnabled()) return;
     pressedFor.push_back(dlg.m_partsLeft == 0 ? 1 : dlg.m_partCount - dlg.m_partsLeft + 1);
@@ -79,10 +86,12 @@ TEST(WindowInstall, EachPartStartsWithOnePressOfNext) {
     button(ctl::kNext)->click();  // to the package page
     button(ctl::kNext)->click();  // the package is accepted: page 2 of the first part
   });
-  host.Exec();
+  const int result = host.Exec();
   QDir::setCurrent(before);
 
   EXPECT_TRUE(finished) << "page " << dlg.m_step << ", phase " << dlg.m_installPhase;
+  EXPECT_EQ(result, kDialogOk) << "Enter on the last page presses Finish";
+  EXPECT_EQ(focusAtEnd, button(ctl::kFinish)) << "Space presses the button with the focus";
   EXPECT_EQ(pressedFor, (std::vector<int>{1, 2, 3}));
 }
 

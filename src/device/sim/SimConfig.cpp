@@ -357,6 +357,52 @@ std::array<uint8_t, 130> DeviceInfoWithNumber(uint32_t number, const std::string
   return info;
 }
 
+bool ExpandTerminalCount(const nlohmann::json& terminal, std::vector<nlohmann::json>* copies,
+                         std::string* error) {
+  copies->clear();
+  if (!terminal.is_object() || !terminal.contains("count")) {
+    copies->push_back(terminal);
+    return true;
+  }
+  const nlohmann::json& count = terminal["count"];
+  const nlohmann::json& id = terminal.contains("id") ? terminal["id"] : nlohmann::json();
+  const std::string where =
+      "terminal " + (id.is_string() ? id.get<std::string>() : std::string("?")) + ": count";
+  if (!count.is_number_unsigned() || count.get<uint64_t>() < 1 || count.get<uint64_t>() > 10000) {
+    *error = where + ": a whole number from 1 to 10000";
+    return false;
+  }
+  for (const char* own : {"serial", "idAfterRestart", "instance"})
+    if (terminal.contains(own)) {
+      *error = where + ": each copy needs its own " + own + "; list such terminals one by one";
+      return false;
+    }
+  const std::string first = id.is_string() ? id.get<std::string>() : std::string();
+  size_t digits = first.size();
+  while (digits > 0 && first[digits - 1] >= '0' && first[digits - 1] <= '9') --digits;
+  const size_t width = first.size() - digits;
+  if (width == 0 || width > 18) {
+    *error = where + ": the id must end in 1 to 18 digits, which count up";
+    return false;
+  }
+  const uint64_t start = std::stoull(first.substr(digits));
+  const uint64_t n = count.get<uint64_t>();
+  const std::string last = std::to_string(start + n - 1);
+  if (last.size() > width) {
+    *error = where + ": " + std::to_string(n) + " ids do not fit in " + std::to_string(width) + " digits";
+    return false;
+  }
+  for (uint64_t i = 0; i < n; ++i) {
+    nlohmann::json copy = terminal;
+    copy.erase("count");
+    std::string number = std::to_string(start + i);
+    number.insert(0, width - number.size(), '0');
+    copy["id"] = first.substr(0, digits) + number;
+    copies->push_back(std::move(copy));
+  }
+  return true;
+}
+
 bool ParseSimConfig(const nlohmann::json& json, SimConfig* config, std::string* error) {
   Reader reader;
   *config = SimConfig{};
@@ -385,9 +431,14 @@ bool ParseSimConfig(const nlohmann::json& json, SimConfig* config, std::string* 
     if (reader.error.empty() && !terminals->is_array()) reader.Fail("terminals: not a list");
     if (reader.error.empty())
       for (const auto& t : *terminals) {
-        SimTerminalSpec spec;
-        if (!reader.Terminal(t, &spec)) break;
-        config->terminals.push_back(std::move(spec));
+        std::vector<nlohmann::json> copies;
+        if (!ExpandTerminalCount(t, &copies, &reader.error)) break;
+        for (const nlohmann::json& copy : copies) {
+          SimTerminalSpec spec;
+          if (!reader.Terminal(copy, &spec)) break;
+          config->terminals.push_back(std::move(spec));
+        }
+        if (!reader.error.empty()) break;
       }
   } catch (const std::exception& e) {
     reader.Fail(e.what());

@@ -109,6 +109,12 @@ struct SimConfig {
 
 // Reads the simulator object (or a bare array of terminals). False and `error` on a
 // malformed description; nothing is thrown.
+// A terminal with "count": n stands for n terminals alike, whose ids count up from its
+// own (its trailing digits, their width kept); any other terminal stands for itself.
+// False with `error` for a count that cannot be made.
+bool ExpandTerminalCount(const nlohmann::json& terminal, std::vector<nlohmann::json>* copies,
+                         std::string* error);
+
 bool ParseSimConfig(const nlohmann::json& json, SimConfig* config, std::string* error);
 
 // "4.7.0" as the library reports a three-part version (bit 24 set).

@@ -11,16 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "EmulatedTerminal.h"
 #include "device/usb/DfuProtocol.h"
-
-struct UsbSetup {
-  uint8_t requestType = 0;
-  uint8_t request = 0;
-  uint16_t value = 0;
-  uint16_t index = 0;
-  uint16_t length = 0;
-};
-UsbSetup ParseSetup(const uint8_t* packet);
 
 struct DfuDeviceConfig {
   uint16_t vendorId = 0x2ab7;
@@ -79,27 +71,29 @@ struct DfuDownloadMarks {
   Time backInRuntime;  // back on the bus in run-time mode after it
 };
 
-class DfuDeviceEngine {
+class DfuDeviceEngine : public EmulatedTerminal {
  public:
   explicit DfuDeviceEngine(DfuDeviceConfig config, std::function<uint64_t()> clock = nullptr);
 
   // One control transfer: `data` holds the OUT data or takes the IN data (setup.length
   // bytes). The number of bytes moved, or -1 for a stall.
-  int Control(const UsbSetup& setup, uint8_t* data);
+  int Control(const UsbSetup& setup, uint8_t* data) override;
   // A USB reset from the host.
-  void BusReset();
+  void BusReset() override;
   // The device has left the bus by itself or through a reset and is to come back.
-  bool WantsReenumeration() const { return m_leaving; }
+  bool WantsReenumeration() const override { return m_leaving; }
   // Called by the bus when it has re-added the device: takes the new mode.
-  void Reenumerate();
+  void Reenumerate() override;
 
   DeviceMode Mode() const { return m_mode; }
-  uint16_t ProductId() const;
-  uint16_t BcdDevice() const;
+  uint16_t VendorId() const override { return m_config.vendorId; }
+  uint16_t ProductId() const override;
+  uint16_t BcdDevice() const override;
+  std::string Serial() const override { return m_config.serial; }
   uint8_t State() const { return m_state; }
   const DfuDeviceConfig& Config() const { return m_config; }
   // Device descriptor followed by the configuration, as sysfs holds them.
-  std::vector<uint8_t> Descriptors() const;
+  std::vector<uint8_t> Descriptors() const override;
   std::optional<std::vector<uint8_t>> StringDescriptor(uint8_t index) const;
 
   const std::vector<uint8_t>& Received() const { return m_received; }  // the last complete download

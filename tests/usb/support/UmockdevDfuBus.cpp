@@ -62,11 +62,14 @@ bool UmockdevPreloaded() {
 }
 
 UmockdevDfuBus::UmockdevDfuBus(DfuDeviceConfig config)
-    : m_engine(std::make_unique<DfuDeviceEngine>(std::move(config), [] {
+    : UmockdevDfuBus(std::make_unique<DfuDeviceEngine>(std::move(config), [] {
         using namespace std::chrono;
         return static_cast<uint64_t>(
             duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
-      })) {
+      })) {}
+
+UmockdevDfuBus::UmockdevDfuBus(std::unique_ptr<EmulatedTerminal> terminal)
+    : m_terminal(std::move(terminal)), m_engine(dynamic_cast<DfuDeviceEngine*>(m_terminal.get())) {
   m_testbed = umockdev_testbed_new();
   // A root hub, so the terminal has a parent and a port path.
   std::vector<uint8_t> hub = {18, 1, 0, 2,    9, 0, 1, 64, 0x6b, 0x1d, 2, 0, 0, 1, 3, 2, 1,    1, 9, 2, 25, 0,
@@ -109,17 +112,23 @@ void UmockdevDfuBus::Add() {
   // The handler is in place before the device appears, so an open right after the
   // add event already talks to the engine.
   umockdev_testbed_attach_ioctl(m_testbed, devnode, node->handler, nullptr);
-  const DfuDeviceConfig& c = m_engine->Config();
-  char ids[160];
-  std::snprintf(ids, sizeof ids, "E: PRODUCT=%x/%x/%x\nE: ID_VENDOR_ID=%04x\nE: ID_MODEL_ID=%04x\n",
-                c.vendorId, m_engine->ProductId(), m_engine->BcdDevice(), c.vendorId, m_engine->ProductId());
+  const EmulatedTerminal& t = *m_terminal;
+  char ids[240];
+  std::snprintf(ids, sizeof ids,
+                "E: PRODUCT=%x/%x/%x\nE: ID_VENDOR_ID=%04x\nE: ID_MODEL_ID=%04x\nA: idVendor=%04x\\n\n"
+                "A: idProduct=%04x\\n\nA: bcdDevice=%04x\\n\n",
+                t.VendorId(), t.ProductId(), t.BcdDevice(), t.VendorId(), t.ProductId(), t.VendorId(),
+                t.ProductId(), t.BcdDevice());
   std::string text = std::string("P: /devices/usb1/1-1\nN: ") + (devnode + 5) + "\nE: SUBSYSTEM=usb\n" +
                      "E: DEVTYPE=usb_device\nE: DEVNAME=" + devnode +
                      "\nE: BUSNUM=001\nE: DEVNUM=" + std::string(devnode + 17) + "\n" + ids +
                      "A: busnum=1\\n\nA: devnum=" + std::to_string(m_devnum) +
                      "\\n\nA: bConfigurationValue=1\\n\nA: speed=480\\n\n";
-  if (!c.serial.empty()) text += "E: ID_SERIAL_SHORT=" + c.serial + "\nA: serial=" + c.serial + "\\n\n";
-  text += "H: descriptors=" + Hex(m_engine->Descriptors()) + "\n";
+  const std::string serial = t.Serial();
+  if (!serial.empty()) text += "E: ID_SERIAL_SHORT=" + serial + "\nA: serial=" + serial + "\\n\n";
+  text += "H: descriptors=" + Hex(t.Descriptors()) + "\n";
+  m_description = text;
+  if (m_observer) m_observer->Enumerated(devnode, text);
   GError* error = nullptr;
   if (!umockdev_testbed_add_from_string(m_testbed, text.c_str(), &error)) {
     std::fprintf(stderr, "umockdev: %s\n", error ? error->message : "cannot add the terminal");
@@ -135,6 +144,13 @@ void UmockdevDfuBus::Remove() {
   umockdev_testbed_remove_device(m_testbed, kTerminalSys);
 }
 
+void UmockdevDfuBus::Observe(UsbTrafficObserver* observer) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_observer = observer;
+  if (m_observer && m_present && !m_nodes.empty())
+    m_observer->Enumerated(m_nodes.back()->devnode, m_description);
+}
+
 void UmockdevDfuBus::Unplug() {
   std::lock_guard<std::mutex> lock(m_mutex);
   if (m_unplugged) return;
@@ -147,14 +163,14 @@ void UmockdevDfuBus::Hub() {
     bool leaving = false;
     {
       std::lock_guard<std::mutex> lock(m_mutex);
-      leaving = !m_unplugged && m_engine->WantsReenumeration();
+      leaving = !m_unplugged && m_terminal->WantsReenumeration();
       if (leaving) Remove();
     }
     if (leaving) {
       std::this_thread::sleep_for(std::chrono::milliseconds(offBusMs));
       std::lock_guard<std::mutex> lock(m_mutex);
       if (m_unplugged) continue;  // pulled while off the bus: it stays away
-      m_engine->Reenumerate();
+      m_terminal->Reenumerate();
       Add();
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -185,11 +201,11 @@ bool UmockdevDfuBus::HandleIoctl(UMockdevIoctlClient* client, int generation) {
       umockdev_ioctl_client_complete(client, stale ? -1 : 0, stale ? ENODEV : 0);
       return true;
     case USBDEVFS_RESET:
-      if (!stale) m_engine->BusReset();
+      if (!stale) m_terminal->BusReset();
       umockdev_ioctl_client_complete(client, stale ? -1 : 0, stale ? ENODEV : 0);
       return true;
     case USBDEVFS_SUBMITURB: {
-      if (stale || m_engine->WantsReenumeration()) {
+      if (stale || m_terminal->WantsReenumeration()) {
         umockdev_ioctl_client_complete(client, -1, ENODEV);
         return true;
       }
@@ -201,7 +217,13 @@ bool UmockdevDfuBus::HandleIoctl(UMockdevIoctlClient* client, int generation) {
       }
       Resolved buf(urbData.p, offsetof(usbdevfs_urb, buffer), urb->buffer_length);
       const UsbSetup setup = ParseSetup(buf.p->data);
-      const int n = setup.length + 8 <= urb->buffer_length ? m_engine->Control(setup, buf.p->data + 8) : -1;
+      const int n = setup.length + 8 <= urb->buffer_length ? m_terminal->Control(setup, buf.p->data + 8) : -1;
+      if (m_observer) {
+        // OUT data as sent, IN data as answered.
+        const bool in = (setup.requestType & 0x80) != 0;
+        const size_t moved = 8 + (in ? static_cast<size_t>(n < 0 ? 0 : n) : setup.length);
+        m_observer->Exchanged(std::vector<uint8_t>(buf.p->data, buf.p->data + moved), n);
+      }
       urb->status = n < 0 ? -EPIPE : 0;
       urb->actual_length = n < 0 ? 0 : n;  // data bytes, without the setup packet
       m_done[client].push_back(umockdev_ioctl_data_ref(urbData.p));

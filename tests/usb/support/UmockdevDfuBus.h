@@ -22,9 +22,21 @@ typedef struct _UMockdevIoctlData UMockdevIoctlData;
 // True when the umockdev preload library is loaded into this process.
 bool UmockdevPreloaded();
 
+// What passes on the bus, for a recording: each enumeration with its sysfs description (as
+// umockdev-record prints one) and each control transfer the terminal answered, in order.
+class UsbTrafficObserver {
+ public:
+  virtual ~UsbTrafficObserver() = default;
+  virtual void Enumerated(const std::string& devnode, const std::string& description) = 0;
+  // The setup packet and its data; `result` is the count of data bytes moved, or -1 for a stall.
+  virtual void Exchanged(const std::vector<uint8_t>& buffer, int result) = 0;
+};
+
 class UmockdevDfuBus {
  public:
   explicit UmockdevDfuBus(DfuDeviceConfig config);
+  // Any terminal, such as a recording replayed; WithEngine is then not to be used.
+  explicit UmockdevDfuBus(std::unique_ptr<EmulatedTerminal> terminal);
   ~UmockdevDfuBus();
   UmockdevDfuBus(const UmockdevDfuBus&) = delete;
   UmockdevDfuBus& operator=(const UmockdevDfuBus&) = delete;
@@ -35,6 +47,13 @@ class UmockdevDfuBus {
     std::lock_guard<std::mutex> lock(m_mutex);
     return f(*m_engine);
   }
+  template <typename F>
+  auto WithTerminal(F f) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return f(*m_terminal);
+  }
+  // Reports the present enumeration at once, then everything that follows.
+  void Observe(UsbTrafficObserver* observer);
   // How long the device stays off the bus when it re-enumerates.
   uint32_t offBusMs = 20;
   // The cable is pulled: the terminal leaves the bus for good.
@@ -50,7 +69,10 @@ class UmockdevDfuBus {
   void Hub();
 
   std::mutex m_mutex;
-  std::unique_ptr<DfuDeviceEngine> m_engine;
+  std::unique_ptr<EmulatedTerminal> m_terminal;
+  DfuDeviceEngine* m_engine = nullptr;  // the same terminal when it is the engine
+  UsbTrafficObserver* m_observer = nullptr;
+  std::string m_description;  // of the present enumeration
   UMockdevTestbed* m_testbed = nullptr;
   std::vector<std::unique_ptr<Node>> m_nodes;  // one per enumeration; the last is live
   int m_devnum = 1;

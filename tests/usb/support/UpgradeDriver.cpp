@@ -3,6 +3,8 @@
 #include <chrono>
 #include <thread>
 
+#include "device/DeviceNotification.h"
+#include "device/usb/UsbDeviceLibrary.h"
 #include "package/DfuSuffix.h"
 
 std::unique_ptr<PpuEntry> MakePart(const std::vector<uint8_t>& payload, uint16_t vendorId, uint16_t productId,
@@ -52,4 +54,17 @@ bool PhasesInOrder(const std::vector<uint32_t>& phases, const std::vector<uint32
     if (at == order.size()) return false;
   }
   return !phases.empty() && phases.back() == order.back();
+}
+
+UpgradeRun FollowWithNotifications(UsbDeviceLibrary& lib, std::vector<std::string>* names) {
+  UpgradeRun run;
+  for (int i = 0; i < 60000 && !run.ended; ++i) {
+    for (const DeviceEvent& e : lib.Events().TakeDueEvents()) {
+      const auto view = ReadInterfaceRecord(e.record.data(), e.record.size());
+      names->push_back((e.type == kDbtDeviceArrival ? "+" : "-") + view->name);
+      lib.ConfigurationChange(e.type, e.record.data(), e.record.size());
+    }
+    run = FollowUpgrade(lib, 1);
+  }
+  return run;
 }

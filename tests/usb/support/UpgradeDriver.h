@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "device/DeviceLibrary.h"
@@ -31,3 +32,8 @@ bool PhasesInOrder(const std::vector<uint32_t>& phases, const std::vector<uint32
 // Polls GetUpgradeStatus every `pollMs` (real time; the wizard polls every 5 ms) until it
 // reports the end.
 UpgradeRun FollowUpgrade(DeviceLibrary& library, uint32_t timeoutMs = 60000, uint32_t pollMs = 1);
+
+class UsbDeviceLibrary;
+// Follows the installation like the wizard: polls the status and hands every notification
+// of the maker's devices to ConfigurationChange, keeping their names ("+name", "-name").
+UpgradeRun FollowWithNotifications(UsbDeviceLibrary& lib, std::vector<std::string>* names);

@@ -15,9 +15,12 @@ class UmockdevTest : public ::testing::Test {
   }
   // The bus first, so it outlives the library's libusb context.
   void Start(const DfuDeviceConfig& config) {
-    m_bus = std::make_unique<UmockdevDfuBus>(config);
+    Start(std::make_unique<UmockdevDfuBus>(config), config.vendorId);
+  }
+  void Start(std::unique_ptr<UmockdevDfuBus> bus, uint16_t vendorId) {
+    m_bus = std::move(bus);
     std::string error;
-    m_library = CreateUsbDeviceLibrary(config.vendorId, &error);
+    m_library = CreateUsbDeviceLibrary(vendorId, &error);
     ASSERT_TRUE(m_library) << error;
   }
   void TearDown() override {

@@ -12,21 +12,6 @@
 
 namespace {
 
-// Follows the installation like the wizard: polls the status and hands every
-// notification of the maker's devices to ConfigurationChange, keeping their names.
-UpgradeRun FollowWithNotifications(UsbDeviceLibrary& lib, std::vector<std::string>* names) {
-  UpgradeRun run;
-  for (int i = 0; i < 60000 && !run.ended; ++i) {
-    for (const DeviceEvent& e : lib.Events().TakeDueEvents()) {
-      const auto view = ReadInterfaceRecord(e.record.data(), e.record.size());
-      names->push_back((e.type == kDbtDeviceArrival ? "+" : "-") + view->name);
-      lib.ConfigurationChange(e.type, e.record.data(), e.record.size());
-    }
-    run = FollowUpgrade(lib, 1);
-  }
-  return run;
-}
-
 TEST_F(UmockdevTest, ListsTheTerminalAndReadsItsVersions) {
   DfuDeviceConfig c;
   c.deviceInfo = std::string("F123456789ABCDEFG") + '\xD7' + "rest";

@@ -1,0 +1,26 @@
+#pragma once
+// zozi-upgrade --cli with several --device or --all: the checks before any terminal is
+// touched (the package once, the terminals, their backup files), then the runs.
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "device/DeviceLibrary.h"
+#include "wizard/WizardSettings.h"
+
+struct FleetRequest {
+  std::vector<std::string> devices;  // empty with `all`
+  bool all = false;
+  std::string model;  // with `all`: only this model
+  std::string package;
+  std::string backup;  // pattern with {id}
+  int jobs = 0;
+  bool json = false;
+  std::vector<std::string> commonArgs;  // handed to each terminal's run
+};
+
+// `library` finds the terminals for --all and is closed before the first run starts, so
+// that each run has the bus to itself.
+int StartFleet(const FleetRequest& request, std::unique_ptr<DeviceLibrary> library,
+               const WizardSettings& settings, std::FILE* out = stdout, std::FILE* err = stderr);

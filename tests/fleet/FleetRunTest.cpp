@@ -1,0 +1,293 @@
+// zozi-upgrade --cli on several simulated terminals, as the technician starts it: one run
+// per terminal, the package checked once, the exit code of the worst outcome, a record per
+// terminal in the history, signals handed on to every run, and a run that dies touching
+// no other.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include "headless/ScenarioPackages.h"
+#include "support/DemoPackageSpec.h"
+
+namespace {
+
+using nlohmann::json;
+namespace fs = std::filesystem;
+
+// A terminal that installs a part in well under a second of real time.
+json FastTerminal(const std::string& id, json extra = json::object()) {
+  json t = {{"id", id},
+            {"description", "VESK 710 M online KVRAX RTM V 4.7.0 V.1.3.0"},
+            {"fw", "4.7.0"},
+            {"loader", "1.3.0"},
+            {"deviceNumber", 12345},
+            {"infoTail", " VESK 710 M online"},
+            {"dfuAttributes", 15},
+            {"firmwareSize", 4096},
+            {"pin", json::array({{{"status", 0}, {"ms", 60}}})},
+            {"timing",
+             {{"initMs", 60},
+              {"reenumerateMs", 20},
+              {"downloadMs", 150},
+              {"holdAt100Ms", 60},
+              {"restartMs", 60},
+              {"settleMs", 10}}}};
+  t.update(extra);
+  return t;
+}
+
+using test_packages::Part;
+using test_packages::ThreeParts;
+
+std::string Slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::vector<json> JsonLines(const std::string& text) {
+  std::vector<json> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty()) lines.push_back(json::parse(line, nullptr, false));
+  return lines;
+}
+
+class FleetRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string error;
+    const char* tmp = std::getenv("ZOZI_TEST_TMP");
+    dir = fs::path(tmp ? tmp : "/tmp") / ("fleet-" + std::to_string(::getpid()) + "-" +
+                                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir / "b");
+    std::string keyFile, publicKeyFile;
+    ASSERT_TRUE(WriteScenarioKeyFiles(dir.string(), &keyFile, &publicKeyFile, &error)) << error;
+    std::ofstream(dir / "zozi-upgrade.conf") << "DeviceBackend=sim\nSimulationFile=terminals.json\n"
+                                             << "PackageKeyFile=" << keyFile << "\n"
+                                             << "PackagePublicKeyFile=" << publicKeyFile << "\n"
+                                             << "MakerUsbVendorId=vid_2ab7\n";
+    WritePackage(ThreeParts());
+  }
+  void TearDown() override {
+    if (!HasFailure()) fs::remove_all(dir);
+  }
+
+  void WritePackage(const json& spec) {
+    std::string bytes, error;
+    ASSERT_TRUE(BuildScenarioPackage(spec, "VESK710M_CrossCert_V1.2.3.ppu", &bytes, &error)) << error;
+    std::ofstream(dir / "VESK710M_CrossCert_V1.2.3.ppu", std::ios::binary) << bytes;
+  }
+  void WriteTerminals(const std::vector<json>& terminals) {
+    std::ofstream(dir / "terminals.json") << json{{"terminals", json(terminals)}}.dump(2);
+  }
+
+  // Starts zozi-upgrade --cli with the settings and package of the test and `args`.
+  pid_t Start(const std::vector<std::string>& args) {
+    std::vector<std::string> all = {ZOZI_UPGRADE_PATH,   "--cli",     "--settings",
+                                    "zozi-upgrade.conf", "--package", "VESK710M_CrossCert_V1.2.3.ppu"};
+    all.insert(all.end(), args.begin(), args.end());
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      if (::chdir(dir.c_str()) != 0) ::_exit(127);
+      ::setenv("XDG_STATE_HOME", (dir / "state").c_str(), 1);
+      const int out = ::open("stdout.txt", O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      const int err = ::open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      ::dup2(out, 1);
+      ::dup2(err, 2);
+      std::vector<char*> argv;
+      for (std::string& a : all) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      ::execv(argv[0], argv.data());
+      ::_exit(127);
+    }
+    return pid;
+  }
+  int Wait(pid_t pid) {
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    output = Slurp(dir / "stdout.txt");
+    errors = Slurp(dir / "stderr.txt");
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+  int Run(const std::vector<std::string>& args) { return Wait(Start(args)); }
+
+  // Waits until the output holds `text` (the run goes on meanwhile).
+  bool WaitForOutput(const std::string& text, int seconds = 60) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+      if (Slurp(dir / "stdout.txt").find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
+
+  // The last summary event's terminals: ID -> outcome.
+  std::map<std::string, std::string> Outcomes() const {
+    std::map<std::string, std::string> outcomes;
+    const std::vector<json> lines = JsonLines(output);
+    if (lines.empty() || lines.back().value("event", "") != "summary") return outcomes;
+    for (const json& t : lines.back()["terminals"]) outcomes[t["terminal"]] = t["outcome"];
+    return outcomes;
+  }
+  // The terminals with a verified record in the history, with their number of such records.
+  std::map<std::string, int> VerifiedRecords() const {
+    std::map<std::string, int> verified;
+    for (const json& record : JsonLines(Slurp(dir / "state/zozi-upgrade/history.jsonl")))
+      if (record.value("result", "") == "success") ++verified[record.value("terminal", "")];
+    return verified;
+  }
+
+  fs::path dir;
+  std::string output, errors;
+};
+
+TEST_F(FleetRun, AllSixteenTerminalsAreVerifiedEachWithItsOwnRecord) {
+  WriteTerminals({FastTerminal("0071000100", {{"count", 16}})});
+  ASSERT_EQ(Run({"--all", "--json", "--backup", "b/{id}.bak"}), 0) << output << errors;
+  const std::map<std::string, std::string> outcomes = Outcomes();
+  ASSERT_EQ(outcomes.size(), 16u) << output;
+  const std::map<std::string, int> records = VerifiedRecords();
+  ASSERT_EQ(records.size(), 16u);
+  for (int i = 0; i < 16; ++i) {
+    char id[16];
+    std::snprintf(id, sizeof id, "00710001%02d", i);
+    EXPECT_EQ(outcomes.at(id), "success") << id;
+    EXPECT_EQ(records.at(id), 1) << id;
+    // Each terminal's first backup under its own name, the further parts' beside it.
+    EXPECT_TRUE(fs::exists(dir / "b" / (std::string(id) + ".bak"))) << id;
+    EXPECT_TRUE(fs::exists(dir / "b" / (std::string(id) + "-3.bak"))) << id;
+  }
+  // Every event of a terminal's run names the terminal; the summary comes last.
+  for (const json& line : JsonLines(output))
+    if (line["event"] != "summary" && line["event"] != "info") {
+      EXPECT_TRUE(line.contains("terminal")) << line;
+    }
+}
+
+TEST_F(FleetRun, EachTerminalEndsByItselfAndTheWorstOutcomeIsTheExitCode) {
+  const json pinAborted = {{"pin", json::array({{{"status", 0}, {"ms", 30}}, {{"status", -1}, {"ms", 10}}})}};
+  WriteTerminals({FastTerminal("0071000101"), FastTerminal("0071000102", {{"model", 721}}),
+                  FastTerminal("0071000103", pinAborted), FastTerminal("0071000104", {{"inDfuMode", true}})});
+  struct Case {
+    std::string name;
+    std::vector<std::string> args;
+    int exitCode;
+    std::map<std::string, std::string> outcomes;
+    std::string errorsHave;
+  };
+  const Case cases[] = {
+      {"a terminal the package does not fit is left alone, the others go on",
+       {"--device", "0071000101", "--device", "0071000102", "--device", "0071000199"},
+       3,
+       {{"0071000101", "success"}, {"0071000102", "not started"}, {"0071000199", "terminal not found"}},
+       "\"reason\":\"Product ID does not match!\""},
+      {"a failed installation is worse than any terminal left alone",
+       {"--device", "0071000102", "--device", "0071000103", "--device", "0071000101", "--jobs", "1"},
+       1,
+       {{"0071000101", "success"}, {"0071000102", "not started"}, {"0071000103", "failed"}},
+       ""},
+      {"--all leaves a terminal in DFU mode alone and says so",
+       {"--all", "--model", "721"},
+       3,
+       {{"0071000102", "not started"}},
+       "0071000104 is in DFU mode"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = c.args;
+    args.push_back("--json");
+    EXPECT_EQ(Run(args), c.exitCode) << errors;
+    EXPECT_EQ(Outcomes(), c.outcomes) << output;
+    EXPECT_NE((output + errors).find(c.errorsHave), std::string::npos) << output << errors;
+  }
+  EXPECT_EQ(VerifiedRecords(), (std::map<std::string, int>{{"0071000101", 2}}));
+}
+
+TEST_F(FleetRun, NothingIsTouchedWhenThePackageOrTheBackupsAreRefused) {
+  WriteTerminals({FastTerminal("0071000100", {{"count", 2}})});
+  struct Case {
+    std::string name;
+    json package;  // null: the good one
+    std::vector<std::string> args;
+    int exitCode;
+    std::string errorsHave;
+  };
+  const Case cases[] = {
+      {"damaged package", json{{"flipByte", {{"trailer", 511}}}}, {"--all"}, 5, "package refused"},
+      {"one backup file for two terminals",
+       nullptr,
+       {"--all", "--backup", "b/same.bak"},
+       2,
+       "would both be b/same.bak; put {id} in the backup name"},
+      {"one terminal named twice",
+       nullptr,
+       {"--device", "0071000100", "--device", "0071000100"},
+       2,
+       "named twice"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    json spec = ThreeParts();
+    if (!c.package.is_null()) spec.update(c.package);
+    WritePackage(spec);
+    EXPECT_EQ(Run(c.args), c.exitCode);
+    EXPECT_NE(errors.find(c.errorsHave), std::string::npos) << errors;
+    EXPECT_FALSE(fs::exists(dir / "state/zozi-upgrade/history.jsonl")) << "a terminal was touched";
+  }
+}
+
+// Slow enough to be caught in the middle of its download.
+std::vector<json> SlowTerminals(int count) {
+  return {FastTerminal("0071000100", {{"count", count}, {"timing", {{"downloadMs", 1500}, {"initMs", 60}}}})};
+}
+
+TEST_F(FleetRun, ASignalReachesEveryRunWhichStopsAfterItsPart) {
+  WriteTerminals(SlowTerminals(3));
+  const pid_t fleet = Start({"--all", "--json"});
+  ASSERT_TRUE(WaitForOutput("\"phase\":\"download\""));
+  ::kill(fleet, SIGTERM);
+  EXPECT_EQ(Wait(fleet), 130) << output;
+  std::map<std::string, std::string> outcomes = Outcomes();
+  ASSERT_EQ(outcomes.size(), 3u) << output;
+  for (const auto& [id, outcome] : outcomes) EXPECT_EQ(outcome, "interrupted") << id;
+  // Stopped after the part in writing: no run went on to a further part.
+  EXPECT_EQ(output.find("\"part\":\"3/3\""), std::string::npos);
+}
+
+TEST_F(FleetRun, ARunThatDiesTouchesNoOther) {
+  WriteTerminals(SlowTerminals(3));
+  const pid_t fleet = Start({"--all", "--json"});
+  ASSERT_TRUE(WaitForOutput("\"phase\":\"download\""));
+  // The first of the runs, killed as a crash would end it.
+  std::istringstream children(
+      Slurp("/proc/" + std::to_string(fleet) + "/task/" + std::to_string(fleet) + "/children"));
+  pid_t victim = 0;
+  ASSERT_TRUE(children >> victim);
+  const std::string cmdline = Slurp("/proc/" + std::to_string(victim) + "/cmdline");
+  const size_t at = cmdline.find(std::string("--device") + '\0');
+  ASSERT_NE(at, std::string::npos);
+  const std::string victimId = cmdline.substr(at + 9, cmdline.find('\0', at + 9) - at - 9);
+  ::kill(victim, SIGKILL);
+  EXPECT_EQ(Wait(fleet), 1) << output;
+  const std::map<std::string, std::string> outcomes = Outcomes();
+  ASSERT_EQ(outcomes.size(), 3u) << output;
+  for (const auto& [id, outcome] : outcomes) EXPECT_EQ(outcome, id == victimId ? "failed" : "success") << id;
+  EXPECT_NE(output.find("signal 9"), std::string::npos) << output;
+  EXPECT_EQ(VerifiedRecords().size(), 2u);
+}
+
+}  // namespace

@@ -1,0 +1,158 @@
+// Runs on several terminals: which terminals and backup files a run accepts before it
+// touches any, how a terminal's run is read from its events, and which exit code is worst.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+
+#include "headless/FleetPlan.h"
+#include "headless/FleetReport.h"
+#include "headless/FleetView.h"
+
+namespace {
+
+TEST(FleetPlan, AnIdBecomesOnlyAPartOfAFileName) {
+  struct Case {
+    std::string pattern, id, file;
+  };
+  const Case cases[] = {
+      {"backups/{id}.bak", "0071000123", "backups/0071000123.bak"},
+      {"{id}/{id}-fw.bin", "A1", "A1/A1-fw.bin"},
+      {"b/{id}.bak", "../../etc/x", "b/_.._.._etc_x.bak"},
+      {"b/{id}.bak", "..", "b/_...bak"},
+      {"b/{id}", ".hidden", "b/_.hidden"},
+      {"b/{id}.bak", "", "b/_.bak"},
+      {"b/{id}.bak", "a\x1b]0;x\x07", "b/a__0_x_.bak"},
+      {"b/{id}.bak", "/abs", "b/_abs.bak"},
+      {"b/{i}.bak", "0071000123", "b/{i}.bak"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(BackupFileFor(c.pattern, c.id), c.file) << c.id;
+}
+
+TEST(FleetPlan, TwoTerminalsNeverShareABackupOrAnId) {
+  struct Case {
+    std::vector<std::string> ids;
+    std::string pattern;
+    std::string error;  // empty: accepted
+  };
+  const Case cases[] = {
+      {{"0071000123", "0071000456"}, "b/{id}.bak", ""},
+      {{"0071000123", "0071000456"}, "", ""},
+      {{"0071000123", "0071000456"},
+       "b/all.bak",
+       "the backups of 0071000123 and 0071000456 would both be "
+       "b/all.bak; put {id} in the backup name"},
+      {{"a/b", "a_b"}, "b/{id}.bak", "the backups of a/b and a_b would both be b/a_b.bak"},
+      {{"x", "y"}, "missing/{id}.bak", "the folder missing for the backup of x does not exist"},
+      {{"abc1", "ABC1"}, "", "terminal ABC1 is named twice (as abc1)"},
+      {{"abc1", "abc1"}, "b/{id}", "terminal abc1 is named twice"},
+  };
+  // The backups' folder "b" exists in a scratch folder of this test.
+  const char* tmp = std::getenv("ZOZI_TEST_TMP");
+  const std::filesystem::path scratch =
+      std::filesystem::path(tmp ? tmp : "/tmp") / ("fleet-plan-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(scratch / "b");
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(scratch);
+  for (const Case& c : cases) {
+    std::vector<FleetTarget> targets;
+    std::string error;
+    EXPECT_EQ(PlanFleet(c.ids, c.pattern, &targets, &error), c.error.empty()) << c.pattern;
+    EXPECT_EQ(error, c.error);
+    if (c.error.empty()) {
+      EXPECT_EQ(targets.size(), c.ids.size());
+    }
+  }
+  std::filesystem::current_path(before);
+  std::filesystem::remove_all(scratch);
+}
+
+TEST(FleetReport, EventsOfARunMakeItsReport) {
+  TerminalReport r;
+  r.state = TerminalReport::State::Running;
+  const char* lines[] = {
+      R"({"event":"row","row":"version before","text":"V 4.7.0  + Loader V 1.2.0 ","part":null,"phase":"start"})",
+      R"({"event":"part","counter":"1/3","part":"1/3","phase":"initialisation"})",
+      R"({"event":"progress","text":"Upload: 65536 byte","percent":null,"bytes":65536,"part":"1/3","phase":"upload"})",
+      R"({"event":"backup","file":"b/0071000123.bak","part":"1/3","phase":"upload"})",
+      R"({"event":"progress","text":"Download: 40 %","percent":40,"part":"2/3","phase":"download"})",
+  };
+  for (const char* line : lines) ASSERT_TRUE(ApplyRunEvent(nlohmann::json::parse(line), r)) << line;
+  EXPECT_EQ(r.part, "2/3");
+  EXPECT_EQ(r.phase, "download");
+  EXPECT_EQ(r.percent, 40);
+  EXPECT_FALSE(r.WaitsForPin());
+  ASSERT_TRUE(
+      ApplyRunEvent(nlohmann::json::parse(R"({"event":"notice","text":"x","part":"3/3","phase":"pin"})"), r));
+  EXPECT_TRUE(r.WaitsForPin());
+  ASSERT_TRUE(ApplyRunEvent(
+      nlohmann::json::parse(R"({"event":"row","row":"version after","text":"V 4.7.1  + Loader V 1.3.0 "})"),
+      r));
+  ASSERT_TRUE(ApplyRunEvent(
+      nlohmann::json::parse(R"({"event":"result","outcome":"success","exitCode":0,"phase":"end"})"), r));
+  EXPECT_EQ(CompactVersionText(r.versionBefore), "4.7.0 + Loader 1.2.0");
+  EXPECT_EQ(CompactVersionText(r.versionAfter), "4.7.1 + Loader 1.3.0");
+  EXPECT_EQ(r.backups, std::vector<std::string>{"b/0071000123.bak"});
+  EXPECT_FALSE(ApplyRunEvent(nlohmann::json::parse("[1,2]"), r));
+  EXPECT_FALSE(ApplyRunEvent(nlohmann::json::parse("not json", nullptr, false), r));
+
+  // The run's own result stands when its process ended with that code.
+  ApplyRunEnd(0, r);  // exit 0 as waitpid reports it
+  EXPECT_EQ(r.outcome, "success");
+  EXPECT_EQ(r.exitCode, 0);
+}
+
+TEST(FleetReport, ARunThatDiesWithoutItsResultCountsAsFailed) {
+  struct Case {
+    std::string outcome;  // of the run's result event, empty: none came
+    int exitCode;         // of the result event
+    int status;           // as waitpid gives it
+    std::string reasonHas;
+  };
+  const Case cases[] = {
+      {"", -1, SIGKILL, "signal 9"},
+      {"success", 0, SIGSEGV, "signal 11"},  // the result was printed, then it crashed
+      {"", -1, 3 << 8, "exit code 3 and no result"},
+      {"success", 0, 1 << 8, "exit code 1 against its result"},  // result and exit code differ
+      {"failed", 134, 134 << 8, "exit code 134"},                // a code no run gives
+  };
+  for (const Case& c : cases) {
+    TerminalReport r;
+    r.outcome = c.outcome;
+    r.exitCode = c.exitCode;
+    ApplyRunEnd(c.status, r);
+    EXPECT_EQ(r.outcome, "failed") << c.reasonHas;
+    EXPECT_EQ(r.exitCode, 1) << c.reasonHas;
+    EXPECT_NE(r.reason.find(c.reasonHas), std::string::npos) << r.reason;
+  }
+}
+
+TEST(FleetReport, TheWorstOutcomeGivesTheExitCode) {
+  struct Case {
+    std::vector<int> codes;
+    int exitCode;
+  };
+  const Case cases[] = {
+      {{0, 0, 0}, 0}, {{0, 5, 0}, 5}, {{7, 3}, 3},  {{4, 130, 0}, 130}, {{130, 1}, 1},
+      {{1, 9, 0}, 9}, {{10, 3}, 10},  {{4, 10}, 4}, {{0, 42}, 1},       {{}, 0},
+  };
+  for (const Case& c : cases) {
+    std::vector<TerminalReport> reports;
+    for (int code : c.codes) {
+      TerminalReport r;
+      r.exitCode = code;
+      reports.push_back(r);
+    }
+    EXPECT_EQ(FleetExitCode(reports), c.exitCode) << ::testing::PrintToString(c.codes);
+  }
+  EXPECT_NE(FleetExitOrderText().find("9, 1, 130, 4, 10, 3, 5, 7, 6, 8, 2"), std::string::npos);
+}
+
+TEST(FleetView, TextsFromARunCannotMoveTheCursor) {
+  EXPECT_EQ(PrintableText("VESK 710\x1b[2J\x1b]0;owned\x07 M"), "VESK 710?[2J?]0;owned? M");
+  EXPECT_EQ(PrintableText("Gerät"), "Gerät");
+}
+
+}  // namespace
