@@ -51,33 +51,15 @@ MakerUsbVendorId=vid_2ab7
 CONF
 export XDG_STATE_HOME=$work/state
 
-# One measured run: "wall user+system" in seconds; the run must end with 0.
+# One measured run: "wall user+system" in seconds; the run must end with 0. GNU time counts
+# the CPU of every process the run waited for, so the per-terminal runs are included.
 measure() {
-  local t0 t1 code
-  t0=$(date +%s.%N)
-  # bash's times: the CPU of every child this shell has waited for, before and after.
-  local before after
-  before=$(times | tail -1)
-  set +e
-  "$@" >/dev/null 2>"$work/stderr"
-  code=$?
-  set -e
-  after=$(times | tail -1)
-  t1=$(date +%s.%N)
-  if [ "$code" != 0 ]; then
-    echo "run failed with $code: $*" >&2
+  if ! /usr/bin/time -f "%e %U %S" -o "$work/time" "$@" >/dev/null 2>"$work/stderr"; then
+    echo "run failed: $*" >&2
     cat "$work/stderr" >&2
     exit 1
   fi
-  python3 - "$t0" "$t1" "$before" "$after" <<'PY'
-import re, sys
-def cpu(line):
-    total = 0.0
-    for m, s in re.findall(r"(\d+)m([\d.]+)s", line):
-        total += int(m) * 60 + float(s)
-    return total
-print(f"{float(sys.argv[2]) - float(sys.argv[1]):.3f} {cpu(sys.argv[4]) - cpu(sys.argv[3]):.3f}")
-PY
+  awk '{printf "%.3f %.3f\n", $1, $2 + $3}' "$work/time"
 }
 
 declare -A wall cpu

@@ -26,23 +26,15 @@ using nlohmann::json;
 namespace fs = std::filesystem;
 
 // A terminal that installs a part in well under a second of real time.
-json FastTerminal(const std::string& id, json extra = json::object()) {
-  json t = {{"id", id},
-            {"description", "VESK 710 M online KVRAX RTM V 4.7.0 V.1.3.0"},
-            {"fw", "4.7.0"},
-            {"loader", "1.3.0"},
-            {"deviceNumber", 12345},
-            {"infoTail", " VESK 710 M online"},
-            {"dfuAttributes", 15},
-            {"firmwareSize", 4096},
-            {"pin", json::array({{{"status", 0}, {"ms", 60}}})},
-            {"timing",
-             {{"initMs", 60},
-              {"reenumerateMs", 20},
-              {"downloadMs", 150},
-              {"holdAt100Ms", 60},
-              {"restartMs", 60},
-              {"settleMs", 10}}}};
+json FastTerminal(const std::string& id, const json& extra = json::object()) {
+  json t = test_packages::Terminal710(id, 60,
+                                      {{"timing",
+                                        {{"initMs", 60},
+                                         {"reenumerateMs", 20},
+                                         {"downloadMs", 150},
+                                         {"holdAt100Ms", 60},
+                                         {"restartMs", 60},
+                                         {"settleMs", 10}}}});
   t.update(extra);
   return t;
 }

@@ -18,25 +18,15 @@
 #include "headless/CliList.h"
 #include "headless/CliRunner.h"
 #include "headless/ScenarioPackages.h"
-#include "support/DemoPackageSpec.h"
 #include "headless/VirtualClock.h"
+#include "support/DemoPackageSpec.h"
 
 namespace {
 
 using nlohmann::json;
 
-json Terminal(json extra = json::object()) {
-  json t = {{"id", "0071000456"},
-            {"description", "VESK 710 M online KVRAX RTM V 4.7.0 V.1.3.0"},
-            {"fw", "4.7.0"},
-            {"loader", "1.3.0"},
-            {"deviceNumber", 12345},
-            {"infoTail", " VESK 710 M online"},
-            {"dfuAttributes", 15},
-            {"firmwareSize", 4096},
-            {"pin", json::array({{{"status", 0}, {"ms", 500}}})}};
-  t.update(extra);
-  return t;
+json Terminal(const json& extra = json::object()) {
+  return test_packages::Terminal710("0071000456", 500, extra);
 }
 
 using test_packages::Part;
