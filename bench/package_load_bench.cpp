@@ -1,12 +1,15 @@
 // Package loading speed and memory: LoadPpuPackage, and "ppu inspect" (the same load plus
-// the DFU suffix CRC of every part and the report), against the openssl command-line pair
-// that does the same cryptographic work (openssl enc -d -aes-256-cbc over the file plus
-// openssl dgst -sha512 over it), on packages of 1, 16, 128 and 512 MiB made here.
+// the DFU suffix CRC of every part and the report), against `openssl dgst -sha512` alone
+// over the file (the limit: the SHA-512 of the signature is the slowest work of a load) and
+// the openssl command-line pair that does the same cryptographic work (openssl enc -d
+// -aes-256-cbc over the file plus openssl dgst -sha512 over it), on packages of 16, 128 and
+// 512 MiB made here.
 // Every measurement is a fresh process (this program re-run with --load), so its peak
 // memory is its own; the file is read once beforehand so all runs see a warm page cache.
-// The three are run in turn, round after round, and each figure is the median of the
-// rounds: CPU time (user + system) is what counts on a shared machine, wall time is shown
-// beside it.
+// The contenders run in turn, round after round, and each ratio is the median of the
+// per-round ratios, so a busy moment of the machine hits both sides of it alike. Wall time
+// is compared with the digest alone (the load uses two threads); CPU time (user + system)
+// with the pair, which does the same work.
 // Usage: package_load_bench [--dir DIR] [--runs N] [--keep] [--reference-loader BENCH] [SIZE_MIB...]
 // (--reference-loader: the package_load_bench of an earlier build, run as a fourth contender)
 #include <fcntl.h>
@@ -41,20 +44,32 @@ struct Sample {
   int exitCode = -1;
 };
 
-// Runs a program to its end, its output thrown away; wall time and the child's own CPU
-// time and peak resident size.
+// A child's resident peak as the kernel reports it includes the memory of this program at
+// the fork, so a load child states its own (VmHWM of its address space) on its output.
+constexpr char kPeakLine[] = "peak-kib ";
+
+// Runs a program to its end, its output read and thrown away; wall time, the child's own CPU
+// time and its peak resident size (its own statement where it makes one).
 Sample RunProcess(const std::vector<std::string>& args) {
   const auto start = std::chrono::steady_clock::now();
+  int out[2] = {-1, -1};
+  if (pipe(out) != 0) return {};
   const pid_t pid = fork();
   if (pid == 0) {
-    const int null = open("/dev/null", O_WRONLY);
-    if (null >= 0) dup2(null, STDOUT_FILENO);
+    dup2(out[1], STDOUT_FILENO);
+    close(out[0]);
+    close(out[1]);
     std::vector<char*> argv;
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     execvp(argv[0], argv.data());
     _exit(127);
   }
+  close(out[1]);
+  std::string output;
+  char chunk[4096];
+  for (ssize_t n; (n = read(out[0], chunk, sizeof chunk)) > 0;) output.append(chunk, static_cast<size_t>(n));
+  close(out[0]);
   Sample sample;
   int status = 0;
   struct rusage usage {};
@@ -62,7 +77,9 @@ Sample RunProcess(const std::vector<std::string>& args) {
     sample.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     sample.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    sample.maxRssKib = usage.ru_maxrss;
+    const size_t peak = output.rfind(kPeakLine);
+    sample.maxRssKib =
+        peak == std::string::npos ? usage.ru_maxrss : std::atol(output.c_str() + peak + sizeof kPeakLine - 1);
     sample.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
   return sample;
@@ -139,7 +156,11 @@ int LoadChild(const std::string& package, const std::string& keyFile, const std:
     return 2;
   }
   auto loaded = std::make_unique<PpuPackage>();
-  return LoadPpuPackage(package, loaded.get()) ? 0 : 1;
+  const bool accepted = LoadPpuPackage(package, loaded.get());
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmHWM:", 0) == 0) std::printf("%s%ld\n", kPeakLine, std::atol(line.c_str() + 6));
+  return accepted ? 0 : 1;
 }
 
 std::string MakePackage(const std::string& dir, unsigned mib, const PackageKey& key,
@@ -187,7 +208,7 @@ int main(int argc, char** argv) {
       sizes.push_back(static_cast<unsigned>(std::strtoul(args[i].c_str(), nullptr, 10)));
     }
   }
-  if (sizes.empty()) sizes = {1, 16, 128, 512};
+  if (sizes.empty()) sizes = {16, 128, 512};
   std::filesystem::create_directories(dir);
 
   std::fprintf(stderr, "making an RSA-4096 key pair and packages in %s ...\n", dir.c_str());
@@ -206,15 +227,16 @@ int main(int argc, char** argv) {
   std::printf("%d rounds per size, median of each; CPU = user + system time of the process(es)\n", runs);
   std::printf("%u cores; load average at start: %s\n", std::thread::hardware_concurrency(),
               LoadAverage().c_str());
-  std::printf("%8s | %20s | %20s | %20s | %13s | %14s\n", "", "cpu s load/pair/insp", "wall s load/pair/insp",
-              "cpu ratio load, insp", "wall ratio", "peak MiB load");
+  std::printf("%8s | %27s | %27s | %11s | %11s | %16s | %s\n", "", "wall s load/insp/dgst/pair",
+              "cpu s load/insp/dgst/pair", "wall / dgst", "cpu / pair", "peak MiB (limit)", "load average");
+  std::printf("%8s | %27s | %27s | %11s | %11s | %16s |\n", "", "", "", "load  insp", "load  insp", "load");
   for (unsigned mib : sizes) {
     const std::string package = MakePackage(dir, mib, key, pair.privateKeyPem);
     const std::optional<NameDigest> digest = ComputeNameDigest(PackageFileName(package));
     // The bench key is made for this run only, so it may stand on the command line.
     const std::string keyHex = Hex(key.data(), key.size()), ivHex = Hex(digest->data(), kPackageIvLength);
     WarmCache(package);
-    Series load, pairs, inspect, earlier;
+    Series load, pairs, digests, inspect, earlier;
     for (int r = 0; r < runs; ++r) {
       const Sample l = RunProcess({self, "--load", package, keyFile, publicKeyFile});
       const Sample dec = RunProcess({"openssl", "enc", "-d", "-aes-256-cbc", "-nopad", "-K", keyHex, "-iv",
@@ -230,27 +252,32 @@ int main(int argc, char** argv) {
       load.Add(l);
       pairs.Add({dec.seconds + dgst.seconds, dec.cpuSeconds + dgst.cpuSeconds,
                  std::max(dec.maxRssKib, dgst.maxRssKib), 0});
+      digests.Add(dgst);
       inspect.Add(i);
       if (!referenceLoader.empty())
         earlier.Add(RunProcess({referenceLoader, "--load", package, keyFile, publicKeyFile}));
     }
     const double packageMib = static_cast<double>(std::filesystem::file_size(package)) / (1024.0 * 1024.0);
     std::printf(
-        "%4u MiB | %6.3f %6.3f %6.3f | %6.3f %6.3f %6.3f | %9.2f %9.2f | %5.2f %5.2f | %6.1f (limit %.0f)\n",
-        mib, load.Cpu(), pairs.Cpu(), inspect.Cpu(), load.Wall(), pairs.Wall(), inspect.Wall(),
-        Series::CpuRatio(load, pairs), Series::CpuRatio(inspect, pairs), Series::WallRatio(load, pairs),
-        Series::WallRatio(inspect, pairs), load.peakKib / 1024.0, packageMib + 16);
+        "%4u MiB | %6.3f %6.3f %6.3f %6.3f | %6.3f %6.3f %6.3f %6.3f | %5.2f %5.2f | %5.2f %5.2f | %6.1f "
+        "(%6.1f) | "
+        "%s\n",
+        mib, load.Wall(), inspect.Wall(), digests.Wall(), pairs.Wall(), load.Cpu(), inspect.Cpu(),
+        digests.Cpu(), pairs.Cpu(), Series::WallRatio(load, digests), Series::WallRatio(inspect, digests),
+        Series::CpuRatio(load, pairs), Series::CpuRatio(inspect, pairs), load.peakKib / 1024.0,
+        packageMib + 16, LoadAverage().c_str());
     if (!referenceLoader.empty()) {
       std::printf(
-          "         earlier loader: cpu %.3f s, ratio to the pair %.2f, this load / earlier %.2f, peak %.1f "
+          "         earlier loader: wall %.3f s, cpu %.3f s; this load / earlier: wall %.2f, cpu %.2f; peak "
+          "%.1f "
           "MiB\n",
-          earlier.Cpu(), Series::CpuRatio(earlier, pairs), Series::CpuRatio(load, earlier),
+          earlier.Wall(), earlier.Cpu(), Series::WallRatio(load, earlier), Series::CpuRatio(load, earlier),
           earlier.peakKib / 1024.0);
     }
     std::fflush(stdout);
     if (!keep) std::filesystem::remove(package);
   }
-  std::printf("ratios are medians of the per-round ratios (below 1 = faster than the openssl pair)\n");
+  std::printf("ratios are medians of the per-round ratios (below 1 = faster than the reference)\n");
   std::printf("load average at end: %s\n", LoadAverage().c_str());
   WipeMemory(key.data(), key.size());
   if (!keep) std::filesystem::remove(keyFile);

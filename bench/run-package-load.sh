@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs the package loading benchmark: LoadPpuPackage and "ppu inspect" against
-# "openssl enc -d -aes-256-cbc" plus "openssl dgst -sha512" over the same 1, 16, 128 and
-# 512 MiB packages, with CPU and wall time ratios and the load's peak memory.
+# "openssl dgst -sha512" alone (wall time) and against it plus "openssl enc -d -aes-256-cbc"
+# (CPU time) over the same 16, 128 and 512 MiB packages, with the load's peak memory.
 # Usage: bench/run-package-load.sh [--runs N] [SIZE_MIB...]
 # ZOZI_BENCH_BUILD_DIR chooses the build directory (default build/bench, RelWithDebInfo).
 set -euo pipefail

@@ -158,7 +158,7 @@ dpkg-deb -e "${debOf[zozi-upgrade]:-/dev/null}" "$control" 2>/dev/null || true
 mkdir -p "$scratch/bin" "$scratch/run-udev"
 printf '#!/bin/sh\necho "$*" >>"%s"\n' "$scratch/udevadm.log" >"$scratch/bin/udevadm"
 chmod +x "$scratch/bin/udevadm"
-while read -r expected script args; do
+while read -r triggers script args; do
   if [ ! -f "$control/$script" ]; then
     fail "zozi-upgrade: no $script"
     continue
@@ -168,7 +168,7 @@ while read -r expected script args; do
   # shellcheck disable=SC2086 # the arguments of the table row are words
   PATH="$scratch/bin:$PATH" sh "$scratch/$script" $args || fail "$script $args: exit status $?"
   got=$(grep -c '^trigger' "$scratch/udevadm.log" || true)
-  [ "$got" = "$expected" ] || fail "$script $args: $got udev triggers, expected $expected"
+  [ "$got" = "$triggers" ] || fail "$script $args: $got udev triggers, expected $triggers"
   if grep '^trigger' "$scratch/udevadm.log" | grep -qv -- '--attr-match=idVendor=2ab7'; then
     fail "$script $args: triggers more than the maker's terminals: $(tr '\n' ' ' <"$scratch/udevadm.log")"
   fi

@@ -6,13 +6,13 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <filesystem>
 #include <vector>
 
 #include "package/PackageCipher.h"
 #include "package/PackageKeys.h"
 #include "package/PackageSignature.h"
+#include "package/PieceRing.h"
 #include "package/PpuCatalogParser.h"
 #include "package/PpuContainerStream.h"
 
@@ -26,38 +26,26 @@ struct FileDescriptor {
   }
 };
 
-// Reads `size` bytes of the file once, from its start, in pieces that feed both the
-// signature digest (every byte before the trailer) and the member decryption; the last
-// 512 bytes land in `trailer`. False when the file cannot be read whole.
+// Reads the file once, from its start. The signature digest of every byte before the trailer
+// runs on the helper thread; the calling thread reads, keeps the trailer and decrypts the
+// members from the same pieces. False when the file cannot be read whole or the digest
+// failed.
 bool ReadPackageOnce(int fd, uint64_t size, PackageVerifier& verifier, PpuContainerStream& members,
                      std::array<uint8_t, kSignatureLength>& trailer) {
-  // Small enough to stay in the cache between the digest and the decryption.
-  constexpr size_t kPiece = size_t{256} << 10;
-  std::vector<uint8_t> piece(kPiece);
   const uint64_t signedLength = size - kSignatureLength;
-  posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-  for (uint64_t offset = 0; offset < size;) {
-    const auto want = static_cast<size_t>(std::min<uint64_t>(kPiece, size - offset));
-    size_t got = 0;
-    while (got < want) {
-      const ssize_t n = read(fd, piece.data() + got, want - got);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return false;
-      got += static_cast<size_t>(n);
-    }
-    if (offset < signedLength &&
-        !verifier.Update(piece.data(), static_cast<size_t>(std::min<uint64_t>(got, signedLength - offset)))) {
-      return false;
-    }
-    if (offset + got > signedLength) {
+  const auto digest = [&](const uint8_t* data, size_t length, uint64_t offset) {
+    if (offset >= signedLength) return true;
+    return verifier.Update(data, static_cast<size_t>(std::min<uint64_t>(length, signedLength - offset)));
+  };
+  const auto decrypt = [&](const uint8_t* data, size_t length, uint64_t offset) {
+    if (offset + length > signedLength) {
       const uint64_t from = std::max(offset, signedLength);
-      std::copy(piece.begin() + static_cast<std::ptrdiff_t>(from - offset),
-                piece.begin() + static_cast<std::ptrdiff_t>(got), trailer.begin() + (from - signedLength));
+      std::copy(data + (from - offset), data + length, trailer.begin() + (from - signedLength));
     }
-    members.Feed(piece.data(), got);
-    offset += got;
-  }
-  return true;
+    members.Feed(data, length);
+    return true;
+  };
+  return ReadFileInPieces(fd, size, digest, decrypt);
 }
 
 }  // namespace
@@ -102,7 +90,7 @@ std::string PpuLoadStatusText(PpuLoadStatus status, const PpuCatalogError& error
 }
 
 PpuLoadStatus LoadPpuPackageDetailed(const std::string& path, PpuPackage* package,
-                                     PpuCatalogError* catalogError) {
+                                     PpuCatalogError* catalogError, PpuLoadOptions options) {
   if (path.empty() || package == nullptr) return PpuLoadStatus::NoPath;
   const std::string name = PackageFileName(path);
   if (name.empty()) return PpuLoadStatus::NoFileName;
@@ -125,7 +113,7 @@ PpuLoadStatus LoadPpuPackageDetailed(const std::string& path, PpuPackage* packag
   // parsed or handed on unless the signature verifies.
   PackageVerifier verifier;
   if (!verifier.Start(PackagePublicKeyPem())) return PpuLoadStatus::BadPublicKey;
-  PpuContainerStream members(fileSize);
+  PpuContainerStream members(fileSize, options.suffixCrcs);
   std::array<uint8_t, kSignatureLength> trailer{};
   if (!ReadPackageOnce(file.fd, fileSize, verifier, members, trailer)) return PpuLoadStatus::CannotOpen;
   if (!verifier.Finish(trailer.data())) return PpuLoadStatus::BadSignature;

@@ -8,11 +8,17 @@
 #include "package/PpuLoadStatus.h"
 #include "package/PpuTypes.h"
 
+struct PpuLoadOptions {
+  // Take each member's DFU suffix CRC (PpuEntry::suffixCrc) while it is decrypted, on the
+  // side of the load that waits for the signature digest anyway.
+  bool suffixCrcs = false;
+};
+
 // `package` is a zero-filled record the caller owns and releases with FreePpuPackage,
 // whatever the result; a rejected load may leave it partly filled. `error` (optional)
 // receives the parser's line, column and message for a catalog that is not valid JSON.
 PpuLoadStatus LoadPpuPackageDetailed(const std::string& path, PpuPackage* package,
-                                     PpuCatalogError* error = nullptr);
+                                     PpuCatalogError* error = nullptr, PpuLoadOptions options = {});
 
 // True when the package was accepted.
 bool LoadPpuPackage(const std::string& path, PpuPackage* package);

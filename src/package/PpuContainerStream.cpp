@@ -56,7 +56,7 @@ void PpuContainerStream::HeaderComplete() {
     End(PPU_ERR_READ);
     return;
   }
-  if (!m_plain.Start(static_cast<size_t>(size))) {
+  if (!m_plain.Start(static_cast<size_t>(size), m_suffixCrcs)) {
     End(PPU_ERR_NO_MEMORY);
     return;
   }
@@ -66,6 +66,7 @@ void PpuContainerStream::HeaderComplete() {
 
 void PpuContainerStream::MemberComplete() {
   m_entry->data = m_plain.Finish();
+  m_entry->suffixCrc = m_plain.Crc();
   if (m_members.entries.empty()) m_members.catalogPadded = m_plain.Padded();
   try {
     m_members.entries.push_back(std::move(m_entry));

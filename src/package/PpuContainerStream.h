@@ -24,7 +24,11 @@ struct PpuReadMembers {
 
 class PpuContainerStream {
  public:
-  explicit PpuContainerStream(uint64_t fileSize) : m_fileSize(fileSize) { NextHeader(0); }
+  // `suffixCrcs`: every member also gets the CRC its DFU suffix would carry (suffixCrc).
+  explicit PpuContainerStream(uint64_t fileSize, bool suffixCrcs = false)
+      : m_fileSize(fileSize), m_suffixCrcs(suffixCrcs) {
+    NextHeader(0);
+  }
 
   // The next piece of the file; pieces follow each other from offset 0.
   void Feed(const uint8_t* data, size_t length);
@@ -41,6 +45,7 @@ class PpuContainerStream {
   void End(int result);
 
   uint64_t m_fileSize;
+  bool m_suffixCrcs;
   uint64_t m_offset = 0;  // file offset of the next byte fed
   uint64_t m_header = 0;  // offset of the current member's header
   State m_state = State::Header;

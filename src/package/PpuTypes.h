@@ -30,6 +30,9 @@ struct PpuEntry {
   int32_t kind = PPU_ENTRY_CATALOG;
   std::vector<uint8_t> data;          // decrypted bytes
   std::unique_ptr<PpuFileInfo> info;  // none for the catalog member
+  // The DFU CRC of every byte of `data` before its last 4 (where a DFU suffix keeps its CRC),
+  // taken while the member was decrypted when the load was asked for it.
+  std::optional<uint32_t> suffixCrc;
 
   uint32_t length() const { return static_cast<uint32_t>(data.size()); }
   std::string Name() const { return std::string(name.data()); }

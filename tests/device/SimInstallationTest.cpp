@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -170,6 +172,46 @@ TEST(SimInstallation, UploadWritesTheBackupUnderATemporaryNameAndRenamesIt) {
   // No folder to write into: the start fails with a host error.
   EXPECT_EQ(library->RAVDeviceFirmwareUpgrade("0071000123", 16, &part, (folder / "no/such.bak").c_str()),
             UPG_ERR_HOST);
+  fs::remove_all(folder);
+}
+
+TEST(SimInstallation, BackupHoldsTheImageOfTheTerminalAsItIsThen) {
+  namespace fs = std::filesystem;
+  const fs::path folder = fs::path(testing::TempDir()) / "sim-image";
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  const auto read = [](const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+  };
+  const PpuEntry part = Part("Firmware", 0x040701, 0);
+  const std::vector<uint8_t> installed(part.data.begin(), part.data.end() - 16);  // without the DFU suffix
+  VirtualClock clock;
+  // Terminal one is backed up before anything was installed, terminal two only after a part.
+  auto library = Make(json::parse(R"({"terminals": [
+      {"id": "0071000123", "fw": "4.7.0", "loader": "1.2.0", "firmwareSize": 5000},
+      {"id": "0071000124", "fw": "4.7.0", "loader": "1.2.0", "firmwareSize": 5000}]})"),
+                      clock);
+  ASSERT_EQ(library->RAVDeviceFirmwareUpgrade("0071000123", 16, &part, (folder / "one.bak").c_str()), 0u);
+  PollAt(*library, clock, 10000);
+  ASSERT_EQ(library->RAVDeviceFirmwareUpgrade("0071000124", 16, &part, nullptr), 0u);
+  PollAt(*library, clock, 20000);
+  ASSERT_EQ(library->RAVDeviceFirmwareUpgrade("0071000124", 16, &part, (folder / "two.bak").c_str()), 0u);
+  PollAt(*library, clock, 30000);
+  ASSERT_EQ(library->RAVDeviceFirmwareUpgrade("0071000123", 16, &part, (folder / "three.bak").c_str()), 0u);
+  PollAt(*library, clock, 40000);
+
+  const std::vector<uint8_t> original = read(folder / "one.bak");
+  EXPECT_EQ(original.size(), 5000u);
+  EXPECT_NE(original, installed);
+  EXPECT_EQ(read(folder / "two.bak"), installed);  // never the image it had before the part
+  EXPECT_EQ(read(folder / "three.bak"), installed);
+  // The same terminal has the same image in every run.
+  VirtualClock again;
+  auto other = Make(kDemo, again);
+  ASSERT_EQ(other->RAVDeviceFirmwareUpgrade("0071000123", 16, &part, (folder / "four.bak").c_str()), 0u);
+  PollAt(*other, again, 10000);
+  EXPECT_EQ(read(folder / "four.bak"), original);
   fs::remove_all(folder);
 }
 

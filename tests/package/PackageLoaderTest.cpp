@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include "PackageTestKit.h"
+#include "package/DfuSuffix.h"
 #include "package/PackageLoader.h"
 
 namespace {
@@ -59,6 +60,37 @@ TEST_F(PackageLoaderTest, MembersOfEverySizeAroundTheBlockBoundaryLoad) {
     ASSERT_TRUE(LoadPpuPackage(path, package.get())) << size;
     EXPECT_EQ(package->entries->entry->data, data) << size;
     EXPECT_EQ(package->entries->next->entry->data, data) << size;
+  }
+}
+
+TEST_F(PackageLoaderTest, PackageOfManyPiecesLoadsWholeAndEveryPieceIsSigned) {
+  // Members that begin and end inside different pieces of the read, the trailer split over two.
+  const std::vector<uint8_t> loader = GeneratePayload((1 << 20) + 333, 1);
+  const std::vector<uint8_t> firmware = GeneratePayload((2 << 20) - 700, 2);
+  const std::string path = pkg_test::WritePackage(
+      m_dir, "large.ppu",
+      pkg_test::Members(pkg_test::CatalogFor({{"BL.BIN", "Bootloader"}, {"FW.BIN", "Firmware"}}),
+                        {{"BL.BIN", loader}, {"FW.BIN", firmware}}));
+  const std::string original = pkg_test::ReadFile(path);
+  ASSERT_GT(original.size(), size_t{3} << 20);
+  for (const PpuLoadOptions options : {PpuLoadOptions{}, PpuLoadOptions{.suffixCrcs = true}}) {
+    auto package = std::make_unique<PpuPackage>();
+    ASSERT_EQ(LoadPpuPackageDetailed(path, package.get(), nullptr, options), PpuLoadStatus::Accepted);
+    ASSERT_EQ(CountNodes(package->entries.get()), 2);
+    EXPECT_EQ(package->entries->entry->data, loader);
+    EXPECT_EQ(package->entries->next->entry->data, firmware);
+    EXPECT_EQ(std::string(package->signature.begin(), package->signature.end()),
+              original.substr(original.size() - 512));
+    // Taken only when asked for, and then over all but the last 4 bytes.
+    const std::optional<uint32_t> expected =
+        options.suffixCrcs ? std::optional(DfuCrc(firmware.data(), firmware.size() - 4)) : std::nullopt;
+    EXPECT_EQ(package->entries->next->entry->suffixCrc, expected);
+  }
+  for (size_t offset : {size_t{(1 << 20) + 17}, size_t{(3 << 20) - 1}, original.size() - 513}) {
+    std::string changed = original;
+    changed[offset] = static_cast<char>(changed[offset] ^ 0x40);
+    pkg_test::WriteFile(path, changed);
+    EXPECT_EQ(Load(path), PpuLoadStatus::BadSignature) << offset;
   }
 }
 

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "PackageTestKit.h"
+#include "package/DfuSuffix.h"
 #include "package/PpuCatalogParser.h"
 
 namespace {
@@ -89,6 +90,33 @@ TEST_F(PpuContainerStreamTest, AnyPieceSizeGivesWhatTheSeekingReaderGives) {
     }
   }
   EXPECT_EQ(BySeeking(cases[0].image).names, (std::vector<std::string>{"PT", "BL", "FW", "X"}));
+}
+
+TEST_F(PpuContainerStreamTest, SuffixCrcsTakenPieceByPieceCoverAllButTheLastFourBytes) {
+  const std::vector<size_t> sizes{0, 3, 4, 5, 16, 17, 300000};
+  std::string catalog = "{\"Catalog version\":\"2\",\"File list\":[";
+  std::vector<PpuMemberSource> members{{"catalog.json.enc", {}}};
+  for (size_t size : sizes) {
+    const std::string name = "F" + std::to_string(size);
+    catalog +=
+        (size == 0 ? "{" : ",{") + std::string("\"File name\":\"") + name + "\",\"Type\":\"Firmware\"}";
+    members.push_back({name + ".enc", GeneratePayload(size, static_cast<uint32_t>(size))});
+  }
+  members[0].data = Bytes(catalog + "]}");
+  const std::string image = pkg_test::Container("update.ppu", members);
+  for (size_t piece : {size_t{1}, size_t{7}, size_t{4096}, image.size()}) {
+    PpuContainerStream stream(image.size(), true);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(image.data());
+    for (size_t at = 0; at < image.size(); at += piece)
+      stream.Feed(bytes + at, std::min(piece, image.size() - at));
+    const PpuReadMembers members = stream.Take();
+    ASSERT_EQ(members.entries.size(), sizes.size() + 1);
+    for (const auto& entry : members.entries) {
+      const std::vector<uint8_t>& data = entry->data;
+      EXPECT_EQ(entry->suffixCrc, DfuCrc(data.data(), data.size() < 4 ? 0 : data.size() - 4))
+          << entry->Name() << " (" << data.size() << " bytes), pieces of " << piece;
+    }
+  }
 }
 
 }  // namespace

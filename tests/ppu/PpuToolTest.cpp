@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <set>
 
 #include "PpuRunner.h"
@@ -237,6 +238,34 @@ TEST_F(PpuToolTest, PackedPackageInspectsWithItsInstallationOrder) {
 // The examples of the documentation once built packages the wizard refuses: a terminal
 // type written in hexadecimal, parts without a cross-certificate list. ppu pack names each
 // problem and packs only with --force; ppu inspect tells which terminals take the package.
+TEST_F(PpuToolTest, InspectFindsADfuSuffixCrcThatDoesNotMatch) {
+  // Parts larger than a piece of the load's read, so the CRC is carried across pieces.
+  const std::vector<uint8_t> part = pkg_test::SmallPart(0x010203, (1 << 20) + 5000);
+  const size_t n = part.size();
+  const struct {
+    const char* what;
+    std::optional<size_t> changed;  // the byte changed after the CRC was taken
+    bool matches;
+  } cases[] = {
+      {"intact", std::nullopt, true},
+      {"payload in the first piece", 2000, false},
+      {"payload in the second piece", (1 << 20) + 100, false},
+      {"bcdDFU, the last field before the signature", n - 10, false},
+      {"first byte of the CRC", n - 4, false},
+      {"last byte of the CRC", n - 1, false},
+  };
+  for (const auto& c : cases) {
+    std::vector<uint8_t> changed = part;
+    if (c.changed) changed[*c.changed] ^= 0x10;
+    const std::string package = WriteRaw(
+        "crc.ppu", pkg_test::Members(pkg_test::CatalogFor({{"FW.BIN", "Firmware"}}), {{"FW.BIN", changed}}));
+    const RunResult r = Inspect(package);
+    ASSERT_EQ(r.exitCode, 0) << c.what << ": " << r.err;
+    const nlohmann::json report = nlohmann::json::parse(r.out);
+    EXPECT_EQ(report["installationList"][0]["dfuSuffix"]["crcMatches"].get<bool>(), c.matches) << c.what;
+  }
+}
+
 TEST_F(PpuToolTest, PackWarnsOfWhatTheWizardRefusesAndInspectNamesTheTerminals) {
   const std::string cross = MakePart("crosscert.bin", {"--fw-version", "4.7.1", "--device-number", "12345",
                                                        "--descriptor", "Cross cert list V1.2.3 pu"});

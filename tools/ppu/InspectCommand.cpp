@@ -55,7 +55,8 @@ int Run(const std::vector<std::string>& argv) {
   const bool json = args.Has("json");
   auto package = std::make_unique<PpuPackage>();
   PpuCatalogError catalogError;
-  const PpuLoadStatus status = LoadPpuPackageDetailed(path, package.get(), &catalogError);
+  const PpuLoadStatus status =
+      LoadPpuPackageDetailed(path, package.get(), &catalogError, {.suffixCrcs = true});
   if (status != PpuLoadStatus::Accepted) {
     // The parser's message may quote a byte of the catalog as it stands.
     const std::string reason = PrintableText(PpuLoadStatusText(status, catalogError));

@@ -85,11 +85,14 @@ Json HeaderReport(const PpuEntry& entry) {
 Json SuffixReport(const PpuEntry& entry) {
   const std::optional<DfuSuffix> s = ReadDfuSuffix(entry.data.data(), entry.data.size());
   if (!s) return nullptr;
+  // The load takes the CRC while it decrypts; a package read otherwise gets it here.
+  const bool crcMatches = entry.suffixCrc ? *entry.suffixCrc == s->crc
+                                          : DfuSuffixCrcMatches(entry.data.data(), entry.data.size());
   return Json{{"bcdDevice", Hex(s->bcdDevice, 4)},
               {"idProduct", Hex(s->idProduct, 4)},
               {"idVendor", Hex(s->idVendor, 4)},
               {"bcdDFU", Hex(s->bcdDFU, 4)},
-              {"crcMatches", DfuSuffixCrcMatches(entry.data.data(), entry.data.size())}};
+              {"crcMatches", crcMatches}};
 }
 
 const char* Label(const std::string& key) {

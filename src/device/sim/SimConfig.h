@@ -75,7 +75,7 @@ struct SimTerminalSpec {
   bool inDfuMode = false;                         // left in its DFU loader (an interrupted installation)
   bool firmwareStarts = true;                     // false: a reset brings the loader back
   size_t firmwareSize = 256 * 1024;
-  std::vector<uint8_t> firmware;  // filled from firmwareSize when empty
+  std::vector<uint8_t> firmware;  // made from firmwareSize when first needed while empty
 
   std::vector<SimVersionAnswer> versionAnswers;  // every call, in order
   std::vector<SimVersionAnswer> readBack;        // calls after an installation ended

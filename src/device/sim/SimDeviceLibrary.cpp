@@ -92,7 +92,6 @@ SimDeviceLibrary::SimDeviceLibrary(SimConfig config, const Clock& clock)
     t.id = t.spec.id;
     t.present = t.spec.attached;
     t.dfuMode = t.spec.inDfuMode;
-    if (t.spec.firmware.empty()) t.spec.firmware = FirmwareImage(t.spec.id, t.spec.firmwareSize);
     if (t.spec.instance.empty()) {
       char instance[48];
       std::snprintf(instance, sizeof instance, "5&%08x&0&%zu", Fnv1a(t.spec.id), i + 1);
@@ -187,7 +186,7 @@ void SimDeviceLibrary::OnMilestone(const SimTimedMilestone& m) {
     case SimMilestone::LeaveRuntime: Plug(m.atMs, index, false, false, false); break;
     case SimMilestone::ArriveDfu: Plug(m.atMs, index, true, true, false); break;
     case SimMilestone::BackupDone:
-      if (!m_backup.Write(t.spec.firmware.data(), t.spec.firmware.size()) || !m_backup.Commit(nullptr)) {
+      if (!m_backup.Write(Firmware(t).data(), Firmware(t).size()) || !m_backup.Commit(nullptr)) {
         m_backup.Discard();
         FailInstallation(m.atMs, kStatusHostState);
       }
@@ -228,6 +227,11 @@ void SimDeviceLibrary::ApplyPart(Terminal& t) {
   if (versions.fw && m_installPart.size() > kDfuSuffixLength)
     t.spec.firmware.assign(m_installPart.begin(), m_installPart.end() - kDfuSuffixLength);
   t.spec.description = RewriteDescribedVersions(t.spec.description, t.spec.fw, t.spec.loader);
+}
+
+const std::vector<uint8_t>& SimDeviceLibrary::Firmware(Terminal& t) {
+  if (t.spec.firmware.empty()) t.spec.firmware = FirmwareImage(t.spec.id, t.spec.firmwareSize);
+  return t.spec.firmware;
 }
 
 int SimDeviceLibrary::FindIndex(const std::string& id) const {
@@ -370,7 +374,7 @@ uint32_t SimDeviceLibrary::RAVDeviceFirmwareUpgrade(const char* deviceId, uint32
   if (!scripts.empty()) script = scripts[std::min<size_t>(t->installs, scripts.size() - 1)];
   ++t->installs;
   m_install = std::make_unique<SimInstallation>(t->spec, std::move(script), m_clock.NowMs(),
-                                                backup ? t->spec.firmware.size() : 0);
+                                                backup ? Firmware(*t).size() : 0);
   ScheduleCourse(m_install->Milestones());
   return 0;
 }

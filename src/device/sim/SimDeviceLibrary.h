@@ -71,6 +71,9 @@ class SimDeviceLibrary : public DeviceLibrary {
   void OnMilestone(const SimTimedMilestone& m);
   void FailInstallation(uint64_t atMs, int32_t status);
   void ApplyPart(Terminal& t);
+  // The terminal's firmware image, made when first asked for (a backup or its size): most
+  // runs never upload, and every terminal would pay for it at each start.
+  const std::vector<uint8_t>& Firmware(Terminal& t);
   Terminal* Find(const char* deviceId, uint32_t idLength);
   int FindIndex(const std::string& id) const;
   std::string ListedDescription(const Terminal& t) const;

@@ -109,6 +109,11 @@ bool ReadUsbdevfsIoctl(const std::string& text, std::vector<RecordedExchange>* e
       return false;
     }
     e.result = status != 0 ? -1 : actual;
+    const int requested = e.buffer[6] | e.buffer[7] << 8;
+    if (e.result > requested || 8 + static_cast<size_t>(std::max(e.result, 0)) > length) {
+      *error = "line " + std::to_string(number) + ": more bytes answered than asked for or held";
+      return false;
+    }
     // An IN transfer's buffer holds only what was answered.
     if ((e.buffer[0] & 0x80) != 0 && e.result >= 0) e.buffer.resize(8 + static_cast<size_t>(e.result));
     exchanges->push_back(std::move(e));
