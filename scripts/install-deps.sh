@@ -11,6 +11,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libgl-dev libxkbcommon-dev qt6-qpa-plugins
   libusb-1.0-0-dev libudev-dev libxcb1-dev libx11-dev libxfixes-dev
   umockdev libumockdev-dev libumockdev0 libglib2.0-dev
+  libsystemd-dev python3-dbusmock dbus-daemon
   dfu-util
   xvfb xauth x11-apps imagemagick fonts-liberation2 fonts-dejavu-core
   desktop-file-utils appstream dpkg-dev file man-db groff-base lintian

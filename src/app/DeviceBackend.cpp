@@ -1,11 +1,11 @@
 #include "app/DeviceBackend.h"
 
 #include <cstdlib>
-#include <fstream>
 #include <nlohmann/json.hpp>
 
 #include "device/sim/SimDeviceLibrary.h"
 #include "device/usb/UsbDeviceLibrary.h"
+#include "package/SettingFile.h"
 
 std::unique_ptr<DeviceLibrary> CreateDeviceBackend(const AppSettings& settings, const Clock& clock,
                                                    std::string* error) {
@@ -14,12 +14,13 @@ std::unique_ptr<DeviceLibrary> CreateDeviceBackend(const AppSettings& settings, 
       *error = "DeviceBackend=sim needs SimulationFile (or --simulation FILE)";
       return nullptr;
     }
-    std::ifstream in(settings.simulationFile);
-    if (!in) {
-      *error = "cannot read simulation file " + settings.simulationFile;
+    // A regular file only, opened without waiting: a FIFO is refused, not waited on.
+    std::string text, why;
+    if (!ReadSmallFile(settings.simulationFile, kMaxSimulationFileBytes, &text, &why)) {
+      *error = "cannot read simulation file " + settings.simulationFile + ": " + why;
       return nullptr;
     }
-    const nlohmann::json terminals = nlohmann::json::parse(in, nullptr, false);
+    const nlohmann::json terminals = nlohmann::json::parse(text, nullptr, false);
     if (terminals.is_discarded()) {
       *error = settings.simulationFile + " is not valid JSON";
       return nullptr;

@@ -1,8 +1,13 @@
 #include "app/Settings.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
+
+#include "package/SettingFile.h"
 
 namespace {
 
@@ -13,13 +18,65 @@ std::string Trim(const std::string& s) {
   return s.substr(b, e - b + 1);
 }
 
-bool ReadFile(const std::string& path, std::string& text) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  text = ss.str();
+// Settings are a few lines; a file far beyond that is not a settings file.
+constexpr size_t kMaxSettingsBytes = 64 * 1024;
+// Beyond this many, further problems of one file are counted, not listed.
+constexpr int kMaxWarningsPerFile = 10;
+
+// Text: UTF-8 without control characters other than tab and line ends.
+bool IsSettingsText(const std::string& text) {
+  size_t i = 0;
+  while (i < text.size()) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x80) {
+      if (c == 0x7F || (c < 0x20 && c != '\t' && c != '\n' && c != '\r')) return false;
+      ++i;
+      continue;
+    }
+    const size_t length = (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
+    if (length == 0 || c == 0xC0 || c == 0xC1 || c > 0xF4 || i + length > text.size()) return false;
+    for (size_t k = 1; k < length; ++k)
+      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
+    i += length;
+  }
   return true;
+}
+
+// A line quoted in a warning: shortened, and any byte that could act on a terminal escaped.
+std::string Quoted(const std::string& line) {
+  std::string out;
+  for (const char ch : line.substr(0, 60)) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c < 0x20 || c == 0x7F || c == '\\' || c == '"') {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\x%02X", c);
+      out += buf;
+    } else {
+      out += ch;
+    }
+  }
+  return "\"" + out + (line.size() > 60 ? "...\"" : "\"");
+}
+
+// A settings file: a standard place that holds none, or that cannot be opened, is skipped
+// (with a warning for the latter); a file that is there but is not a small text file is an
+// error with the reason, as is a named file that cannot be read at all.
+bool ReadSettingsFile(const std::string& path, bool optional, std::string& text, std::string* error,
+                      std::vector<std::string>* warnings) {
+  text.clear();
+  struct stat st {};
+  if (optional && ::stat(path.c_str(), &st) != 0) return true;
+  std::string reason;
+  if (ReadSmallFile(path, kMaxSettingsBytes, &text, &reason)) {
+    if (IsSettingsText(text)) return true;
+    reason = "not a settings text (binary data, or an encoding other than UTF-8)";
+  } else if (optional && S_ISREG(st.st_mode) && ::access(path.c_str(), R_OK) != 0) {
+    if (warnings) warnings->push_back(path + ": " + reason + "; skipped");
+    text.clear();
+    return true;
+  }
+  if (error) *error = "settings file " + path + ": " + reason;
+  return false;
 }
 
 }  // namespace
@@ -28,13 +85,17 @@ void ApplySettingsText(const std::string& text, AppSettings& settings, std::vect
   std::istringstream in(text);
   std::string line;
   int lineNo = 0;
+  int problems = 0;
+  auto warn = [&](const std::string& what) {
+    if (warnings && ++problems <= kMaxWarningsPerFile) warnings->push_back(what);
+  };
   while (std::getline(in, line)) {
     ++lineNo;
     line = Trim(line);
     if (line.empty() || line[0] == '#' || line[0] == ';' || line[0] == '[') continue;
     const size_t eq = line.find('=');
     if (eq == std::string::npos) {
-      if (warnings) warnings->push_back("line " + std::to_string(lineNo) + ": no '=' in \"" + line + "\"");
+      warn("line " + std::to_string(lineNo) + ": no '=' in " + Quoted(line));
       continue;
     }
     const std::string key = Trim(line.substr(0, eq));
@@ -55,10 +116,12 @@ void ApplySettingsText(const std::string& text, AppSettings& settings, std::vect
       settings.deviceBackend = value;
     } else if (key == "SimulationFile") {
       settings.simulationFile = value;
-    } else if (warnings) {
-      warnings->push_back("line " + std::to_string(lineNo) + ": unknown setting \"" + key + "\"");
+    } else {
+      warn("line " + std::to_string(lineNo) + ": unknown setting " + Quoted(key));
     }
   }
+  if (warnings && problems > kMaxWarningsPerFile)
+    warnings->push_back(std::to_string(problems - kMaxWarningsPerFile) + " further lines not understood");
 }
 
 bool LoadSettings(const std::string& extraFile, AppSettings& settings, std::string* error,
@@ -72,16 +135,14 @@ bool LoadSettings(const std::string& extraFile, AppSettings& settings, std::stri
     places.push_back(std::string(home) + "/.config/zozi-upgrade/zozi-upgrade.conf");
   }
   std::string text;
-  for (const std::string& place : places)
-    if (ReadFile(place, text)) {
-      ApplySettingsText(text, settings, warnings);
-      settings.filesRead.push_back(place);
-    }
-  if (extraFile.empty()) return true;
-  if (!ReadFile(extraFile, text)) {
-    if (error) *error = "cannot read settings file " + extraFile;
-    return false;
+  for (const std::string& place : places) {
+    if (!ReadSettingsFile(place, true, text, error, warnings)) return false;
+    ApplySettingsText(text, settings, warnings);
+    // A standard place that holds no file (or an empty one) changed nothing: not listed.
+    if (!text.empty()) settings.filesRead.push_back(place);
   }
+  if (extraFile.empty()) return true;
+  if (!ReadSettingsFile(extraFile, false, text, error, warnings)) return false;
   // Relative key and simulation paths in a named file are relative to that file.
   AppSettings named = settings;
   named.packageKeyFile.clear();

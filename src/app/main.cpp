@@ -8,6 +8,7 @@
 #include "app/CommandLine.h"
 #include "app/DeviceBackend.h"
 #include "app/Settings.h"
+#include "device/GuardedDeviceLibrary.h"
 #include "device/usb/LibusbTransport.h"
 #include "headless/CliList.h"
 #include "headless/CliRunner.h"
@@ -18,6 +19,7 @@
 #include "install/HistoryFile.h"
 #include "install/RunLog.h"
 #include "package/PackageKeys.h"
+#include "texts/HostTexts.h"
 #include "texts/Language.h"
 #include "texts/StartupNotices.h"
 #ifdef ZOZI_HAVE_UI
@@ -164,11 +166,23 @@ int main(int argc, char** argv) {
   }
 
   SteadyClock clock;
-  std::unique_ptr<DeviceLibrary> library = CreateDeviceBackend(settings, clock, &error);
-  if (!library) {
+  std::unique_ptr<DeviceLibrary> backend = CreateDeviceBackend(settings, clock, &error);
+  if (!backend) {
     problem(texts::StartupProblem::CannotStart, error);
     return kCliSetup;
   }
+  // One installer per terminal on this machine, whichever program or user starts it.
+  const texts::Language language = texts::LanguageFromId(texts::SystemLanguageId());
+  auto library = std::make_unique<GuardedDeviceLibrary>(
+      std::move(backend), TerminalLockDirectory(),
+      [language](const std::string& guard, const std::string& reason) {
+        if (guard == "sleep")
+          std::fprintf(stderr, "zozi-upgrade: %s\n",
+                       texts::HostTextFor(texts::HostText::MaySleep, language, reason).c_str());
+        else
+          std::fprintf(stderr, "zozi-upgrade: the terminal cannot be locked against other programs (%s)\n",
+                       reason.c_str());
+      });
 
   if (cmd.mode == CommandLine::Mode::List)
     return ListAttachedTerminals(*library, settings.wizard, cmd.json, stdout, stderr);

@@ -103,6 +103,7 @@ bool BackupFile::Commit(std::string* error) {
   if (!renamed) {
     if (error) *error = "cannot complete the backup file " + m_path + ": " + std::strerror(saved);
     Discard();
+    errno = saved;  // for the caller to name the cause (a full disk)
     return false;
   }
   m_tempPath.clear();

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "device/FailureCause.h"
+
 struct PpuEntry;
 
 // Result codes shared by the wizard and the library (0xDF55xxxx).
@@ -28,6 +30,8 @@ constexpr uint32_t UPG_ERR_FILE_CRC = 0xDF55000D;
 constexpr uint32_t UPG_CONTINUE_AT_FIRMWARE = 0xDF550015;
 constexpr uint32_t UPG_ERR_CATALOG_VERSION = 0xDF550017;
 constexpr uint32_t UPG_ERR_FIRMWARE_FORMAT = 0xDF550018;
+// Our host's own: another program is updating the terminal (TerminalBusyBy names it).
+constexpr uint32_t UPG_ERR_TERMINAL_BUSY = 0xDF550020;
 constexpr uint32_t UPG_ERR_VERSION_UNREADABLE = 0xFFFFFFFF;
 
 // ListVESKDevices: the sizes grew between the size query and the fill.
@@ -132,6 +136,14 @@ class DeviceLibrary {
     (void)deviceId, (void)idLength;
     return TerminalAccess::kOpen;
   }
+  // The process id of another program that is updating the terminal (0 when it has not
+  // said which), or nothing when none is. Asks this machine, not the terminal.
+  virtual std::optional<int> TerminalBusyBy(const char* deviceId, uint32_t idLength) {
+    (void)deviceId, (void)idLength;
+    return std::nullopt;
+  }
+  // Why the last installation ended with its final status, where the host knows.
+  virtual FailureCause LastFailureCause() { return FailureCause::kNone; }
   // Returns a terminal left in DFU mode (an interrupted installation) to run-time mode
   // when its firmware allows; waits for it with a deadline.
   virtual TerminalResetResult ReturnToRuntimeMode(const char* deviceId, uint32_t idLength) {

@@ -143,6 +143,14 @@ bool RecordingDeviceLibrary::LastTerminalStatus(uint8_t* status) {
   return known;
 }
 
+// Recorded only when there is a cause: most failures have none to add.
+FailureCause RecordingDeviceLibrary::LastFailureCause() {
+  const FailureCause cause = m_inner.LastFailureCause();
+  if (cause != FailureCause::kNone)
+    m_sink(LibraryCall{"LastFailureCause", nlohmann::json::object(), {}, static_cast<uint32_t>(cause)});
+  return cause;
+}
+
 TerminalResetResult RecordingDeviceLibrary::ReturnToRuntimeMode(const char* deviceId, uint32_t idLength) {
   LibraryCall call{"ReturnToRuntimeMode", {}, {}, 0};
   call.args["deviceId"] = IdText(deviceId, idLength);

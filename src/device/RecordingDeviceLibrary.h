@@ -31,8 +31,13 @@ class RecordingDeviceLibrary : public DeviceLibrary {
   uint32_t ConfigurationChange(uint32_t eventType, const uint8_t* record, size_t recordLength) override;
   DeviceEventSource& Events() override { return m_inner.Events(); }
   bool LastTerminalStatus(uint8_t* status) override;
+  FailureCause LastFailureCause() override;
   TerminalResetResult ReturnToRuntimeMode(const char* deviceId, uint32_t idLength) override;
   TerminalAccess AccessOf(const char* deviceId, uint32_t idLength) override;
+  // Not recorded: a question to this machine's locks, not a call that reaches the terminal.
+  std::optional<int> TerminalBusyBy(const char* deviceId, uint32_t idLength) override {
+    return m_inner.TerminalBusyBy(deviceId, idLength);
+  }
 
  private:
   DeviceLibrary& m_inner;

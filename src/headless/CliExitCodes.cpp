@@ -12,5 +12,6 @@ const char* CliExitCodeTable() {
          "    7  no terminal with that ID is attached (--list: no terminal at all)\n"
          "    8  settings, keys or device backend cannot be used\n"
          "    9  the terminal stopped answering; the run gave up after its time limit\n"
-         "  130  interrupted (Ctrl-C, SIGTERM); during a transfer only after the part ended\n";
+         "   10  another program is updating the terminal (it holds the terminal's lock)\n"
+         "  130  interrupted (Ctrl-C, SIGTERM, SIGHUP); during a transfer only after the part ended\n";
 }

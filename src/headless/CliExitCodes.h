@@ -12,7 +12,8 @@ constexpr int kCliNoFile = 6;          // the package file is missing or cannot 
 constexpr int kCliNoTerminal = 7;      // no terminal with that ID (--list: none at all)
 constexpr int kCliSetup = 8;           // settings, keys or device backend unusable
 constexpr int kCliTimedOut = 9;        // the terminal stopped answering; the run gave up
-constexpr int kCliInterrupted = 130;   // Ctrl-C or SIGTERM
+constexpr int kCliTerminalBusy = 10;   // another program is updating the terminal
+constexpr int kCliInterrupted = 130;   // SIGINT, SIGTERM or SIGHUP
 
 // The table for --help and the manual page.
 const char* CliExitCodeTable();

@@ -1,6 +1,5 @@
 #include "headless/CliGuard.h"
 
-#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -8,15 +7,6 @@
 #include "headless/CliExitCodes.h"
 
 namespace {
-
-volatile sig_atomic_t g_interrupts = 0;
-volatile sig_atomic_t g_writing = 0;
-struct sigaction g_oldInt {};
-struct sigaction g_oldTerm {};
-
-void OnInterrupt(int) {
-  g_interrupts = g_interrupts + 1;
-}
 
 uint64_t SteadyMs() {
   using namespace std::chrono;
@@ -27,13 +17,6 @@ uint64_t SteadyMs() {
 
 CliGuard::CliGuard(uint64_t callMs, int fd, Lines lines, bool watchdog)
     : m_callMs(callMs), m_fd(fd), m_lines(std::move(lines)), m_lastBeat(SteadyMs()) {
-  g_interrupts = 0;
-  g_writing = 0;
-  struct sigaction action {};
-  action.sa_handler = OnInterrupt;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, &g_oldInt);
-  sigaction(SIGTERM, &action, &g_oldTerm);
   if (watchdog)
     m_thread = std::thread([this] { Watch(); });
   else
@@ -47,20 +30,19 @@ CliGuard::~CliGuard() {
   }
   m_wake.notify_all();
   if (m_thread.joinable()) m_thread.join();
-  sigaction(SIGINT, &g_oldInt, nullptr);
-  sigaction(SIGTERM, &g_oldTerm, nullptr);
 }
 
 void CliGuard::Beat() {
   m_lastBeat = SteadyMs();
 }
 
-void CliGuard::SetWriting(bool writing) {
-  g_writing = writing ? 1 : 0;
+bool CliGuard::BeginWriting() {
+  int expected = kUntouched;
+  return m_state.compare_exchange_strong(expected, kWriting) || expected == kWriting;
 }
 
 int CliGuard::Interrupts() const {
-  return g_interrupts;
+  return StopSignals::Count();
 }
 
 void CliGuard::Leave(const std::string& line, int code) {
@@ -78,7 +60,12 @@ void CliGuard::Watch() {
   while (!m_stop) {
     m_wake.wait_for(lock, std::chrono::milliseconds(100));
     if (m_stop) break;
-    if (g_interrupts > 0 && g_writing == 0) Leave(m_lines.interrupted(), kCliInterrupted);
-    if (m_callMs != 0 && SteadyMs() > m_lastBeat + m_callMs) Leave(m_lines.timedOut(), kCliTimedOut);
+    int untouched = kUntouched;
+    if (Interrupts() > 0 && m_state.compare_exchange_strong(untouched, kLeaving))
+      Leave(m_lines.interrupted(), kCliInterrupted);
+    if (m_callMs != 0 && SteadyMs() > m_lastBeat + m_callMs) {
+      m_state = kLeaving;
+      Leave(m_lines.timedOut(), kCliTimedOut);
+    }
   }
 }

@@ -2,9 +2,13 @@
 // What keeps an unattended run from hanging or being cut off half-way:
 // - a watchdog thread that ends the process when the event loop has not turned for
 //   `callMs` (a library call that never returns), printing `timeoutLine` first;
-// - Ctrl-C and SIGTERM: before the terminal is written they end the process at once
-//   (exit 130, `interruptLine`); once it is written they are counted and the run stops at
-//   its next safe point (Interrupts()).
+// - SIGINT, SIGTERM and SIGHUP (install/StopSignals.h): before the terminal is written they end
+//   the process at once (exit 130, `interrupted`); once it is written they are counted and the
+//   run stops at its next safe point (Interrupts()). SIGPIPE is ignored.
+// The watchdog thread and the main thread decide through one atomic state: the main thread
+// starts writing only by moving it from "untouched" to "writing", the watchdog ends the run
+// only by moving it from "untouched" to "leaving"; whoever moves first wins, so the process
+// never ends while the start of a transfer is on its way to the terminal.
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -12,6 +16,8 @@
 #include <mutex>
 #include <string>
 #include <thread>
+
+#include "install/StopSignals.h"
 
 class CliGuard {
  public:
@@ -26,8 +32,9 @@ class CliGuard {
   CliGuard& operator=(const CliGuard&) = delete;
 
   void Beat();
-  // From now on an interrupt no longer ends the run at once.
-  void SetWriting(bool writing);
+  // From now on an interrupt no longer ends the run at once. False when the watchdog is
+  // ending the run already: the terminal must not be touched.
+  bool BeginWriting();
   int Interrupts() const;
 
  private:
@@ -37,6 +44,9 @@ class CliGuard {
   uint64_t m_callMs;
   int m_fd;
   Lines m_lines;
+  enum State : int { kUntouched, kWriting, kLeaving };
+  StopSignals m_signals;
+  std::atomic<int> m_state{kUntouched};
   std::atomic<uint64_t> m_lastBeat;
   std::mutex m_mutex;
   std::condition_variable m_wake;

@@ -30,6 +30,7 @@ AttachedTerminal Describe(DeviceLibrary& library, const std::string& id, const s
   uint32_t fw = 0, loader = 0, model = 0;
   uint16_t word = 0;
   uint8_t info[kDeviceInfoSize] = {};
+  line.busyBy = library.TerminalBusyBy(deviceId, kDeviceIdLength);
   if (library.GetwBCDDeviceFWVersion(deviceId, kDeviceIdLength, &fw, &loader, &model, &word, info) == 0) {
     line.firmware = VersionText(fw);
     line.loader = VersionText(loader);
@@ -70,7 +71,8 @@ nlohmann::json AttachedTerminalJson(const AttachedTerminal& t) {
           {"product", t.product},
           {"backup", t.backup == "-" ? nlohmann::json(nullptr) : nlohmann::json(t.backup == "yes")},
           {"access", t.access.empty()},
-          {"accessProblem", t.access.empty() ? nlohmann::json(nullptr) : nlohmann::json(t.access)}};
+          {"accessProblem", t.access.empty() ? nlohmann::json(nullptr) : nlohmann::json(t.access)},
+          {"busyBy", t.busyBy ? nlohmann::json(*t.busyBy) : nlohmann::json(nullptr)}};
 }
 
 int ListAttachedTerminals(DeviceLibrary& library, const WizardSettings& settings, bool json, std::FILE* out,
@@ -92,9 +94,11 @@ int ListAttachedTerminals(DeviceLibrary& library, const WizardSettings& settings
     if (json)
       terminals.push_back(AttachedTerminalJson(t));
     else
-      std::fprintf(out, "%-16s  %-5s  %-8s  %-8s  %-8s  %-6s  %-6s  %s\n", t.id.c_str(), t.model.c_str(),
+      std::fprintf(out, "%-16s  %-5s  %-8s  %-8s  %-8s  %-6s  %-6s  %s%s\n", t.id.c_str(), t.model.c_str(),
                    t.firmware.c_str(), t.loader.c_str(), t.mode.c_str(), t.backup.c_str(),
-                   t.access.empty() ? "yes" : "no", t.product.c_str());
+                   t.access.empty() ? "yes" : "no", t.product.c_str(),
+                   t.busyBy ? ("  (busy: being updated by process " + std::to_string(*t.busyBy) + ")").c_str()
+                            : "");
   }
   if (json)
     std::fprintf(out, "%s\n",

@@ -3,6 +3,7 @@
 // whether a backup can be made and whether they can be opened at all.
 #include <cstdio>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,8 +13,9 @@
 // An attached terminal as --list shows it.
 struct AttachedTerminal {
   std::string id, model, firmware, loader, mode, product;  // mode: "run-time" or "DFU"
-  std::string backup;  // "yes", "no", or "-" when the library does not say
-  std::string access;  // why it cannot be opened and what to do; empty when it can
+  std::string backup;         // "yes", "no", or "-" when the library does not say
+  std::string access;         // why it cannot be opened and what to do; empty when it can
+  std::optional<int> busyBy;  // the process of another program updating it
 };
 
 // The terminals of the wizard's first page, each described.

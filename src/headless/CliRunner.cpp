@@ -9,8 +9,12 @@
 #include <tuple>
 
 #include "device/RecordingDeviceLibrary.h"
+#include "device/TerminalIdentity.h"
+#include "device/TerminalReset.h"
 #include "headless/CliGuard.h"
+#include "install/EntryResults.h"
 #include "package/PackageLoader.h"
+#include "texts/HostTexts.h"
 #include "wizard/ControlIds.h"
 #include "wizard/ZOZIUpgradeDlg.h"
 
@@ -49,16 +53,17 @@ int FindRow(const MemoryDialogHost& host, const std::string& id) {
 // before the terminal is touched.
 class CliLibrary : public RecordingDeviceLibrary {
  public:
-  CliLibrary(DeviceLibrary& inner, Sink sink, std::function<void()> beforeStart)
+  CliLibrary(DeviceLibrary& inner, Sink sink, std::function<bool()> beforeStart)
       : RecordingDeviceLibrary(inner, std::move(sink)), m_beforeStart(std::move(beforeStart)) {}
   uint32_t RAVDeviceFirmwareUpgrade(const char* deviceId, uint32_t idLength, const PpuEntry* entry,
                                     const char* backupPath) override {
-    m_beforeStart();
+    // Refused only while the watchdog ends the process: the terminal stays untouched.
+    if (!m_beforeStart()) return UPG_ERR_HOST;
     return RecordingDeviceLibrary::RAVDeviceFirmwareUpgrade(deviceId, idLength, entry, backupPath);
   }
 
  private:
-  std::function<void()> m_beforeStart;
+  std::function<bool()> m_beforeStart;
 };
 
 class CliRun {
@@ -71,7 +76,8 @@ class CliRun {
         m_host(clock, options.json, io.out, io.err),
         m_guard(io.bounds.callMs, ::fileno(options.json ? io.out : io.err), GuardLines(), io.watchdog),
         m_library(
-            inner, [this](const LibraryCall& call) { OnCall(call); }, [this] { m_guard.SetWriting(true); }),
+            inner, [this](const LibraryCall& call) { OnCall(call); },
+            [this] { return m_guard.BeginWriting(); }),
         m_dlg(m_host, m_library, settings) {
     if (io.wait) m_host.SetWait(io.wait);
     m_host.SetQuiet(options.quiet);
@@ -88,6 +94,9 @@ class CliRun {
   int Finish(int code, const std::string& outcome, const std::string& reason = {});
   std::string StartRefusal() const;
   int ChooseTerminal();
+  // Exit 10 with the message when another program is updating the terminal (always after a
+  // start the lock refused); -1 when it is free.
+  int RefuseIfBusy(const std::string& id, bool refusedAtStart = false);
   int ChoosePackage();
   int FollowParts();
   bool Ended() const;
@@ -121,6 +130,7 @@ class CliRun {
   uint64_t m_partDeadlineMs = 0;
   int m_interruptsSeen = 0;
   bool m_stopRequested = false;
+  bool m_busyAtStart = false;  // the start found the terminal's lock taken
 };
 
 CliGuard::Lines CliRun::GuardLines() {
@@ -146,6 +156,7 @@ void CliRun::OnCall(const LibraryCall& call) {
     m_host.AnnouncePart();
     m_host.SetPhase("initialisation");  // not the verification of the part before any more
   }
+  if (call.name == "RAVDeviceFirmwareUpgrade" && call.result == UPG_ERR_TERMINAL_BUSY) m_busyAtStart = true;
   if (call.name == "RAVDeviceFirmwareUpgrade" && call.result == 0) {
     ++m_starts;
     m_lastChangeMs = now;
@@ -227,6 +238,15 @@ int CliRun::ChooseTerminal() {
                   [&] { return (row = FindRow(m_host, m_options.device)) >= 0 || Interrupted(); });
   if (Interrupted()) return Finish(kCliInterrupted, "interrupted", kNothingWritten);
   if (row < 0) {
+    // Attached, but left out of the list: its DFU loader tells no versions to check against.
+    for (const ListedTerminal& t : ListAllTerminals(m_library))
+      if (strcasecmp(t.id.c_str(), m_options.device.c_str()) == 0 && DescribesDfuMode(t.description))
+        return Finish(kCliNotStarted, "not started",
+                      "terminal " + t.id + " (" + t.description +
+                          ") runs its DFU loader, which tells neither its firmware version nor its device "
+                          "number: no package can be checked against it there, so none is installed. " +
+                          "zozi-upgrade --cli --reset-terminal " + t.id +
+                          " tries to start its firmware; if that fails, contact the maker's service.");
     std::string attached;
     for (int r = 0; r < m_host.ListRowCount(); ++r)
       attached += "\n  " + m_host.ListCell(r, 2) + "  " + m_host.ListCell(r, 1);
@@ -234,11 +254,25 @@ int CliRun::ChooseTerminal() {
                   "terminal " + m_options.device + " is not attached. " +
                       (attached.empty() ? "No terminal is attached." : "Attached terminals:" + attached));
   }
+  if (int code = RefuseIfBusy(m_host.ListCell(row, 2)); code >= 0) return code;
   m_host.Say("Terminal: " + m_host.ListCell(row, 1) + " (" + m_host.ListCell(row, 2) + ")");
   m_host.SelectRow(row);
   m_dlg.OnDeviceListItemChanged(true);
   m_dlg.OnNext();
+  // Another program may take the terminal between the look above and Next: the wizard then
+  // stays on the terminal page, and the run ends as busy, not as a start that failed.
+  if (m_dlg.m_step == 0) return RefuseIfBusy(m_host.ListCell(row, 2), true);
   return -1;
+}
+
+int CliRun::RefuseIfBusy(const std::string& id, bool refusedAtStart) {
+  char deviceId[kDeviceIdLength + 1] = {};
+  id.copy(deviceId, kDeviceIdLength);
+  std::optional<int> holder = m_library.TerminalBusyBy(deviceId, kDeviceIdLength);
+  if (!holder && !refusedAtStart) return -1;
+  const std::string text = texts::TerminalBusyText(texts::LanguageFromOffset(m_dlg.m_langOffset),
+                                                   UpperCopy(id), holder.value_or(0));
+  return Finish(kCliTerminalBusy, "terminal busy", text);
 }
 
 int CliRun::ChoosePackage() {
@@ -270,6 +304,7 @@ int CliRun::ChoosePackage() {
     m_host.Say("This terminal cannot upload its firmware: no backup is made.");
   }
   // The checks and the start run within Next; a refused start has shown its message.
+  if (m_starts == 0 && m_busyAtStart) return RefuseIfBusy(m_options.device, true);
   if (m_starts == 0 && Interrupted()) return Finish(kCliInterrupted, "interrupted", kNothingWritten);
   if (m_starts == 0) return Finish(kCliNotStarted, "not started", StartRefusal());
   return -1;
@@ -344,7 +379,11 @@ int CliRun::FollowParts() {
   if (m_stopRequested) return Finish(kCliInterrupted, "interrupted", PartsDone());
   if (m_host.GetText(ctl::kNoticeText).rfind(kUnverifiedText, 0) == 0)
     return Finish(kCliUnverified, "not verifiable");
-  return Finish(kCliFailed, "failed", StartRefusal());
+  // A later part the wizard did not start says which check refused it; otherwise the cause
+  // where the library knows one the final status names only vaguely.
+  std::string reason = StartRefusal();
+  if (reason.empty()) reason = FailureCauseText(m_dlg.m_failureCause, texts::Language::English, m_dlg.m_backupPath);
+  return Finish(kCliFailed, "failed", reason);
 }
 
 // Why the last part was not started, for standard error: the check that refused it, or

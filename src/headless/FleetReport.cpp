@@ -11,14 +11,11 @@
 
 namespace {
 
-// The single run's exit when another program is updating that terminal.
-constexpr int kBusyElsewhere = 10;
-
 // Worst first: a terminal in an unknown state, then one whose installation failed, then the
 // runs that stopped part-way or could not verify, then terminals that were never written.
-constexpr int kOrder[] = {kCliTimedOut,   kCliFailed,     kCliInterrupted,    kCliUnverified,
-                          kBusyElsewhere, kCliNotStarted, kCliPackageRefused, kCliNoTerminal,
-                          kCliNoFile,     kCliSetup,      kCliUsage};
+constexpr int kOrder[] = {kCliTimedOut,     kCliFailed,     kCliInterrupted,    kCliUnverified,
+                          kCliTerminalBusy, kCliNotStarted, kCliPackageRefused, kCliNoTerminal,
+                          kCliNoFile,       kCliSetup,      kCliUsage};
 
 std::string Text(const nlohmann::json& event, const char* key) {
   const auto it = event.find(key);

@@ -129,6 +129,11 @@ class Player {
       const std::string entry = m_dlg.ResetMenuText(row);
       m_host.Record({{"event", "rowmenu"}, {"row", row}, {"entry", entry}});
       if (!entry.empty()) m_dlg.OnResetTerminal(row);
+    } else if (step.contains("stop")) {
+      // The close box pressed while Cancel is disabled ("close"), or a stop signal ("signal").
+      const std::string how = step["stop"].get<std::string>();
+      m_host.Record({{"event", "stop"}, {"by", how}});
+      m_dlg.OnStopRequest(how == "signal");
     } else if (step.contains("escape")) {
       m_host.Record({{"event", "key"}, {"key", "escape"}});
       m_dlg.OnCancel();

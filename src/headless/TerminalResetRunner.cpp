@@ -2,8 +2,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "device/TerminalIdentity.h"
 #include "device/TerminalReset.h"
+#include "headless/CliExitCodes.h"
 #include "headless/CliRunner.h"
+#include "texts/HostTexts.h"
 
 namespace {
 
@@ -26,10 +29,18 @@ const char* ResultName(TerminalResetResult r) {
 int RunResetTerminal(const std::string& id, DeviceLibrary& library, bool json, uint16_t languageId,
                      std::FILE* out) {
   const TerminalResetResult result = ResetTerminal(library, id);
-  const std::string message = TerminalResetMessage(result, texts::LanguageFromId(languageId), id);
-  const int code = TerminalResetDone(result)                  ? kCliSuccess
-                   : result == TerminalResetResult::kNotFound ? kCliNoTerminal
-                                                              : kCliFailed;
+  const texts::Language language = texts::LanguageFromId(languageId);
+  std::string message = TerminalResetMessage(result, language, id);
+  if (result == TerminalResetResult::kInstallRunning) {
+    char deviceId[kDeviceIdLength + 1] = {};
+    id.copy(deviceId, kDeviceIdLength);
+    if (std::optional<int> holder = library.TerminalBusyBy(deviceId, kDeviceIdLength))
+      message = texts::TerminalBusyText(language, UpperCopy(id), *holder);
+  }
+  const int code = TerminalResetDone(result)                        ? kCliSuccess
+                   : result == TerminalResetResult::kNotFound       ? kCliNoTerminal
+                   : result == TerminalResetResult::kInstallRunning ? kCliTerminalBusy
+                                                                    : kCliFailed;
   if (json) {
     const nlohmann::json event = {{"event", "reset"},
                                   {"id", id},

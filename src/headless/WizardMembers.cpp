@@ -113,6 +113,8 @@ const std::map<std::string, Reader>& Readers() {
       MEMBER(m_manifesting),
       MEMBER(m_downloadComplete),
       MEMBER(m_resultShown),
+      MEMBER(m_stopAfterPart),
+      MEMBER(m_closeAfterPart),
       {"m_display", [](const ZOZIUpgradeDlg& d) { return DisplayValue(d.m_display); }},
       MEMBER(m_lastDownloadPercent),
       MEMBER(m_lastManifestPercent),

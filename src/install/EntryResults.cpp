@@ -1,6 +1,7 @@
 #include "install/EntryResults.h"
 
 #include "device/DeviceLibrary.h"
+#include "texts/HostTexts.h"
 
 const char* const kInstallHeadingText =
     "Die Aktualisierung der Geräte-Konfigurationsdaten hat begonnen - Beachten Sie die Hinweise auf dem "
@@ -54,6 +55,13 @@ EntryResultRule LookupEntryResult(uint32_t code) {
     case UPG_ERR_FILE_CRC: return Message(150);
     case UPG_ERR_CATALOG_VERSION:
     case UPG_ERR_FIRMWARE_FORMAT: return Reaction(EntryMessage::Text);
+    case UPG_ERR_TERMINAL_BUSY: {
+      // Nothing reached the terminal: back to the terminal page, another one may be chosen.
+      EntryResultRule rule = Reaction(EntryMessage::TerminalBusy);
+      rule.returnPage = 0;
+      rule.hideNotice = true;
+      return rule;
+    }
     default: return Message(151);
   }
 }
@@ -61,4 +69,15 @@ EntryResultRule LookupEntryResult(uint32_t code) {
 int FinalStatusStringId(int32_t status) {
   const int64_t id = int64_t(status) + 192;
   return id >= 102 && id <= 129 ? static_cast<int>(id) : 0;
+}
+
+std::string FailureCauseText(FailureCause cause, texts::Language language, const std::string& backupPath) {
+  switch (cause) {
+    case FailureCause::kNone: break;
+    case FailureCause::kTerminalLeftBus:
+      return texts::HostTextFor(texts::HostText::CauseTerminalLeftBus, language);
+    case FailureCause::kBackupDiskFull:
+      return texts::HostTextFor(texts::HostText::CauseBackupDiskFull, language, backupPath);
+  }
+  return {};
 }

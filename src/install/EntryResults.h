@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <string>
 
+#include "device/DeviceLibrary.h"
+#include "texts/Language.h"
+
 // Result texts of an installation; German in every language.
 extern const char* const kInstallHeadingText;   // page heading during and after an entry
 extern const char* const kEntrySucceededText;   // "... erfolgreich abgeschlossen! "
@@ -17,6 +20,7 @@ enum class EntryMessage {
   ProductMismatchNotice,  // ShowProductMismatchNotice
   VersionMismatchNotice,  // ShowVersionMismatchNotice
   Text,                   // a text message (catalog version, firmware format)
+  TerminalBusy,           // another program is updating the terminal (RefuseBusyTerminal)
 };
 
 struct EntryResultRule {
@@ -29,6 +33,10 @@ struct EntryResultRule {
 
 // The reaction to one code; every code the table does not name is an unknown error (151).
 EntryResultRule LookupEntryResult(uint32_t code);
+
+// The explanation of a failure's cause in `language`; empty for none. `backupPath`: the
+// backup file the user chose.
+std::string FailureCauseText(FailureCause cause, texts::Language language, const std::string& backupPath);
 
 // String id of a final status (status + 192 when that lies in 102..129), else 0: the
 // configuration-not-started notice.

@@ -42,9 +42,12 @@ void ZOZIUpgradeDlg::FinishEntry(int32_t status) {
     // versions after this text, and the entry is not ended a second time afterwards.
     m_host.SetText(ctl::kNoticeText, result);
     // The message box keeps the queue running; timer 1 is already stopped.
+    // The status keeps its own text; what the host knows of the cause goes beside it.
+    m_failureCause = m_library.LastFailureCause();
+    const std::string details = FailureCauseText(m_failureCause, WindowLanguage(), m_backupPath);
     const int stringId = FinalStatusStringId(status);
     if (stringId != 0)
-      ShowStringMessage(stringId);
+      ShowStringMessage(stringId, MsgButtons::Ok, details);
     else if (status == kStatusUnknownTerminalError)
       ShowUnknownTerminalError();
     else

@@ -56,6 +56,7 @@ uint32_t ZOZIUpgradeDlg::CheckTerminalBeforeEntry() {
   m_completionText.clear();
   m_recheckCount = 0;
   m_installStatus = 0;
+  m_failureCause = FailureCause::kNone;
   m_expectedFwVersion = m_fileFwVersion;
   m_expectedLoaderVersion = m_fileLoaderVersion;
   m_downloadComplete = 0;

@@ -36,6 +36,7 @@ void ZOZIUpgradeDlg::ReportEntryResult(uint32_t code, PpuEntryNode* node) {
                                                       : texts::FirmwareFormatText(language));
       break;
     }
+    case EntryMessage::TerminalBusy: RefuseBusyTerminal(); break;
     case EntryMessage::None: break;
   }
   if (rule.returnPage >= 0) {

@@ -87,10 +87,13 @@ bool ReadPackagePublicKeyFile(const std::string& publicKeyPemFile, std::string* 
   std::string why;
   std::string text(kMaxPublicKeyFileSize, '\0');
   size_t length = 0;
-  if (!file.Open(publicKeyPemFile, &why) ||
-      !file.ReadAll(reinterpret_cast<uint8_t*>(text.data()), text.size(), &length, &why)) {
+  if (!file.Open(publicKeyPemFile, &why)) return Fail(error, where + why);
+  // Whoever can change the public key can make packages that are accepted: only its owner
+  // (and root) may write it.
+  if ((file.Status().st_mode & (S_IWGRP | S_IWOTH)) != 0)
+    return Fail(error, where + "others may change it; allow writing by its owner only (chmod go-w)");
+  if (!file.ReadAll(reinterpret_cast<uint8_t*>(text.data()), text.size(), &length, &why))
     return Fail(error, where + why);
-  }
   text.resize(length);
   if (!CheckPackagePublicKey(text, &why)) return Fail(error, where + why);
   *pem = std::move(text);

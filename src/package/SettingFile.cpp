@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 SettingFile::~SettingFile() {
   if (m_fd >= 0) close(m_fd);
@@ -25,6 +26,23 @@ bool SettingFile::Open(const std::string& path, std::string* error) {
     *error = "not a regular file";
     return false;
   }
+  return true;
+}
+
+bool ReadSmallFile(const std::string& path, size_t maxBytes, std::string* text, std::string* error) {
+  SettingFile file;
+  if (!file.Open(path, error)) return false;
+  const auto size = static_cast<uint64_t>(file.Status().st_size);
+  if (size > maxBytes) {
+    *error = "too large: holds " + std::to_string(size) + " bytes, at most " + std::to_string(maxBytes) +
+             " are expected";
+    return false;
+  }
+  std::string buffer(static_cast<size_t>(size), '\0');
+  size_t length = 0;
+  if (!file.ReadAll(reinterpret_cast<uint8_t*>(buffer.data()), buffer.size(), &length, error)) return false;
+  buffer.resize(length);
+  *text = std::move(buffer);
   return true;
 }
 

@@ -29,3 +29,7 @@ class SettingFile {
   int m_fd = -1;
   struct stat m_status {};
 };
+
+// The whole of a regular file of at most `maxBytes` bytes (settings, simulation), read as
+// above; false with `error` (the system's reason, "not a regular file", "too large").
+bool ReadSmallFile(const std::string& path, size_t maxBytes, std::string* text, std::string* error);

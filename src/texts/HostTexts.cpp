@@ -42,6 +42,25 @@ const std::vector<HostTextEntry>& HostTextEntries() {
       {HostText::ResetNotSupported, "This device backend cannot return terminal %1 to run-time mode.",
        "Dieses Geräte-Backend kann das Gerät %1 nicht in den Laufzeitbetrieb zurückversetzen.",
        "Ce backend ne peut pas remettre l'appareil %1 en mode exécution."},
+      {HostText::TerminalBusy, "The terminal %1 is being updated by another program (process %2).",
+       "Das Gerät %1 wird gerade von einem anderen Programm aktualisiert (Prozess %2).",
+       "L'appareil %1 est en cours de mise à jour par un autre programme (processus %2)."},
+      {HostText::MaySleep,
+       "The computer may go to sleep during the installation (%1): keep it awake until the installation "
+       "has ended.",
+       "Der Computer kann während der Installation in den Ruhezustand wechseln (%1): halten Sie ihn wach, "
+       "bis die Installation beendet ist.",
+       "L'ordinateur peut se mettre en veille pendant l'installation (%1) : gardez-le éveillé jusqu'à la fin "
+       "de l'installation."},
+      {HostText::ClosesAfterPart,
+       "A part is being written to the terminal. Stopping now could leave the terminal unusable: the window "
+       "closes once this part has ended, and no further part is installed.",
+       "Ein Teil wird gerade auf das Gerät geschrieben. Ein Abbruch jetzt könnte das Gerät unbrauchbar "
+       "machen: das Fenster schließt sich, sobald dieser Teil beendet ist, und kein weiterer Teil wird "
+       "installiert.",
+       "Une partie est en cours d'écriture sur l'appareil. L'arrêter maintenant pourrait rendre l'appareil "
+       "inutilisable : la fenêtre se fermera dès que cette partie sera terminée, et aucune autre partie ne "
+       "sera installée."},
       {HostText::NoTerminalFound,
        "No terminal found. Check that the terminal is connected by USB, switched on and in its stationary "
        "mode. Terminals appear here as soon as they are plugged in.",
@@ -78,18 +97,39 @@ const std::vector<HostTextEntry>& HostTextEntries() {
       {HostText::SupportReportFailed, "The support report could not be saved: %1",
        "Der Support-Bericht konnte nicht gespeichert werden: %1",
        "Le rapport d'assistance n'a pas pu être enregistré : %1"},
+      {HostText::CauseTerminalLeftBus,
+       "The terminal was unplugged or left the USB bus during the installation.",
+       "Das Gerät wurde während der Installation vom Computer getrennt oder hat den USB-Bus verlassen.",
+       "L'appareil a été débranché ou a quitté le bus USB pendant l'installation."},
+      {HostText::CauseBackupDiskFull, "No space is left on the disk of the backup file %1.",
+       "Auf dem Datenträger der Sicherungsdatei %1 ist kein Speicherplatz mehr frei.",
+       "Il n'y a plus d'espace libre sur le disque du fichier de sauvegarde %1."},
   };
   return kEntries;
 }
 
-std::string HostTextFor(HostText key, Language language, const std::string& argument) {
+std::string HostTextFor(HostText key, Language language, const std::string& argument,
+                        const std::string& second) {
   for (const HostTextEntry& e : HostTextEntries()) {
     if (e.key != key) continue;
-    std::string text = Pick({e.english, e.german, e.french}, language);
-    if (const size_t at = text.find("%1"); at != std::string::npos) text.replace(at, 2, argument);
+    // One pass, so that an argument containing "%2" stays as it is.
+    const std::string pattern = Pick({e.english, e.german, e.french}, language);
+    std::string text;
+    for (size_t i = 0; i < pattern.size(); ++i) {
+      if (pattern[i] == '%' && i + 1 < pattern.size() && (pattern[i + 1] == '1' || pattern[i + 1] == '2')) {
+        text += pattern[i + 1] == '1' ? argument : second;
+        ++i;
+      } else {
+        text += pattern[i];
+      }
+    }
     return text;
   }
   return {};
+}
+
+std::string TerminalBusyText(Language language, const std::string& id, int pid) {
+  return HostTextFor(HostText::TerminalBusy, language, id, pid > 0 ? std::to_string(pid) : "?");
 }
 
 Language LanguageFromOffset(int offset) {

@@ -1,7 +1,9 @@
 #pragma once
 // Messages of our own host beyond the string table and the notices (which keep their ids
-// and texts): an unknown terminal status, and returning a terminal to run-time mode. One
-// entry per message in English, German and French; "%1" stands for the argument.
+// and texts): an unknown terminal status, returning a terminal to run-time mode, a terminal
+// being updated by another program, and the cause of a failure that a final status names only
+// vaguely. One entry per message in English, German and French; "%1" and "%2" stand for the
+// arguments.
 #include <string>
 #include <vector>
 
@@ -21,12 +23,17 @@ enum class HostText {
   ResetNotBack,
   ResetInstallRunning,
   ResetNotSupported,
+  TerminalBusy,
+  MaySleep,
+  ClosesAfterPart,
   NoTerminalFound,
   TerminalNoRights,
   TerminalUnopenable,
   SupportReportMenuEntry,
   SupportReportSaved,
   SupportReportFailed,
+  CauseTerminalLeftBus,
+  CauseBackupDiskFull,
 };
 
 struct HostTextEntry {
@@ -39,8 +46,12 @@ struct HostTextEntry {
 // Every entry, in the order of HostText.
 const std::vector<HostTextEntry>& HostTextEntries();
 
-// The text in the language, "%1" replaced by `argument`.
-std::string HostTextFor(HostText key, Language language, const std::string& argument = {});
+// The text in the language, "%1" replaced by `argument`, "%2" by `second`.
+std::string HostTextFor(HostText key, Language language, const std::string& argument = {},
+                        const std::string& second = {});
+
+// "The terminal ID is being updated by another program (process PID)."
+std::string TerminalBusyText(Language language, const std::string& id, int pid);
 
 // Language of a string offset (0, 98, 196).
 Language LanguageFromOffset(int offset);

@@ -5,6 +5,9 @@
 void DlgHandlers::OnOK() {
   m_dlg.OnOK();
 }
+void DlgHandlers::OnStopRequest(bool signal) {
+  m_dlg.OnStopRequest(signal);
+}
 void DlgHandlers::OnCancel() {
   m_dlg.OnCancel();
 }

@@ -62,11 +62,11 @@ void QtDialogHost::ConnectControls() {
     Deliver([selected](auto& h) { h.OnDeviceListItemChanged(selected); });
   });
   w.onCloseRequest = [this] {
-    // Escape and the close box stand for Cancel, and do nothing while Cancel is disabled
-    // (a transfer must not be left half done).
+    // Escape and the close box stand for Cancel; while Cancel is disabled (a part is being
+    // written) the wizard says that it closes once the part has ended.
     QWidget* cancel = m_window->Control(ctl::kCancel);
     if (cancel && !cancel->isEnabledTo(m_window.get())) {
-      QApplication::beep();
+      Deliver([](auto& h) { h.OnStopRequest(false); });
       return;
     }
     Deliver([](auto& h) { h.OnCancel(); });

@@ -95,6 +95,9 @@ class QtDialogHost : public QObject, public DialogHost {
   bool UnregisterDeviceNotification(NotifyHandle handle) override;
 
   void EndDialog(int result) override;
+  // A stop signal (SIGTERM, SIGHUP, SIGINT) reached the window: the wizard stops at its next
+  // safe point.
+  void RequestStop();
 
  private:
   void ConnectControls();

@@ -48,6 +48,10 @@ void QtDialogHost::Deliver(const std::function<void(WizardHandlers&)>& call) {
   if (!m_ended) ArmDeviceEventTimer();
 }
 
+void QtDialogHost::RequestStop() {
+  Deliver([](auto& h) { h.OnStopRequest(true); });
+}
+
 // ---------------- timers ----------------
 
 unsigned QtDialogHost::SetTimer(unsigned id, unsigned intervalMs) {

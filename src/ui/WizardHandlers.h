@@ -29,6 +29,8 @@ class WizardHandlers {
     return {};
   }
   virtual void OnRowMenu(int row) { (void)row; }
+  // The window was closed while Cancel is disabled, or a stop signal arrived.
+  virtual void OnStopRequest(bool signal) { (void)signal; }
   // The line an empty terminal list shows in itself (empty: none).
   virtual std::string EmptyListText() { return {}; }
 };
@@ -51,6 +53,7 @@ class DlgHandlers : public WizardHandlers {
   void OnSysCommand(unsigned commandId) override;
   std::string RowMenuText(int row) override;
   void OnRowMenu(int row) override;
+  void OnStopRequest(bool signal) override;
   std::string EmptyListText() override;
 
  private:

@@ -1,10 +1,12 @@
 #include "ui/ZOZIUpgradeApp.h"
 
+#include <QSocketNotifier>
 #include <cstdlib>
 #include <functional>
 #include <optional>
 
 #include "headless/SupportReport.h"
+#include "install/StopSignals.h"
 #include "texts/HistoryTexts.h"
 #include "texts/HostTexts.h"
 #include "ui/HistoryWindow.h"
@@ -89,6 +91,18 @@ bool ZOZIUpgradeApp::InitInstance(DeviceLibrary& library, const WizardSettings& 
   WindowHandlers handlers(dlg, host, settings.historyFile,
                           [&] { return m_supportReport ? m_supportReport(library) : std::string(); });
   host.SetHandlers(&handlers);
+
+  // SIGTERM (logout, shutdown, kill), SIGHUP and SIGINT reach the wizard in its event loop,
+  // which stops at its next safe point instead of dying in the middle of a part.
+  StopSignals stopSignals;
+  std::unique_ptr<QSocketNotifier> stopNotifier;
+  if (stopSignals.WakeFd() >= 0) {
+    stopNotifier = std::make_unique<QSocketNotifier>(stopSignals.WakeFd(), QSocketNotifier::Read);
+    QObject::connect(stopNotifier.get(), &QSocketNotifier::activated, [&] {
+      stopSignals.Drain();
+      host.RequestStop();
+    });
+  }
 
   // The start notices appear before the window; a declined welcome ends the run unseen.
   dlg.OnInitDialog();

@@ -31,6 +31,10 @@ void ZOZIUpgradeDlg::OnNext() {
   m_host.Enable(ctl::kNext, false);
   switch (m_step) {
     case 0:
+      if (RefuseBusyTerminal()) {
+        m_host.Enable(ctl::kNext, true);
+        break;
+      }
       m_step = 1;
       ShowStep(1);
       break;
@@ -230,4 +234,5 @@ void ZOZIUpgradeDlg::ShowEndButtons(int failed) {
   }
   m_host.SetText(ctl::kHint, hint);
   m_host.Show(ctl::kHint, true);
+  if (m_closeAfterPart) CloseAtSafePoint(failed);
 }

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "device/FailureCause.h"
 #include "install/InstallHistory.h"
 #include "package/PartStartChecks.h"
 #include "package/PpuTypes.h"
@@ -111,6 +112,12 @@ class ZOZIUpgradeDlg {
   // DFU mode and no installation runs.
   std::string ResetMenuText(int row) const;
   void OnResetTerminal(int row);  // returns it to run-time mode and says how it went
+  // The window was closed during a part, or a stop signal arrived (install/StopRequest.cpp):
+  // ends the wizard now while no part is being written, else once the part has ended.
+  void OnStopRequest(bool signal);
+  void CloseAtSafePoint(int failed);
+  // Says so and returns true when another program is updating the chosen terminal.
+  bool RefuseBusyTerminal();
 
   // --- texts and notices (texts/) ---
   std::string LoadString(int englishId) const;  // adds m_langOffset
@@ -167,6 +174,7 @@ class ZOZIUpgradeDlg {
   // Set by the unattended host when the user interrupts a transfer: the part being written
   // ends, and no further part starts by itself.
   bool m_stopAfterPart = false;
+  bool m_closeAfterPart = false;  // the window ends once the part being written has ended
   InstallHistory m_history;
 
   // terminal identity and versions
@@ -216,6 +224,7 @@ class ZOZIUpgradeDlg {
   // progress and timers
   int m_installPhase = 255;
   int32_t m_installStatus = 0;
+  FailureCause m_failureCause = FailureCause::kNone;  // of the entry that failed, where the library knows
   unsigned m_statusTimer = 0;
   unsigned m_spinTimer = 0;
   unsigned m_recheckTimer = 0;

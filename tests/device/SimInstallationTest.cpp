@@ -243,6 +243,7 @@ TEST(SimInstallation, FailuresOnTheWayEndTheInstallation) {
   const Poll timeout = PollAt(*library, clock, 900);
   EXPECT_EQ(timeout.ended, 1u);
   EXPECT_EQ(timeout.status, -67);
+  EXPECT_EQ(library->LastFailureCause(), FailureCause::kNone);  // the status says it all
   clock.Set(5000);
   library->Events().TakeDueEvents();
   EXPECT_EQ(Versions(*library, "T"), "01040700/01010200");
@@ -254,6 +255,7 @@ TEST(SimInstallation, FailuresOnTheWayEndTheInstallation) {
   const Poll lost = PollAt(*library, clock, 20600);
   EXPECT_EQ(lost.ended, 1u);
   EXPECT_EQ(lost.status, -71);
+  EXPECT_EQ(library->LastFailureCause(), FailureCause::kTerminalLeftBus);
   EXPECT_TRUE(List(*library).ids.empty());
   // Pulled while it re-enumerated: it left once and does not come back by itself.
   EXPECT_EQ(Notifications(*library), std::vector<std::string>{"-pid_0710"});

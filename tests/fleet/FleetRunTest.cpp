@@ -66,6 +66,9 @@ class FleetRun : public ::testing::Test {
                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir);
     fs::create_directories(dir / "b");
+    // Terminal locks of this test's own: tests run side by side on the same simulated IDs.
+    fs::create_directories(dir / "locks");
+    ::setenv("ZOZI_UPGRADE_LOCK_DIR", (dir / "locks").c_str(), 1);
     std::string keyFile, publicKeyFile;
     ASSERT_TRUE(WriteScenarioKeyFiles(dir.string(), &keyFile, &publicKeyFile, &error)) << error;
     std::ofstream(dir / "zozi-upgrade.conf") << "DeviceBackend=sim\nSimulationFile=terminals.json\n"

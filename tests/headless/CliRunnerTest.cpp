@@ -155,6 +155,10 @@ TEST_F(CliRun, EveryRunEndsByItselfWithItsExitCode) {
        "version (the part names device number 0, the terminal has 12345)"},
       {"firmware not supported", Terminal(), ForFirmware("4.6.0"), "", kCliNotStarted, 0, 5,
        "part 1/3 was not started: the terminal's firmware version is not among the catalog's"},
+      // In DFU mode with a loader that states no versions: said plainly, nothing started.
+      {"DFU loader tells no versions",
+       Terminal({{"inDfuMode", true}, {"dfuDescription", "VESK 710 M KVRAX DFU"}}), ThreeParts(), "",
+       kCliNotStarted, 0, 5, "runs its DFU loader, which tells neither"},
   };
   for (const CliCase& c : cases) {
     SCOPED_TRACE(c.name);

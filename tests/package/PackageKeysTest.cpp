@@ -63,6 +63,10 @@ TEST_F(PackageKeysTest, UnsafeOrMalformedSettingsAreRefusedAndChangeNothing) {
   // A FIFO would block a plain read forever, /dev/zero would never end: both are refused
   // at once, and so is a file far larger than any public key.
   ASSERT_EQ(mkfifo((m_dir / "fifo.pem").c_str(), 0600), 0);
+  for (const char* name : {"group-writable.pem", "world-writable.pem"})
+    pkg_test::WriteFile(m_dir / name, pkg_test::TestKeyPair().publicKeyPem);
+  chmod((m_dir / "group-writable.pem").c_str(), 0664);
+  chmod((m_dir / "world-writable.pem").c_str(), 0646);
   pkg_test::WriteFile(m_dir / "huge.pem",
                       pkg_test::TestKeyPair().publicKeyPem + std::string(kMaxPublicKeyFileSize, '\n'));
   const struct {
@@ -83,6 +87,8 @@ TEST_F(PackageKeysTest, UnsafeOrMalformedSettingsAreRefusedAndChangeNothing) {
       {KeyFile(m_key, 0600), m_dir / "small.pem", "4096"},
       {KeyFile(m_key, 0600), m_dir / "private.pem", "PUBLIC KEY"},
       {KeyFile(m_key, 0600), m_dir / "ec.pem", "not an RSA key"},
+      {KeyFile(m_key, 0600), m_dir / "group-writable.pem", "others may change it"},
+      {KeyFile(m_key, 0600), m_dir / "world-writable.pem", "others may change it"},
   };
   for (const auto& c : cases) {
     error.clear();

@@ -1,6 +1,8 @@
 // The package tool end to end: keys, parts that dfu-suffix accepts, packing, inspection
 // with reasons, unpacking that stays inside its folder, and help texts.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <nlohmann/json.hpp>
@@ -523,6 +525,46 @@ TEST_F(PpuToolTest, UnpackIsAllOrNothing) {
   std::set<std::string> expected = before;
   expected.insert({"twice.ppu", "catalognamed.ppu"});
   EXPECT_EQ(names(m_dir.path()), expected) << "no folder, no staging folder left";
+}
+
+// A disk that fills up while the parts are written (here: a file size limit, which fails the
+// writes as a full disk does): nothing is left, neither in an existing folder nor beside a new one.
+TEST_F(PpuToolTest, UnpackOnAFullDiskLeavesNothing) {
+  const std::string package = StandardPackage();
+  const std::string existing = m_dir / "existing";
+  std::filesystem::create_directory(existing);
+  const std::set<std::string> before = [&] {
+    std::set<std::string> found;
+    for (const auto& e : std::filesystem::directory_iterator(m_dir.path())) found.insert(e.path().filename());
+    return found;
+  }();
+  for (const std::string& dir : {existing, m_dir / "fresh"}) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      signal(SIGXFSZ, SIG_IGN);  // a write beyond the limit fails with EFBIG instead
+      const struct rlimit limit { 16, 16 };
+      setrlimit(RLIMIT_FSIZE, &limit);
+      const int devnull = open("/dev/null", O_WRONLY);
+      dup2(devnull, 2);
+      std::vector<std::string> args{"unpack"};
+      for (const std::string& a : KeyArgs()) args.push_back(a);
+      args.push_back(package);
+      args.push_back(dir);
+      std::vector<char*> argv{const_cast<char*>(ZOZI_PPU_PATH)};
+      for (std::string& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      execv(ZOZI_PPU_PATH, argv.data());
+      _exit(127);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1) << dir;
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(existing)) << "no staging folder inside the folder";
+  std::set<std::string> after;
+  for (const auto& e : std::filesystem::directory_iterator(m_dir.path())) after.insert(e.path().filename());
+  EXPECT_EQ(after, before) << "no new folder, no staging folder beside it";
 }
 
 TEST_F(PpuToolTest, UnpackPrintsControlCharactersOfNamesEscaped) {

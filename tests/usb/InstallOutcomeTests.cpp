@@ -124,6 +124,8 @@ TEST_P(InstallOutcome, EndsWithTheExpectedStatus) {
       EXPECT_EQ(b.Engine().Mode(), DeviceMode::kRuntime);
     }
   }
+  // A terminal gone from the bus is named as such, beyond its vague final status.
+  EXPECT_EQ(lib.LastFailureCause(), c.unplugged ? FailureCause::kTerminalLeftBus : FailureCause::kNone);
   uint8_t byte = 0;
   EXPECT_EQ(lib.LastTerminalStatus(&byte), c.status == kStatusUnknownTerminalError);
   if (c.status == kStatusUnknownTerminalError) {

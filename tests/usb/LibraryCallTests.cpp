@@ -134,18 +134,6 @@ TEST(UsbVersions, VendorStringFields) {
   }
 }
 
-TEST(UsbVersions, TerminalInDfuModeHasNoReadableFirmware) {
-  DfuDeviceConfig c;
-  c.startInDfuMode = true;
-  auto b = std::make_unique<InProcessBus>();
-  b->Plug(c);
-  UsbDeviceLibrary lib(kVid, std::move(b), nullptr);
-  uint32_t fw = 0, loader = 0, model = 0;
-  EXPECT_EQ(lib.GetwBCDDeviceFWVersion(c.serial.c_str(), 16, &fw, &loader, &model, nullptr, nullptr), 0u);
-  EXPECT_EQ(fw, 0xFFFFFFFFu);
-  EXPECT_EQ(loader, 0xFFFFFFFFu);
-}
-
 struct StartCase {
   const char* name;
   uint8_t attributes;

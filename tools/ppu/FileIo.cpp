@@ -77,6 +77,6 @@ bool WriteFileInFolder(int dirFd, const std::string& name, const std::vector<uin
     return false;
   }
   if (WriteAndClose(fd, bytes.data(), bytes.size())) return true;
-  *error = name + ": cannot be written";
+  *error = name + ": cannot be written: " + std::strerror(errno);  // e.g. no space left on the device
   return false;
 }

@@ -92,9 +92,9 @@ class Staging {
   }
   bool Write(const std::string& name, const std::vector<uint8_t>& bytes, std::string* error) {
     const Folder staging(m_path);
-    if (!WriteFileInFolder(staging.fd(), name, bytes, 0600, error)) return false;
+    // Named before it is written: a file cut short (a full disk) is taken away with the rest.
     m_written.push_back(name);
-    return true;
+    return WriteFileInFolder(staging.fd(), name, bytes, 0600, error);
   }
   // Renames the staging folder to `dir`, which must not exist.
   bool BecomeFolder(const std::string& dir, std::string* error) {

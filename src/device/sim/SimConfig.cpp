@@ -235,6 +235,11 @@ bool Reader::Terminal(const json& v, SimTerminalSpec* t) {
   }
   if (v.contains("dfuAttributes") && !U32(v["dfuAttributes"], where + "dfuAttributes", &t->dfuAttributes))
     return false;
+  if (v.contains("busyBy")) {
+    if (!U32(v["busyBy"], where + "busyBy", &value) || value == 0 || value > 0x3FFFFF)
+      return Fail(where + "busyBy: a process id");
+    t->busyBy = static_cast<int>(value);
+  }
   const std::pair<const char*, uint16_t*> ids[] = {
       {"vendorId", &t->vendorId}, {"productId", &t->productId}, {"dfuProductId", &t->dfuProductId}};
   bool dfuProductGiven = false;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -157,6 +158,7 @@ void SimDeviceLibrary::Plug(uint64_t atMs, size_t terminal, bool present, bool d
   if (present && t.pulled) return;
   const bool transferring = m_install && m_installTerminal == terminal && !m_manifested && !m_installEndSeen;
   if (!present && byUser && transferring && !m_install->Aborted()) {
+    m_failureCause = FailureCause::kTerminalLeftBus;
     m_install->Abort(kStatusHostTimeout);
     DropCourse();
   }
@@ -187,6 +189,7 @@ void SimDeviceLibrary::OnMilestone(const SimTimedMilestone& m) {
     case SimMilestone::ArriveDfu: Plug(m.atMs, index, true, true, false); break;
     case SimMilestone::BackupDone:
       if (!m_backup.Write(Firmware(t).data(), Firmware(t).size()) || !m_backup.Commit(nullptr)) {
+        if (errno == ENOSPC || errno == EDQUOT) m_failureCause = FailureCause::kBackupDiskFull;
         m_backup.Discard();
         FailInstallation(m.atMs, kStatusHostState);
       }
@@ -347,6 +350,7 @@ uint32_t SimDeviceLibrary::RAVDeviceFirmwareUpgrade(const char* deviceId, uint32
   Terminal* t = Find(deviceId, idLength);
   if (t == nullptr) return UPG_ERR_DEVICE_REMOVED;
   if (t->spec.access != TerminalAccess::kOpen) return UPG_ERR_CONNECT;
+  if (t->spec.busyBy != 0) return UPG_ERR_TERMINAL_BUSY;
   if (t->startCursor < t->spec.startCodes.size()) {
     const uint32_t code = t->spec.startCodes[t->startCursor++];
     if (code != 0) return code;
@@ -363,6 +367,7 @@ uint32_t SimDeviceLibrary::RAVDeviceFirmwareUpgrade(const char* deviceId, uint32
 
   DropCourse();
   ++m_installCount;
+  m_failureCause = FailureCause::kNone;
   m_installTerminal = static_cast<size_t>(t - m_terminals.data());
   m_installPart = data;
   m_installType = entry->Type();

@@ -35,6 +35,8 @@ class SimDeviceLibrary : public DeviceLibrary {
   // in run-time mode unless its firmware does not start.
   TerminalResetResult ReturnToRuntimeMode(const char* deviceId, uint32_t idLength) override;
   TerminalAccess AccessOf(const char* deviceId, uint32_t idLength) override;
+  std::optional<int> TerminalBusyBy(const char* deviceId, uint32_t idLength) override;
+  FailureCause LastFailureCause() override { return m_failureCause; }
 
   // For tests and the transcript: notifications handed back by the wizard so far.
   int ForwardedCount() const { return m_forwarded; }
@@ -96,13 +98,17 @@ class SimDeviceLibrary : public DeviceLibrary {
   bool m_installEndSeen = false;
   bool m_manifested = false;
   std::vector<uint8_t> m_installPart;
-  std::string m_installType;  // catalog type of the entry
+  std::string m_installType;                          // catalog type of the entry
+  FailureCause m_failureCause = FailureCause::kNone;  // of the last installation
   BackupFile m_backup;
 };
 
 // Reads the simulator object (docs/simulator.md). Null and `error` when it is malformed.
 std::unique_ptr<SimDeviceLibrary> CreateSimDeviceLibrary(const nlohmann::json& terminals, const Clock& clock,
                                                          std::string* error);
-// The same from a file holding the object (or a scenario with it under "terminals").
+// A simulation file larger than this is not one (firmware images are a few hundred KiB).
+constexpr size_t kMaxSimulationFileBytes = 16 * 1024 * 1024;
+// The same from a file holding the object (or a scenario with it under "terminals"); a regular
+// file only, opened without waiting (a FIFO is refused, not waited on).
 std::unique_ptr<SimDeviceLibrary> LoadSimDeviceLibrary(const std::string& path, const Clock& clock,
                                                        std::string* error);

@@ -1,7 +1,6 @@
 // Building a simulator from its JSON description (docs/simulator.md).
-#include <fstream>
-
 #include "device/sim/SimDeviceLibrary.h"
+#include "package/SettingFile.h"
 
 std::unique_ptr<SimDeviceLibrary> CreateSimDeviceLibrary(const nlohmann::json& terminals, const Clock& clock,
                                                          std::string* error) {
@@ -12,18 +11,17 @@ std::unique_ptr<SimDeviceLibrary> CreateSimDeviceLibrary(const nlohmann::json& t
 
 std::unique_ptr<SimDeviceLibrary> LoadSimDeviceLibrary(const std::string& path, const Clock& clock,
                                                        std::string* error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    if (error) *error = "cannot open " + path;
+  std::string text, why;
+  if (!ReadSmallFile(path, kMaxSimulationFileBytes, &text, &why)) {
+    if (error) *error = "cannot read " + path + ": " + why;
     return nullptr;
   }
-  const nlohmann::json json = nlohmann::json::parse(in, nullptr, false);
+  const nlohmann::json json = nlohmann::json::parse(text, nullptr, false);
   if (json.is_discarded()) {
     if (error) *error = path + ": not valid JSON";
     return nullptr;
   }
   const nlohmann::json& object = json.is_object() && json.contains("simulator") ? json["simulator"] : json;
-  std::string why;
   auto library = CreateSimDeviceLibrary(object, clock, &why);
   if (!library && error) *error = path + ": " + why;
   return library;

@@ -7,6 +7,7 @@ TerminalResetResult SimDeviceLibrary::ReturnToRuntimeMode(const char* deviceId, 
   if (m_install && !m_installEndSeen) return TerminalResetResult::kInstallRunning;
   Terminal* t = Find(deviceId, idLength);
   if (t == nullptr) return TerminalResetResult::kNotFound;
+  if (t->spec.busyBy != 0) return TerminalResetResult::kInstallRunning;
   if (!t->dfuMode) return TerminalResetResult::kAlreadyRuntime;
   const size_t index = static_cast<size_t>(t - m_terminals.data());
   const uint64_t now = m_clock.NowMs();
@@ -14,4 +15,11 @@ TerminalResetResult SimDeviceLibrary::ReturnToRuntimeMode(const char* deviceId, 
   Plug(now, index, false, true, false);
   Plug(now, index, true, !t->spec.firmwareStarts, false);
   return t->spec.firmwareStarts ? TerminalResetResult::kBackInRuntime : TerminalResetResult::kStaysInDfuMode;
+}
+
+// A terminal another program on the machine is updating, as its lock would tell.
+std::optional<int> SimDeviceLibrary::TerminalBusyBy(const char* deviceId, uint32_t idLength) {
+  const Terminal* t = Find(deviceId, idLength);
+  if (t == nullptr || t->spec.busyBy == 0) return std::nullopt;
+  return t->spec.busyBy;
 }

@@ -1,7 +1,9 @@
 #include "device/usb/DfuTransfer.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -135,8 +137,8 @@ int32_t UploadImage(DfuContext& ctx, uint16_t transferSize,
       return dfu::kHostTimeout;
     }
     if (n > 0 && !sink(buf.data(), static_cast<size_t>(n))) {
+      ctx.failure = std::string("cannot write the backup file: ") + std::strerror(errno);
       ctx.channel.Abort();
-      ctx.failure = "cannot write the backup file";
       return dfu::kHostUnexpectedState;
     }
     total += static_cast<uint64_t>(n);

@@ -1,5 +1,6 @@
 #include "device/usb/UpgradeJob.h"
 
+#include <cerrno>
 #include <cstdio>
 
 namespace {
@@ -11,6 +12,7 @@ std::string Where(const char* what, int usbError) {
 }  // namespace
 
 void UpgradeJob::Run(UpgradeRequest request) {
+  m_backupErrno = 0;
   std::string failure;
   const int32_t status = Execute(request, &failure);
   SetActive({});
@@ -21,7 +23,12 @@ void UpgradeJob::Run(UpgradeRequest request) {
         TerminalId(request.terminal).c_str(), status, failure.c_str(),
         s.hasDfuStatus ? dfu::StateName(s.lastDfu.state) : "none", s.lastDfu.status);
   }
-  m_progress.Finish(status, failure);
+  FailureCause cause = FailureCause::kNone;
+  if (status == dfu::kHostPowerOnReset)  // every way of it: the device is gone from the bus
+    cause = FailureCause::kTerminalLeftBus;
+  else if (m_backupErrno == ENOSPC || m_backupErrno == EDQUOT)
+    cause = FailureCause::kBackupDiskFull;
+  m_progress.Finish(status, failure, cause);
 }
 
 void UpgradeJob::NoteBusChange(bool arrival, uint16_t productId, const std::string& instance) {
@@ -143,8 +150,16 @@ int32_t UpgradeJob::RunDfuMode(const UsbTerminal& terminal, UpgradeRequest& requ
   if (status == 0 && request.backup) {
     m_progress.SetPhase(kPhaseUpload);
     BackupFile& backup = *request.backup;
-    status = UploadImage(ctx, transferSize, [&](const uint8_t* d, size_t n) { return backup.Write(d, n); });
-    if (status == 0 && !backup.Commit(&ctx.failure)) status = dfu::kHostUnexpectedState;
+    // The reason a write failed is kept: a full disk is worth naming to the user.
+    status = UploadImage(ctx, transferSize, [&](const uint8_t* d, size_t n) {
+      const bool written = backup.Write(d, n);
+      if (!written) m_backupErrno = errno;
+      return written;
+    });
+    if (status == 0 && !backup.Commit(&ctx.failure)) {
+      m_backupErrno = errno;
+      status = dfu::kHostUnexpectedState;
+    }
   }
   uint16_t block = 0;
   if (status == 0) {

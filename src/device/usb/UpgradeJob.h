@@ -56,6 +56,7 @@ class UpgradeJob {
   uint16_t m_vendorId;
   UpgradeProgress& m_progress;
   std::atomic<bool> m_cancel{false};
+  int m_backupErrno = 0;  // why the backup could not be written (worker thread only)
   std::atomic<bool> m_arrivalNoted{false};
   std::atomic<bool> m_departureNoted{false};
   // The terminal in DFU mode while data moves, for matching departures.

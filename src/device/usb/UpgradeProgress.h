@@ -17,6 +17,7 @@ struct UpgradeSnapshot {
   bool hasDfuStatus = false;  // a GETSTATUS was answered
   dfu::StatusReply lastDfu;   // the last one
   std::string failure;        // what went wrong, for the log
+  FailureCause cause = FailureCause::kNone;
 };
 
 class UpgradeProgress {
@@ -46,10 +47,11 @@ class UpgradeProgress {
     m_state.lastDfu = reply;
     m_state.hasDfuStatus = true;
   }
-  void Finish(int32_t status, std::string failure) {
+  void Finish(int32_t status, std::string failure, FailureCause cause = FailureCause::kNone) {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_state.status = status;
     m_state.failure = std::move(failure);
+    m_state.cause = cause;
     m_state.ended = true;
   }
 

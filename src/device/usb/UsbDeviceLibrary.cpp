@@ -60,7 +60,7 @@ uint32_t UsbDeviceLibrary::ListVESKDevices(char* descriptions, uint32_t* descrip
   if (!descriptionsSize || !idsSize) return UPG_ERR_HOST;
   std::string descText;
   std::string idText;
-  for (const UsbTerminal& t : ListTerminals(*m_transport, m_vendorId)) {
+  for (const UsbTerminal& t : ListTerminals(*m_transport, m_vendorId, true)) {
     descText += TerminalDescription(t) + '\0';
     idText += TerminalId(t) + '\0';
   }
@@ -95,12 +95,21 @@ uint32_t UsbDeviceLibrary::GetwBCDDeviceFWVersion(const char* deviceId, uint32_t
   if (!t) return UPG_ERR_NO_DEVICE;
   if (t->openError != 0) return UPG_ERR_CONNECT;
   Put(word, t->ref.productId);
-  // In DFU mode the terminal runs its loader: its firmware cannot be read until it is back.
-  if (t->InDfuMode()) return 0;
   int error = 0;
   std::unique_ptr<UsbLink> link = m_transport->Open(t->ref, &error);
   if (!link) return UPG_ERR_CONNECT;
   const TerminalVendorInfo vendor = ReadVendorInfo(*link);
+  // In DFU mode the loader answers: model and device information as the firmware gives
+  // them, the versions only where it tells them in three parts (its bcdDevice is its own).
+  if (t->InDfuMode()) {
+    if (vendor.firmware3 != 0 && vendor.loader3 != 0) {
+      Put(fwVersion, vendor.firmware3);
+      Put(loaderVersion, vendor.loader3);
+    }
+    Put(model, vendor.model);
+    if (info) std::memcpy(info, vendor.deviceInfo.data(), kDeviceInfoSize);
+    return 0;
+  }
   // A terminal that counts in three parts says so in its vendor string; else BCD words.
   if (vendor.firmware3 != 0) {
     Put(fwVersion, vendor.firmware3);
@@ -200,6 +209,11 @@ bool UsbDeviceLibrary::LastTerminalStatus(uint8_t* status) {
   if (!m_started || !s.ended || s.status != kStatusUnknownTerminalError || !s.hasDfuStatus) return false;
   Put(status, s.lastDfu.status);
   return true;
+}
+
+FailureCause UsbDeviceLibrary::LastFailureCause() {
+  const UpgradeSnapshot s = m_progress.Snapshot();
+  return m_started && s.ended && s.status != 0 ? s.cause : FailureCause::kNone;
 }
 
 TerminalResetResult UsbDeviceLibrary::ReturnToRuntimeMode(const char* deviceId, uint32_t idLength) {

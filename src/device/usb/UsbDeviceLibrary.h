@@ -31,6 +31,7 @@ class UsbDeviceLibrary : public DeviceLibrary {
   uint32_t ConfigurationChange(uint32_t eventType, const uint8_t* record, size_t recordLength) override;
   DeviceEventSource& Events() override { return m_events; }
   bool LastTerminalStatus(uint8_t* status) override;
+  FailureCause LastFailureCause() override;
   TerminalResetResult ReturnToRuntimeMode(const char* deviceId, uint32_t idLength) override;
   TerminalAccess AccessOf(const char* deviceId, uint32_t idLength) override;
 

@@ -48,6 +48,12 @@ std::string ReadTextString(UsbLink& link, uint8_t index) {
   return Printable(ReadStringDescriptor(link, index).value_or(""));
 }
 
+std::string ThreePartText(uint32_t value) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%u.%u.%u", value >> 16 & 0xFF, value >> 8 & 0xFF, value & 0xFF);
+  return buf;
+}
+
 // FNV-1a: a short, stable stand-in for port paths too long for a device ID.
 uint64_t Fnv1a(const std::string& text) {
   uint64_t h = 0xcbf29ce484222325ull;
@@ -75,7 +81,7 @@ std::optional<std::string> ReadStringDescriptor(UsbLink& link, uint8_t index, bo
   return out;
 }
 
-std::vector<UsbTerminal> ListTerminals(UsbTransport& transport, uint16_t vendorId) {
+std::vector<UsbTerminal> ListTerminals(UsbTransport& transport, uint16_t vendorId, bool describeDfuMode) {
   std::vector<UsbTerminal> out;
   for (const UsbDeviceRef& ref : transport.Scan(vendorId)) {
     UsbTerminal t;
@@ -85,6 +91,7 @@ std::vector<UsbTerminal> ListTerminals(UsbTransport& transport, uint16_t vendorI
       t.manufacturer = ReadTextString(*link, ref.manufacturerIndex);
       t.product = ReadTextString(*link, ref.productIndex);
       t.serial = ReadTextString(*link, ref.serialIndex);
+      if (describeDfuMode && t.InDfuMode()) t.dfuVendor = ReadVendorInfo(*link);
     } else if (t.openError != kUsbErrorNoDevice && t.openError != kUsbErrorNotFound) {
       // (a device that left between the scan and the open is no news)
       std::fprintf(stderr, "zozi-upgrade: cannot open USB device %04x:%04x at %s: %s\n", ref.vendorId,
@@ -123,7 +130,11 @@ std::string TerminalDescription(const UsbTerminal& terminal) {
   // The wizard tells a terminal running its DFU loader by "DFU" in its description.
   std::string upper = text;
   for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  if (terminal.InDfuMode() && upper.find("DFU") == std::string::npos) text += " DFU";
+  if (!terminal.InDfuMode()) return text;
+  if (upper.find("DFU") == std::string::npos) text += " DFU";
+  const TerminalVendorInfo& v = terminal.dfuVendor;
+  if (upper.find("V ") == std::string::npos && v.firmware3 != 0 && v.loader3 != 0)
+    text += " V " + ThreePartText(v.loader3) + " V." + ThreePartText(v.firmware3);
   return text;
 }
 
@@ -157,6 +168,6 @@ bool SameId(const std::string& a, const std::string& b) {
 }
 
 bool SameTerminal(const UsbTerminal& a, const UsbTerminal& b) {
-  if (!a.serial.empty() && a.serial == b.serial) return true;
+  if (!a.serial.empty() && !b.serial.empty()) return a.serial == b.serial;
   return !a.ref.portPath.empty() && a.ref.portPath == b.ref.portPath;
 }

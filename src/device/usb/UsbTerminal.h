@@ -15,6 +15,9 @@ struct UsbTerminal {
   std::string manufacturer;
   std::string product;
   std::string serial;
+  // Read while it runs its DFU loader (when asked): the loader's own account of the
+  // versions, from which the terminal is described there.
+  TerminalVendorInfo dfuVendor;
 
   bool InDfuMode() const { return ref.hasDfu && ref.dfuProtocol == dfu::kProtocolDfuMode; }
 };
@@ -25,13 +28,18 @@ constexpr uint32_t kStringTimeoutMs = 1000;
 // unless `latin1` keeps the low byte of each, as the device information needs.
 std::optional<std::string> ReadStringDescriptor(UsbLink& link, uint8_t index, bool latin1 = false);
 
-// Opens each device with the vendor id and reads its strings.
-std::vector<UsbTerminal> ListTerminals(UsbTransport& transport, uint16_t vendorId);
+// Opens each device with the vendor id and reads its strings; `describeDfuMode` also reads
+// the vendor strings of those in DFU mode (for their description), which finding a
+// terminal again does not need.
+std::vector<UsbTerminal> ListTerminals(UsbTransport& transport, uint16_t vendorId,
+                                       bool describeDfuMode = false);
 
 // The vendor strings of an opened terminal; the values that mean none where it has none.
 TerminalVendorInfo ReadVendorInfo(UsbLink& link);
 
-// Manufacturer and product, or a placeholder that says why they are missing.
+// Manufacturer and product, or a placeholder that says why they are missing. In DFU mode
+// the text names the mode, and states the versions (loader first) when the loader tells
+// them in three parts and the product text does not already.
 std::string TerminalDescription(const UsbTerminal& terminal);
 
 // Serial-less devices get an instance part built from the port path; it holds "&" like
@@ -47,5 +55,7 @@ std::string TerminalInstance(const std::string& serial, const std::string& portP
 
 // Device IDs are compared without regard to letter case.
 bool SameId(const std::string& a, const std::string& b);
-// The same physical terminal, possibly in the other mode: serial first, else port path.
+// The same physical terminal, possibly in the other mode: by serial where both tell one
+// (two serials that differ are two terminals, whatever their port), else by port path.
+// Never by vendor and product id: identical terminals share them.
 bool SameTerminal(const UsbTerminal& a, const UsbTerminal& b);

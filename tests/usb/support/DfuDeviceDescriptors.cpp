@@ -33,8 +33,8 @@ std::vector<uint8_t> DfuDeviceEngine::Descriptors() const {
   PutU16(d, m_config.vendorId);
   PutU16(d, ProductId());
   PutU16(d, BcdDevice());
-  d.insert(d.end(), {kManufacturerIndex, kProductIndex,
-                     static_cast<uint8_t>(m_config.serial.empty() ? 0 : kSerialIndex), 1});
+  d.insert(d.end(),
+           {kManufacturerIndex, kProductIndex, static_cast<uint8_t>(HasSerial() ? kSerialIndex : 0), 1});
   const uint16_t total = 9 + 9 + dfu::kFunctionalDescriptorLength;
   d.insert(d.end(), {9, 2});
   PutU16(d, total);
@@ -57,7 +57,7 @@ std::optional<std::vector<uint8_t>> DfuDeviceEngine::StringDescriptor(uint8_t in
     case kManufacturerIndex: return StringOf(m_config.manufacturer);
     case kProductIndex: return StringOf(m_mode == DeviceMode::kDfu ? m_config.dfuProduct : m_config.product);
     case kSerialIndex:
-      if (m_config.serial.empty()) return std::nullopt;
+      if (!HasSerial()) return std::nullopt;
       return StringOf(m_config.serial);
     default: break;
   }

@@ -245,6 +245,7 @@ void DfuDeviceEngine::CommitManifestation() {
   m_received = m_pending;
   m_config.firmware = m_pending;
   m_manifested = true;
+  m_config.firmwareStarts = true;  // a complete download repairs a firmware that did not start
 }
 
 void DfuDeviceEngine::BusReset() {

@@ -25,6 +25,7 @@ struct DfuDeviceConfig {
   std::string product = "VESK 710 M online";
   std::string dfuProduct = "VESK 710 M online DFU";
   std::string serial = "SN0000001";  // empty: no serial number
+  bool serialInDfuMode = true;       // false: the loader has no serial number string
   bool vendorStrings = true;         // the loader/model and device information strings
   std::string deviceInfo;            // Latin-1
   uint8_t attributes =
@@ -95,6 +96,10 @@ class DfuDeviceEngine : public EmulatedTerminal {
   // Device descriptor followed by the configuration, as sysfs holds them.
   std::vector<uint8_t> Descriptors() const override;
   std::optional<std::vector<uint8_t>> StringDescriptor(uint8_t index) const;
+  // The serial number string in the present mode.
+  bool HasSerial() const {
+    return !m_config.serial.empty() && (m_mode == DeviceMode::kRuntime || m_config.serialInDfuMode);
+  }
 
   const std::vector<uint8_t>& Received() const { return m_received; }  // the last complete download
   std::vector<uint16_t> DnloadBlocks() const { return m_dnloadBlocks; }

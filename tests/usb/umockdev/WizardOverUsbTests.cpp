@@ -4,6 +4,7 @@
 // success notice is shown; a status the terminal's table does not know is explained; and
 // the recovery of a terminal that a killed installation left in DFU mode, with
 // zozi-upgrade itself.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -201,9 +202,15 @@ TEST_F(RecoveryStory, KilledDownloadIsListedInDfuModeResetAndInstalledAfterwards
   ASSERT_EQ(host->ListRowCount(), 1);
   EXPECT_EQ(dlg->ResetMenuText(0), "");  // in run-time mode: nothing to offer
 
-  // 1. The installation stops dead in the middle of the download, as if killed.
+  // 1. The installation stops dead in the middle of the download, as if killed. A frozen run
+  // still holds the terminal's lock; a killed one would have let it go with its process, so
+  // this one keeps its lock in a folder of its own.
+  const std::string killedLocks = dir + "/killed-locks";
+  ASSERT_EQ(::mkdir(killedLocks.c_str(), 0700), 0);
+  ::setenv("ZOZI_UPGRADE_LOCK_DIR", killedLocks.c_str(), 1);
   const int pid = StartProgram(ZOZI_UPGRADE_PATH, Cli({"--device", config.serial, "--package", package}),
                                dir + "/killed.log", true);
+  ::unsetenv("ZOZI_UPGRADE_LOCK_DIR");
   ASSERT_GT(pid, 0);
   auto pausing = [](DfuDeviceEngine& e) { return e.State() == dfu::kDnBusy && e.DnloadBlocks().size() == 4; };
   for (int i = 0; i < 30000 && !Engine(pausing); ++i)
@@ -244,6 +251,52 @@ TEST_F(RecoveryStory, KilledDownloadIsListedInDfuModeResetAndInstalledAfterwards
   uint32_t fw = 0, loader = 0, model = 0;
   ASSERT_EQ(Library().GetwBCDDeviceFWVersion("0071000123", 16, &fw, &loader, &model, nullptr, nullptr), 0u);
   EXPECT_EQ(fw, 0x01040701u);
+}
+
+}  // namespace
+
+namespace {
+
+// A terminal whose firmware does not start: its loader names the mode and tells its
+// versions and device information, a reset brings the loader back, and installing the
+// package from DFU mode repairs it.
+TEST_F(RecoveryStory, FirmwareThatDoesNotStartIsRepairedFromDfuMode) {
+  DfuDeviceConfig config = DescribedTerminal();
+  config.startInDfuMode = true;
+  config.firmwareStarts = false;
+  config.dfuProduct = "VESK 710 M online";  // the versions come from the loader's vendor string
+  OpenWizard(config);
+  ASSERT_EQ(host->ListRowCount(), 1);
+  EXPECT_EQ(host->ListCell(0, 1), "KVRAX VESK 710 M online DFU V 1.2.0 V.4.7.0");
+
+  // The way back to run-time mode is refused with its reason.
+  EXPECT_EQ(RunProgram(ZOZI_UPGRADE_PATH, Cli({"--reset-terminal", config.serial}), dir + "/reset.log", true),
+            1)
+      << Log("reset.log");
+  EXPECT_NE(Log("reset.log")
+                .find("Terminal 0071000123 stays in DFU mode: its firmware does not start.\n"
+                      "Install an update package on it to return it to run-time mode."),
+            std::string::npos)
+      << Log("reset.log");
+  ASSERT_TRUE(Engine([](DfuDeviceEngine& e) { return e.Mode() == DeviceMode::kDfu; }));
+
+  // Installing from DFU mode: the device number of its loader's information fits the part.
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(RunProgram(ZOZI_UPGRADE_PATH, Cli({"--device", config.serial, "--package", package}),
+                       dir + "/install.log", true),
+            0)
+      << Log("install.log");
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  RecordProperty("install_seconds", std::to_string(seconds));
+  EXPECT_TRUE(Engine([](DfuDeviceEngine& e) {
+    return e.Mode() == DeviceMode::kRuntime && !e.Received().empty() && e.Violations().badRequests == 0;
+  }));
+  uint32_t fw = 0, loader = 0, model = 0;
+  ASSERT_EQ(Library().GetwBCDDeviceFWVersion("0071000123", 16, &fw, &loader, &model, nullptr, nullptr), 0u);
+  EXPECT_EQ(fw, 0x01040701u);
+  dlg->FillDeviceList();
+  ASSERT_EQ(host->ListRowCount(), 1);
+  EXPECT_EQ(host->ListCell(0, 1), "KVRAX VESK 710 M online RTM V 4.7.1 V.1.2.0");
 }
 
 }  // namespace

@@ -1,0 +1,93 @@
+// The lock taken around the requests that change a terminal: a start or reset that finds the
+// terminal locked never reaches it, a start holds the lock until the attempt ends, a start
+// that failed lets it go.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "device/GuardedDeviceLibrary.h"
+#include "package/PackageTestKit.h"
+#include "support/FakeDeviceLibrary.h"
+
+namespace {
+
+using testing_support::FakeDeviceLibrary;
+
+class Guarded : public ::testing::Test {
+ protected:
+  Guarded() {
+    auto fake = std::make_unique<FakeDeviceLibrary>();
+    m_fake = fake.get();
+    m_library = std::make_unique<GuardedDeviceLibrary>(
+        std::move(fake), m_dir.path().string(),
+        [this](const std::string& guard, const std::string&) { m_warnings.push_back(guard); }, false);
+  }
+  uint32_t Start(const char* id) {
+    return m_library->RAVDeviceFirmwareUpgrade(id, kDeviceIdLength, nullptr, nullptr);
+  }
+  std::optional<int> BusyBy(const char* id) { return m_library->TerminalBusyBy(id, kDeviceIdLength); }
+  // What another program on this machine finds.
+  TerminalLock::State Other(const char* id) { return TerminalLock(m_dir.path().string(), id).GetState(); }
+
+  pkg_test::TempDir m_dir;
+  FakeDeviceLibrary* m_fake = nullptr;
+  std::vector<std::string> m_warnings;
+  std::unique_ptr<GuardedDeviceLibrary> m_library;
+};
+
+TEST_F(Guarded, AStartHoldsTheTerminalUntilTheAttemptEnds) {
+  ASSERT_EQ(Start("0071000456"), UPG_OK);
+  EXPECT_EQ(Other("0071000456"), TerminalLock::State::kBusy);
+  EXPECT_EQ(BusyBy("0071000456"), std::nullopt);  // not busy for the run that holds it
+  ASSERT_EQ(Start("0071000456"), UPG_OK);         // its next part
+  EXPECT_EQ(m_fake->upgrades.size(), 2u);
+  m_library.reset();
+  EXPECT_EQ(Other("0071000456"), TerminalLock::State::kHeld);
+}
+
+TEST_F(Guarded, ATerminalAnotherProgramUpdatesIsNeverReached) {
+  TerminalLock other(m_dir.path().string(), "0071000456");
+  ASSERT_TRUE(other.Held());
+  EXPECT_EQ(BusyBy("0071000456"), std::optional<int>(::getpid()));
+  EXPECT_EQ(BusyBy("0071000457"), std::nullopt);
+  EXPECT_EQ(Start("0071000456"), UPG_ERR_TERMINAL_BUSY);
+  EXPECT_EQ(m_library->ReturnToRuntimeMode("0071000456", kDeviceIdLength),
+            TerminalResetResult::kInstallRunning);
+  EXPECT_TRUE(m_fake->upgrades.empty());
+  other.Release();
+  EXPECT_EQ(Start("0071000456"), UPG_OK);
+}
+
+TEST_F(Guarded, AFailedStartOrAResetLetsTheTerminalGo) {
+  m_fake->upgradeResults = {UPG_ERR_CONNECT};
+  EXPECT_EQ(Start("0071000456"), UPG_ERR_CONNECT);
+  EXPECT_EQ(Other("0071000456"), TerminalLock::State::kHeld);
+  m_library->ReturnToRuntimeMode("0071000456", kDeviceIdLength);
+  EXPECT_EQ(Other("0071000456"), TerminalLock::State::kHeld);
+  EXPECT_TRUE(m_warnings.empty());
+}
+
+// What the backend knows of a terminal and of the last installation reaches the wizard through
+// the guards unchanged: a terminal the system refuses, a terminal that left the bus.
+TEST(GuardedPassesOn, AccessAndFailureCause) {
+  struct Backend : FakeDeviceLibrary {
+    TerminalAccess AccessOf(const char*, uint32_t) override { return TerminalAccess::kNoRights; }
+    FailureCause LastFailureCause() override { return FailureCause::kTerminalLeftBus; }
+  };
+  GuardedDeviceLibrary library(std::make_unique<Backend>(), "", [](const std::string&, const std::string&) {},
+                               false);
+  EXPECT_EQ(library.AccessOf("0071000456", kDeviceIdLength), TerminalAccess::kNoRights);
+  EXPECT_EQ(library.LastFailureCause(), FailureCause::kTerminalLeftBus);
+}
+
+// Without a place for the locks the installation goes on, and that is said once.
+TEST(GuardedWithoutLocks, GoesOnAndSaysSoOnce) {
+  std::vector<std::string> warnings;
+  GuardedDeviceLibrary library(
+      std::make_unique<FakeDeviceLibrary>(), "",
+      [&](const std::string& guard, const std::string&) { warnings.push_back(guard); }, false);
+  EXPECT_EQ(library.RAVDeviceFirmwareUpgrade("0071000456", kDeviceIdLength, nullptr, nullptr), UPG_OK);
+  EXPECT_EQ(library.RAVDeviceFirmwareUpgrade("0071000457", kDeviceIdLength, nullptr, nullptr), UPG_OK);
+  EXPECT_EQ(warnings, std::vector<std::string>{"lock"});
+}
+
+}  // namespace
