@@ -94,11 +94,11 @@ int ListAttachedTerminals(DeviceLibrary& library, const WizardSettings& settings
     if (json)
       terminals.push_back(AttachedTerminalJson(t));
     else
-      std::fprintf(out, "%-16s  %-5s  %-8s  %-8s  %-8s  %-6s  %-6s  %s%s\n", t.id.c_str(), t.model.c_str(),
-                   t.firmware.c_str(), t.loader.c_str(), t.mode.c_str(), t.backup.c_str(),
-                   t.access.empty() ? "yes" : "no", t.product.c_str(),
-                   t.busyBy ? ("  (busy: being updated by process " + std::to_string(*t.busyBy) + ")").c_str()
-                            : "");
+      std::fprintf(
+          out, "%-16s  %-5s  %-8s  %-8s  %-8s  %-6s  %-6s  %s%s\n", t.id.c_str(), t.model.c_str(),
+          t.firmware.c_str(), t.loader.c_str(), t.mode.c_str(), t.backup.c_str(),
+          t.access.empty() ? "yes" : "no", t.product.c_str(),
+          t.busyBy ? ("  (busy: being updated by process " + std::to_string(*t.busyBy) + ")").c_str() : "");
   }
   if (json)
     std::fprintf(out, "%s\n",

@@ -382,7 +382,8 @@ int CliRun::FollowParts() {
   // A later part the wizard did not start says which check refused it; otherwise the cause
   // where the library knows one the final status names only vaguely.
   std::string reason = StartRefusal();
-  if (reason.empty()) reason = FailureCauseText(m_dlg.m_failureCause, texts::Language::English, m_dlg.m_backupPath);
+  if (reason.empty())
+    reason = FailureCauseText(m_dlg.m_failureCause, texts::Language::English, m_dlg.m_backupPath);
   return Finish(kCliFailed, "failed", reason);
 }
 

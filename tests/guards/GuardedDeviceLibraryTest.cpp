@@ -73,8 +73,8 @@ TEST(GuardedPassesOn, AccessAndFailureCause) {
     TerminalAccess AccessOf(const char*, uint32_t) override { return TerminalAccess::kNoRights; }
     FailureCause LastFailureCause() override { return FailureCause::kTerminalLeftBus; }
   };
-  GuardedDeviceLibrary library(std::make_unique<Backend>(), "", [](const std::string&, const std::string&) {},
-                               false);
+  GuardedDeviceLibrary library(
+      std::make_unique<Backend>(), "", [](const std::string&, const std::string&) {}, false);
   EXPECT_EQ(library.AccessOf("0071000456", kDeviceIdLength), TerminalAccess::kNoRights);
   EXPECT_EQ(library.LastFailureCause(), FailureCause::kTerminalLeftBus);
 }

@@ -74,7 +74,7 @@ struct SimTerminalSpec {
   TerminalAccess access = TerminalAccess::kOpen;  // "access": "no rights" as a bus without the udev rule
   bool inDfuMode = false;                         // left in its DFU loader (an interrupted installation)
   bool firmwareStarts = true;                     // false: a reset brings the loader back
-  int busyBy = 0;                                 // another program updating it holds its lock (that process id)
+  int busyBy = 0;  // another program updating it holds its lock (that process id)
   size_t firmwareSize = 256 * 1024;
   std::vector<uint8_t> firmware;  // made from firmwareSize when first needed while empty
 
