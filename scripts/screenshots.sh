@@ -6,7 +6,9 @@
 # three-part package on the demo terminal that can upload, the backup pages parts 2 and 3 wait
 # on (one press of Next each) and a message box over the waiting window with the pointer drawn
 # in; and, in German, a refused package with its details open and the start-up box without
-# keys. Builds the small screenshot programs (tests/ui/shots/) first.
+# keys; in German also a terminal the system does not let the user open (listed with what to
+# do) and the window's context menu with "Save support report…". Builds the small
+# screenshot programs (tests/ui/shots/) first.
 #   BUILD_DIR  build directory (default build/ui)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -46,6 +48,19 @@ done
 # No terminal attached, in German: the empty list says so in itself, and what to check.
 (cd "$work" && mkdir -p empty && cd empty && ZOZI_LANGUAGE_ID=0x0407 xvfb-run -a -s "-screen 0 1280x1024x24 -dpi 96" \
   "$shots" --out "$out/empty-list-de.png")
+
+# In German: a terminal present on the bus that the user may not open (no udev rule), listed
+# with the reason and what to do; and the context menu with the support report.
+cat >"$work/no-access.json" <<'JSON'
+{"terminals": [
+  {"id": "0071000123", "description": "VESK 710 M online KVRAX RTM V 4.7.0 V.1.2.0", "fw": "4.7.0", "loader": "1.2.0"},
+  {"id": "0071000456", "description": "USB terminal vid_2ab7&pid_0710 (no access)", "access": "no rights"}
+]}
+JSON
+(cd "$work" && ZOZI_LANGUAGE_ID=0x0407 xvfb-run -a -s "-screen 0 1280x1024x24 -dpi 96" \
+  "$shots" --out "$out/no-access-de.png" --sim "$work/no-access.json")
+(cd "$work" && ZOZI_LANGUAGE_ID=0x0407 xvfb-run -a -s "-screen 0 1280x1024x24 -dpi 96" \
+  "$shots" --menu "$out/support-report-menu-de.png" --sim "$work/terminals.json")
 
 # The installation: one terminal that can make a backup; the program writes its package into
 # the folder it runs in.

@@ -20,16 +20,21 @@ bool ParseCommandLine(int argc, char** argv, CommandLine& cmd, std::string* erro
     };
     if (arg == "--help" || arg == "-h") {
       cmd.mode = CommandLine::Mode::Help;
-    } else if (arg == "--version") {
+    } else if (arg == "--version" || arg == "-V") {
       cmd.mode = CommandLine::Mode::Version;
     } else if (arg == "--cli") {
       cmd.mode = CommandLine::Mode::Cli;
-    } else if (arg == "--list") {
+    } else if (arg == "--list" || arg == "-l") {
       cmd.mode = CommandLine::Mode::List;
     } else if (arg == "--history") {
       cmd.mode = CommandLine::Mode::History;
     } else if (arg == "--json") {
       cmd.json = true;
+    } else if (arg == "--quiet" || arg == "-q") {
+      cmd.quiet = true;
+    } else if (arg == "--support-report") {
+      cmd.mode = CommandLine::Mode::SupportReport;
+      if (!value(cmd.supportReport)) return false;
     } else if (arg == "--script") {
       cmd.mode = CommandLine::Mode::Script;
       if (!value(cmd.script)) return false;
@@ -82,6 +87,10 @@ bool ParseCommandLine(int argc, char** argv, CommandLine& cmd, std::string* erro
     *error = "--reset-terminal goes with --cli";
     return false;
   }
+  if (cmd.quiet && cmd.mode != CommandLine::Mode::Cli) {
+    *error = "--quiet goes with --cli";
+    return false;
+  }
   const bool several = cmd.all || cmd.devices.size() > 1;
   if ((several || !cmd.model.empty() || cmd.jobs != 0) &&
       (cmd.mode != CommandLine::Mode::Cli || !cmd.resetTerminal.empty())) {
@@ -111,28 +120,35 @@ const char* UsageText() {
           "  zozi-upgrade [--settings FILE] [--backend sim|usb] [--simulation FILE]\n"
           "      the wizard in a window\n"
           "  zozi-upgrade --cli --device ID --package FILE [--backup FILE [--replace-backup]\n"
-          "               [--no-backup-ok]] [--json] [--settings FILE] [--backend sim|usb]\n"
-          "               [--simulation FILE]\n"
-          "      the same wizard without a window, answering as a user who confirms;\n"
+          "               [--no-backup-ok]] [--json] [--quiet] [--settings FILE]\n"
+          "               [--backend sim|usb] [--simulation FILE]\n"
+          "      the same wizard without a window, answering as a user who confirms; with\n"
+          "      --quiet (-q) only problems and the result line are printed;\n"
           "      with --backup the terminal's image before part 1 goes to FILE, before each\n"
           "      further part to a free name beside it (name-2.ext, name-3.ext, ...); each is named\n"
           "      once it is complete. An existing FILE is refused unless --replace-backup is given;\n"
           "      a terminal that cannot upload its image is not installed unless --no-backup-ok is\n"
           "      given\n"
           "  zozi-upgrade --cli --package FILE (--device ID --device ID ... | --all [--model N])\n"
-          "               [--jobs N] [--backup PATTERN] [--json] [--settings FILE] [--backend sim|usb]\n"
+          "               [--jobs N] [--backup PATTERN [--replace-backup] [--no-backup-ok]] [--json]\n"
+          "               [--settings FILE] [--backend sim|usb]\n"
           "      several terminals at once, one run per terminal (--all: every attached terminal in\n"
           "      run-time mode); --jobs bounds how many run at once; {id} in the backup pattern\n"
           "      becomes each terminal's ID (backups/{id}.bak); a table of the results ends the run\n"
           "  zozi-upgrade --cli --reset-terminal ID [--json] [--settings FILE] [--backend sim|usb]\n"
           "      returns a terminal left in DFU mode (an interrupted installation) to run-time mode\n"
-          "  zozi-upgrade --list [--json] [--settings FILE] [--backend sim|usb] [--simulation FILE]\n"
-          "      the attached terminals: ID, model, versions, mode\n"
+          "  zozi-upgrade --list | -l [--json] [--settings FILE] [--backend sim|usb] [--simulation FILE]\n"
+          "      the attached terminals: ID, model, versions, mode, whether a backup can be made,\n"
+          "      and whether the terminal can be opened at all (and what to do when not)\n"
           "  zozi-upgrade --history [--json]\n"
           "      every installation attempt, newest first\n"
           "  zozi-upgrade --script FILE [--transcript FILE]\n"
           "      plays a scenario against simulated terminals in virtual time\n"
-          "  zozi-upgrade --help | --version\n"
+          "  zozi-upgrade --support-report FILE [--settings FILE] [--backend sim|usb]\n"
+          "      writes one file for the maker's support: versions, system, settings, the checks\n"
+          "      of the keys, the attached terminals, the last attempts and the last run's log;\n"
+          "      no key's content is in it\n"
+          "  zozi-upgrade --help | --version | -V\n"
           "\n"
           "Progress goes to standard output (a bar on a terminal, a line per 10 % or per second\n"
           "otherwise), messages about problems to standard error; --json prints one JSON object\n"

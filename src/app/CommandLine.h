@@ -4,7 +4,7 @@
 #include <vector>
 
 struct CommandLine {
-  enum class Mode { Window, Cli, List, History, Script, Help, Version } mode = Mode::Window;
+  enum class Mode { Window, Cli, List, History, Script, Help, Version, SupportReport } mode = Mode::Window;
   std::string settingsFile;
   std::string backend;               // overrides DeviceBackend
   std::string simulationFile;        // overrides SimulationFile
@@ -18,6 +18,8 @@ struct CommandLine {
   bool replaceBackup = false;        // --cli: an existing --backup file may be replaced
   bool noBackupOk = false;           // --cli: install without a backup when the terminal cannot upload
   bool json = false;                 // --cli, --list, --history: JSON output
+  bool quiet = false;                // --cli: only problems and the result line
+  std::string supportReport;         // --support-report FILE
   std::string resetTerminal;         // --cli --reset-terminal ID: back to run-time mode
   std::string script;                // --script FILE
   std::string transcript;            // --transcript FILE (default: standard output)

@@ -138,6 +138,8 @@ bool LoadSettings(const std::string& extraFile, AppSettings& settings, std::stri
   for (const std::string& place : places) {
     if (!ReadSettingsFile(place, true, text, error, warnings)) return false;
     ApplySettingsText(text, settings, warnings);
+    // A standard place that holds no file (or an empty one) changed nothing: not listed.
+    if (!text.empty()) settings.filesRead.push_back(place);
   }
   if (extraFile.empty()) return true;
   if (!ReadSettingsFile(extraFile, false, text, error, warnings)) return false;
@@ -157,5 +159,6 @@ bool LoadSettings(const std::string& extraFile, AppSettings& settings, std::stri
   named.packagePublicKeyFile = resolve(named.packagePublicKeyFile, settings.packagePublicKeyFile);
   named.simulationFile = resolve(named.simulationFile, settings.simulationFile);
   settings = named;
+  settings.filesRead.push_back(extraFile);
   return true;
 }

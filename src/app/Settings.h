@@ -10,10 +10,11 @@
 
 struct AppSettings {
   WizardSettings wizard;
-  std::string packageKeyFile;         // PackageKeyFile: 32-byte key, mode 0600, owner only
-  std::string packagePublicKeyFile;   // PackagePublicKeyFile: PEM public key
-  std::string deviceBackend = "usb";  // DeviceBackend: "usb" (attached terminals) or "sim"
-  std::string simulationFile;         // SimulationFile: simulated terminals (JSON)
+  std::string packageKeyFile;          // PackageKeyFile: 32-byte key, mode 0600, owner only
+  std::string packagePublicKeyFile;    // PackagePublicKeyFile: PEM public key
+  std::string deviceBackend = "usb";   // DeviceBackend: "usb" (attached terminals) or "sim"
+  std::string simulationFile;          // SimulationFile: simulated terminals (JSON)
+  std::vector<std::string> filesRead;  // the settings files read, in order
 };
 
 // Applies one settings text; unknown keys are reported in `warnings` and ignored.

@@ -10,22 +10,29 @@
 #include "app/DeviceBackend.h"
 #include "app/Settings.h"
 #include "device/GuardedDeviceLibrary.h"
+#include "device/usb/LibusbTransport.h"
 #include "headless/CliList.h"
 #include "headless/CliRunner.h"
 #include "headless/FleetStart.h"
 #include "headless/ScenarioRunner.h"
+#include "headless/SupportReport.h"
 #include "headless/TerminalResetRunner.h"
 #include "install/HistoryFile.h"
+#include "install/RunLog.h"
 #include "package/PackageKeys.h"
 #include "texts/HostTexts.h"
 #include "texts/Language.h"
 #include "texts/StartupNotices.h"
 #ifdef ZOZI_HAVE_UI
+#include <QtGlobal>
+
 #include "ui/ZOZIUpgradeApp.h"
 #include "wizard/DialogHost.h"
 #endif
 
 namespace {
+
+constexpr const char* kProgramVersion = "zozi-upgrade 1.0.0";
 
 int RunScript(const CommandLine& cmd) {
   ScenarioResult result = RunScenarioFile(cmd.script);
@@ -63,6 +70,28 @@ int PrintHistory(bool json) {
   return 0;
 }
 
+// What the support report is told by the program itself: its version, the libraries it was
+// started with, its settings as in effect (the key files by path only).
+SupportReportInputs ReportInputs(const AppSettings& settings) {
+  SupportReportInputs in;
+  in.program = kProgramVersion;
+#ifdef ZOZI_HAVE_UI
+  in.libraries.emplace_back("Qt", qVersion());
+#endif
+  in.libraries.emplace_back("libusb", LibusbVersionText());
+  in.settingsFiles = settings.filesRead;
+  in.settings = {{"SupportPhoneNumber", settings.wizard.supportPhoneNumber},
+                 {"SupportWebAddress", settings.wizard.supportWebAddress},
+                 {"MakerUsbVendorId", settings.wizard.makerUsbVendorId},
+                 {"DeviceBackend", settings.deviceBackend},
+                 {"SimulationFile", settings.simulationFile}};
+  in.packageKeyFile = settings.packageKeyFile;
+  in.publicKeyFile = settings.packagePublicKeyFile;
+  in.historyFile = settings.wizard.historyFile;
+  in.logFile = runlog::DefaultPath();
+  return in;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -84,7 +113,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (cmd.mode == CommandLine::Mode::Version) {
-    std::puts("zozi-upgrade 1.0.0");
+    std::puts(kProgramVersion);
     return 0;
   }
   if (cmd.mode == CommandLine::Mode::Script) return RunScript(cmd);
@@ -134,8 +163,10 @@ int main(int argc, char** argv) {
   settings.wizard.historyFile = DefaultHistoryPath();
   settings.wizard.historyVia = cmd.mode == CommandLine::Mode::Cli ? "cli" : "window";
 
-  if (!cmd.resetTerminal.empty()) {
-    // Returning a terminal to run-time mode reads no package.
+  if (!cmd.resetTerminal.empty() || cmd.mode == CommandLine::Mode::List ||
+      cmd.mode == CommandLine::Mode::SupportReport) {
+    // Returning a terminal to run-time mode and listing terminals read no package; the
+    // support report checks the keys itself and reports what it finds.
   } else if (settings.packageKeyFile.empty() || settings.packagePublicKeyFile.empty()) {
     problem(texts::StartupProblem::NoKeys,
             "PackageKeyFile and PackagePublicKeyFile are not set: no package will be accepted");
@@ -165,6 +196,18 @@ int main(int argc, char** argv) {
 
   if (cmd.mode == CommandLine::Mode::List)
     return ListAttachedTerminals(*library, settings.wizard, cmd.json, stdout, stderr);
+  if (cmd.mode == CommandLine::Mode::SupportReport) {
+    if (!WriteSupportReport(cmd.supportReport,
+                            BuildSupportReport(ReportInputs(settings), *library, settings.wizard), &error)) {
+      std::fprintf(stderr, "zozi-upgrade: support report not written: %s\n", error.c_str());
+      return kCliFailed;
+    }
+    std::printf("Support report written to %s (no key content in it).\n", cmd.supportReport.c_str());
+    return 0;
+  }
+  // This run's messages go to the log the support report reads.
+  if (std::string why; !runlog::Open(runlog::DefaultPath(), settings.wizard.historyVia, &why))
+    std::fprintf(stderr, "zozi-upgrade: this run is not logged: %s\n", why.c_str());
   if (cmd.mode == CommandLine::Mode::Cli && !cmd.resetTerminal.empty())
     return RunResetTerminal(cmd.resetTerminal, *library, cmd.json, texts::SystemLanguageId(), stdout);
   if (cmd.Fleet()) {
@@ -181,10 +224,13 @@ int main(int argc, char** argv) {
     return StartFleet(request, std::move(library), settings.wizard);
   }
   if (cmd.mode == CommandLine::Mode::Cli) {
-    CliOptions options{cmd.device, cmd.package, cmd.backup, cmd.json, cmd.replaceBackup, cmd.noBackupOk};
+    CliOptions options{cmd.device, cmd.package, cmd.backup, cmd.json, cmd.replaceBackup, cmd.noBackupOk,
+                       cmd.quiet};
     return RunCli(options, *library, clock, settings.wizard);
   }
 #ifdef ZOZI_HAVE_UI
+  app->SetSupportReport(
+      [&](DeviceLibrary& lib) { return BuildSupportReport(ReportInputs(settings), lib, settings.wizard); });
   app->InitInstance(*library, settings.wizard);
   return app->DialogResult() == kDialogOk ? 0 : 1;
 #else

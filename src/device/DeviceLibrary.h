@@ -61,6 +61,13 @@ enum class TerminalResetResult {
   kNotSupported,    // the backend cannot do it
 };
 
+// Whether a terminal on the bus can be opened at all.
+enum class TerminalAccess {
+  kOpen,
+  kNoRights,    // the system refuses it to this user: no udev rule, or not the user at the seat
+  kUnopenable,  // another reason (held by another driver or program)
+};
+
 // Size of the device information buffer of GetwBCDDeviceFWVersion.
 constexpr size_t kDeviceInfoSize = 130;
 // Length passed with every device id.
@@ -133,6 +140,12 @@ class DeviceLibrary {
   // The next installation may put its backup over the existing file `path`: the user
   // confirmed it. Every other backup goes to the next free name beside a taken one.
   virtual void AllowBackupReplacing(const std::string& path) { (void)path; }
+  // Whether a listed terminal can be opened; a terminal the system refuses to this user is
+  // still listed, so the user learns why and what to do instead of missing it.
+  virtual TerminalAccess AccessOf(const char* deviceId, uint32_t idLength) {
+    (void)deviceId, (void)idLength;
+    return TerminalAccess::kOpen;
+  }
   // The process id of another program that is updating the terminal (0 when it has not
   // said which), or nothing when none is. Asks this machine, not the terminal.
   virtual std::optional<int> TerminalBusyBy(const char* deviceId, uint32_t idLength) {

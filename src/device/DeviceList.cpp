@@ -6,6 +6,7 @@
 #include "device/DeviceInfo.h"
 #include "device/DeviceLibrary.h"
 #include "device/DeviceListBuffers.h"
+#include "device/TerminalAbilities.h"
 #include "wizard/ZOZIUpgradeDlg.h"
 
 namespace {
@@ -49,6 +50,8 @@ void ZOZIUpgradeDlg::FillDeviceList() {
       lists.descriptions.data(), lists.descriptionsSize, lists.ids.data(), lists.idsSize);
   for (size_t n = 0; n < rows.size(); ++n) {
     m_host.ListInsertRow(static_cast<int>(n), {std::to_string(n + 1), rows[n].description, rows[n].id});
+    const std::string note = TerminalAccessNote(m_library, rows[n].id, WindowLanguage());
+    if (!note.empty()) m_host.ListSetRowNote(static_cast<int>(n), note);
   }
 }
 

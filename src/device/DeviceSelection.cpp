@@ -1,6 +1,7 @@
 // Selecting a terminal in the list: identification and rows 1 to 3 of the information panel.
 #include "device/DeviceInfo.h"
 #include "device/DeviceLibrary.h"
+#include "device/TerminalAbilities.h"
 #include "device/TerminalIdentity.h"
 #include "device/Versions.h"
 #include "wizard/ControlIds.h"
@@ -89,7 +90,14 @@ int ZOZIUpgradeDlg::OnDeviceListItemChanged(bool newStateSelected) {
       if (identified && !IsBcdWord(m_loaderVersion)) m_loaderVersion = 0;
     }
   }
-  // The selection stays: the installation start reads the terminal again.
-  if (!identified) ShowStringMessage(kStringNoFirmwareVersion);
+  // The selection stays: the installation start reads the terminal again. A terminal the
+  // system does not let the user open is unreadable for that reason, which is what to say.
+  if (!identified) {
+    const std::string note = TerminalAccessNote(m_library, DeviceIdText(m_deviceId), WindowLanguage());
+    if (note.empty())
+      ShowStringMessage(kStringNoFirmwareVersion);
+    else
+      m_host.MessageBox(note, m_host.AppTitle(), MsgButtons::Ok, MsgIcon::Error);
+  }
   return 0;
 }

@@ -45,6 +45,10 @@ class GuardedDeviceLibrary : public DeviceLibrary {
   DeviceEventSource& Events() override { return m_inner->Events(); }
   bool LastTerminalStatus(uint8_t* status) override { return m_inner->LastTerminalStatus(status); }
   std::optional<int> TerminalBusyBy(const char* deviceId, uint32_t idLength) override;
+  TerminalAccess AccessOf(const char* deviceId, uint32_t idLength) override {
+    return m_inner->AccessOf(deviceId, idLength);
+  }
+  FailureCause LastFailureCause() override { return m_inner->LastFailureCause(); }
   TerminalResetResult ReturnToRuntimeMode(const char* deviceId, uint32_t idLength) override;
 
   bool KeepsAwake() const { return m_inhibitor.Held(); }

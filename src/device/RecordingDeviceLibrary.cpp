@@ -160,3 +160,15 @@ TerminalResetResult RecordingDeviceLibrary::ReturnToRuntimeMode(const char* devi
   m_sink(call);
   return r;
 }
+
+TerminalAccess RecordingDeviceLibrary::AccessOf(const char* deviceId, uint32_t idLength) {
+  const TerminalAccess access = m_inner.AccessOf(deviceId, idLength);
+  // Asked at every fill of the list: only a terminal that cannot be opened is worth a line.
+  if (access != TerminalAccess::kOpen) {
+    LibraryCall call{"AccessOf", {}, {}, static_cast<uint32_t>(access)};
+    call.args["deviceId"] = IdText(deviceId, idLength);
+    call.args["idLength"] = idLength;
+    m_sink(call);
+  }
+  return access;
+}

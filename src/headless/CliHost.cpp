@@ -9,6 +9,7 @@
 #include <ctime>
 
 #include "device/DeviceNotification.h"
+#include "install/RunLog.h"
 #include "texts/Language.h"
 #include "texts/StringTable.h"
 #include "wizard/ControlIds.h"
@@ -62,6 +63,7 @@ uint16_t CliHost::SystemLanguageId() const {
 }
 
 void CliHost::Emit(nlohmann::json event) {
+  if (m_quiet && event["event"] != "error" && event["event"] != "result") return;
   nlohmann::json line = {{"event", event["event"]}, {"time", EventTimeStamp()}};
   const std::string part = PartText();
   line["part"] = part.empty() ? nlohmann::json(nullptr) : nlohmann::json(part);
@@ -83,12 +85,21 @@ void CliHost::Say(const std::string& line) {
     Emit({{"event", "info"}, {"text", line}});
     return;
   }
+  if (m_quiet) return;
   EndBar();
   std::fprintf(m_out, "%s\n", line.c_str());
   std::fflush(m_out);
 }
 
+void CliHost::SayResult(const std::string& line) {
+  const bool quiet = m_quiet;
+  m_quiet = false;
+  Say(line);
+  m_quiet = quiet;
+}
+
 void CliHost::Warn(const std::string& line) {
+  runlog::Line(line);
   if (m_json) {
     Emit({{"event", "error"}, {"text", line}});
     return;
@@ -170,7 +181,7 @@ void CliHost::ProgressSetPos(int pos) {
 }
 
 void CliHost::DrawProgress() {
-  if (m_progressText.empty()) return;
+  if (m_progressText.empty() || m_quiet) return;
   // The figure beside the text is the text's own: a byte count has no percentage.
   const int percent = ProgressTextPercent(m_progressText);
   if (m_json) {
@@ -215,6 +226,7 @@ MsgAnswer CliHost::MessageBox(const std::string& text, const std::string& captio
 MsgAnswer CliHost::DetailedMessageBox(const std::string& text, const std::string& details,
                                       const std::string& caption, MsgButtons buttons, MsgIcon icon) {
   m_messages.push_back(text);
+  if (icon != MsgIcon::Error) runlog::Line("message: " + text);  // an error one is logged as a warning
   if (m_json) {
     nlohmann::json box = {{"event", "messagebox"}, {"caption", caption}, {"text", text}, {"answer", "ok"}};
     if (!details.empty()) box["details"] = details;

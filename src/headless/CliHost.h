@@ -28,6 +28,8 @@ class CliHost : public MemoryDialogHost {
     m_events = events;
   }
   void SetWait(WaitFn wait) { m_wait = std::move(wait); }
+  // --quiet: only problems and the result reach the output; the rest is left unprinted.
+  void SetQuiet(bool quiet) { m_quiet = quiet; }
   // Called on every turn of the event loop (the run's watchdog listens to it).
   void SetHeartbeat(std::function<void()> beat) { m_beat = std::move(beat); }
 
@@ -55,7 +57,8 @@ class CliHost : public MemoryDialogHost {
   void Say(const std::string& line);  // a plain line to standard output (or an "info" event)
   // The "part 2/3" line (a "part" event) of the part that begins, once per part.
   void AnnouncePart();
-  void Warn(const std::string& line);  // a diagnostic to standard error (or an "error" event)
+  void Warn(const std::string& line);       // a diagnostic to standard error (or an "error" event)
+  void SayResult(const std::string& line);  // the result line, printed even when quiet
   bool SawMessage(int englishId) const;
   bool HasTimers() const { return !m_timers.empty(); }
   bool HasTimer(unsigned id) const { return m_timers.count(id) != 0; }
@@ -78,6 +81,7 @@ class CliHost : public MemoryDialogHost {
 
   const Clock& m_clock;
   bool m_json;
+  bool m_quiet = false;
   std::FILE* m_out;
   std::FILE* m_err;
   bool m_tty;

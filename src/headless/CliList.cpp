@@ -3,10 +3,12 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "device/TerminalAbilities.h"
 #include "device/TerminalIdentity.h"
 #include "device/Versions.h"
 #include "headless/CliExitCodes.h"
 #include "headless/CliHost.h"
+#include "texts/Language.h"
 #include "wizard/ZOZIUpgradeDlg.h"
 
 namespace {
@@ -20,7 +22,8 @@ std::string VersionText(uint32_t value) {
 }
 
 AttachedTerminal Describe(DeviceLibrary& library, const std::string& id, const std::string& product) {
-  AttachedTerminal line{id, "-", "-", "-", "run-time", product};
+  AttachedTerminal line{id, "-", "-", "-", "run-time", product, "-", ""};
+  line.access = TerminalAccessNote(library, id, texts::LanguageFromId(texts::SystemLanguageId()));
   if (UpperCopy(product).find("DFU") != std::string::npos) line.mode = "DFU";
   char deviceId[kDeviceIdLength + 1] = {};
   id.copy(deviceId, kDeviceIdLength);
@@ -33,6 +36,9 @@ AttachedTerminal Describe(DeviceLibrary& library, const std::string& id, const s
     line.loader = VersionText(loader);
     if (model != 0) line.model = std::to_string(model);
   }
+  uint32_t attributes = 0;
+  if (library.GetDFUAttributes(deviceId, kDeviceIdLength, &attributes) == 0)
+    line.backup = CanMakeBackup(attributes) ? "yes" : "no";
   DescribedIdentity identity;
   if (IsDescribedTerminal(product) && IdentifyDescribedTerminal(product, identity)) {
     if (identity.fwVersion3 != 0) line.firmware = VersionText(identity.fwVersion3 | 0x1000000u);
@@ -56,6 +62,19 @@ std::vector<AttachedTerminal> AttachedTerminals(DeviceLibrary& library, const Wi
   return terminals;
 }
 
+nlohmann::json AttachedTerminalJson(const AttachedTerminal& t) {
+  return {{"id", t.id},
+          {"model", t.model},
+          {"firmware", t.firmware},
+          {"loader", t.loader},
+          {"mode", t.mode},
+          {"product", t.product},
+          {"backup", t.backup == "-" ? nlohmann::json(nullptr) : nlohmann::json(t.backup == "yes")},
+          {"access", t.access.empty()},
+          {"accessProblem", t.access.empty() ? nlohmann::json(nullptr) : nlohmann::json(t.access)},
+          {"busyBy", t.busyBy ? nlohmann::json(*t.busyBy) : nlohmann::json(nullptr)}};
+}
+
 int ListAttachedTerminals(DeviceLibrary& library, const WizardSettings& settings, bool json, std::FILE* out,
                           std::FILE* err) {
   const std::vector<AttachedTerminal> attached = AttachedTerminals(library, settings);
@@ -69,25 +88,23 @@ int ListAttachedTerminals(DeviceLibrary& library, const WizardSettings& settings
   }
   nlohmann::json terminals = nlohmann::json::array();
   if (!json)
-    std::fprintf(out, "%-16s  %-5s  %-8s  %-8s  %-8s  %s\n", "ID", "MODEL", "FIRMWARE", "LOADER", "MODE",
-                 "PRODUCT");
+    std::fprintf(out, "%-16s  %-5s  %-8s  %-8s  %-8s  %-6s  %-6s  %s\n", "ID", "MODEL", "FIRMWARE", "LOADER",
+                 "MODE", "BACKUP", "ACCESS", "PRODUCT");
   for (const AttachedTerminal& t : attached) {
     if (json)
-      terminals.push_back({{"id", t.id},
-                           {"model", t.model},
-                           {"firmware", t.firmware},
-                           {"loader", t.loader},
-                           {"mode", t.mode},
-                           {"product", t.product},
-                           {"busyBy", t.busyBy ? nlohmann::json(*t.busyBy) : nlohmann::json(nullptr)}});
+      terminals.push_back(AttachedTerminalJson(t));
     else
-      std::fprintf(out, "%-16s  %-5s  %-8s  %-8s  %-8s  %s%s\n", t.id.c_str(), t.model.c_str(),
-                   t.firmware.c_str(), t.loader.c_str(), t.mode.c_str(), t.product.c_str(),
-                   t.busyBy ? ("  (busy: being updated by process " + std::to_string(*t.busyBy) + ")").c_str()
-                            : "");
+      std::fprintf(
+          out, "%-16s  %-5s  %-8s  %-8s  %-8s  %-6s  %-6s  %s%s\n", t.id.c_str(), t.model.c_str(),
+          t.firmware.c_str(), t.loader.c_str(), t.mode.c_str(), t.backup.c_str(),
+          t.access.empty() ? "yes" : "no", t.product.c_str(),
+          t.busyBy ? ("  (busy: being updated by process " + std::to_string(*t.busyBy) + ")").c_str() : "");
   }
   if (json)
     std::fprintf(out, "%s\n",
                  nlohmann::json({{"event", "terminals"}, {"terminals", terminals}}).dump().c_str());
+  // What to do about a terminal that cannot be opened, once per terminal, where problems go.
+  for (const AttachedTerminal& t : attached)
+    if (!t.access.empty()) std::fprintf(err, "zozi-upgrade: %s: %s\n", t.id.c_str(), t.access.c_str());
   return 0;
 }

@@ -82,6 +82,7 @@ class CliRun {
             [this] { return m_guard.BeginWriting(); }),
         m_dlg(m_host, m_library, settings) {
     if (io.wait) m_host.SetWait(io.wait);
+    m_host.SetQuiet(options.quiet);
     m_host.SetHeartbeat([this] { m_guard.Beat(); });
     m_host.Attach(&m_dlg, &m_library.Events());
     m_host.SetFacts([this] { return m_dlg.m_attempt.PartText(); },
@@ -218,7 +219,7 @@ int CliRun::Finish(int code, const std::string& outcome, const std::string& reas
     m_host.Emit(event);
   } else {
     if (!why.empty()) m_host.Warn("zozi-upgrade: " + why);
-    m_host.Say("Result: " + outcome);
+    m_host.SayResult("Result: " + outcome);
   }
   return code;
 }

@@ -6,6 +6,8 @@
 #include "device/RecordingDeviceLibrary.h"
 #include "device/Versions.h"
 #include "install/EntryResults.h"
+#include "install/RunLog.h"
+#include "package/PartStartChecks.h"
 #include "wizard/ZOZIUpgradeDlg.h"
 
 namespace {
@@ -58,15 +60,27 @@ void ZOZIUpgradeDlg::RecordPartBegins(const PpuEntry& entry) {
 }
 
 void ZOZIUpgradeDlg::RecordStartResult(uint32_t code, const std::string& refusal) {
+  runlog::Line("part " + m_attempt.PartText() + ": start " + HexText(code) +
+               (m_startRefusal ? " (" + PartCheckRule(*m_startRefusal) + ")" : ""));
   m_attempt.PartStartCode(code);
   if (code == UPG_OK || code == UPG_CONTINUE_AT_FIRMWARE) return;
-  std::string reason = "the start of part " + m_attempt.PartText() + " ended with " + HexText(code);
-  if (!refusal.empty()) reason += ": " + refusal;
+  // The check of this program that refused the part, else the terminal's own refusal.
+  std::string reason = "part " + m_attempt.PartText() + " was not started: ";
+  if (m_startRefusal) {
+    reason += PartCheckRule(*m_startRefusal);
+    if (*m_startRefusal == PartCheck::TargetVersion)
+      reason += " (the part names device number " + std::to_string(m_fileDeviceNumber) + ", the terminal has " +
+                std::to_string(m_deviceNumber) + ")";
+  } else {
+    reason += "the terminal refused the start (" + HexText(code) + ")";
+    if (!refusal.empty()) reason += ": " + refusal;
+  }
   m_attempt.End(m_attempt.PartsWritten() > 0 ? AttemptOutcome::Failed : AttemptOutcome::NotStarted,
                 HexText(code), reason);
 }
 
 void ZOZIUpgradeDlg::RecordPartEnd(int32_t status) {
+  runlog::Line("part " + m_attempt.PartText() + ": ended with status " + std::to_string(status));
   m_attempt.PartEnds(status);
 }
 

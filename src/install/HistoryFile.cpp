@@ -15,8 +15,6 @@
 #include "texts/PrintableText.h"
 #include <sstream>
 
-namespace {
-
 bool MakeFolders(const std::string& folder) {
   for (size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
     const std::string part = folder.substr(0, slash);
@@ -24,6 +22,8 @@ bool MakeFolders(const std::string& folder) {
     if (slash == std::string::npos) return true;
   }
 }
+
+namespace {
 
 std::string Field(const nlohmann::json& record, const char* key) {
   const auto it = record.find(key);

@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+// Creates `folder` and the folders above it that are missing, each 0700.
+bool MakeFolders(const std::string& folder);
+
 // The history file of the current user; empty when neither XDG_STATE_HOME nor HOME is set.
 std::string DefaultHistoryPath();
 

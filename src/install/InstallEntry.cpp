@@ -7,22 +7,45 @@
 #include "device/Versions.h"
 #include "install/EntryVerification.h"
 #include "install/InstallVersionTexts.h"
+#include "package/PartStartChecks.h"
 #include "wizard/ControlIds.h"
 #include "wizard/ZOZIUpgradeDlg.h"
+
+namespace {
+
+// The checks before a part, over the attached terminal: the dialog's own steps.
+class WizardPartChecks : public PartCheckSteps {
+ public:
+  WizardPartChecks(ZOZIUpgradeDlg& dlg, const PpuEntry* entry, PpuEntryNode** node)
+      : m_dlg(dlg), m_entry(entry), m_node(node) {}
+  bool PartNamesCrossList() override { return m_dlg.m_crossCertFile != 0; }
+  uint32_t CheckCatalogVersion() override { return m_dlg.CheckCatalogVersion(); }
+  uint32_t CheckTerminalType() override { return m_dlg.CheckTerminalType(); }
+  uint32_t CheckSupportedVersions() override { return m_dlg.CheckSupportedVersions(); }
+  uint32_t SkipToFirmwareEntry() override { return m_dlg.SkipToFirmwareEntry(m_entry, m_node); }
+  uint32_t CheckTargetVersion() override { return m_dlg.CheckTargetVersion(); }
+
+ private:
+  ZOZIUpgradeDlg& m_dlg;
+  const PpuEntry* m_entry;
+  PpuEntryNode** m_node;
+};
+
+}  // namespace
 
 void ZOZIUpgradeDlg::InstallEntry(PpuEntry* entry) {
   if (entry == nullptr) return;
   m_installEntry = entry;
+  m_startRefusal.reset();
   RecordPartBegins(*entry);
   PpuEntryNode* node = nullptr;
   uint32_t code = CheckTerminalBeforeEntry();
-  // Only download files that carry a cross-certificate list are installed.
-  if (code == 0 && m_crossCertFile == 0) code = UPG_ERR_PRODUCT_MISMATCH;
-  if (code == 0) code = CheckCatalogVersion();
-  if (code == 0) code = CheckTerminalType();
-  if (code == 0) code = CheckSupportedVersions();
-  if (code == 0) code = SkipToFirmwareEntry(entry, &node);
-  if (code == 0) code = CheckTargetVersion();
+  if (code == 0) {
+    WizardPartChecks steps(*this, entry, &node);
+    const PartCheckResult checked = RunPartStartChecks(steps);
+    code = checked.code;
+    m_startRefusal = checked.refusedBy;
+  }
   if (code == 0) m_attempt.PartStarting();
   if (code == 0)
     code = m_library.RAVDeviceFirmwareUpgrade(m_deviceId.data(), kDeviceIdLength, m_installEntry,

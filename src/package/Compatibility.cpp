@@ -32,9 +32,16 @@ VersionTriple ThreePartFirmwareTriple(uint32_t fwVersion3, const std::string& fw
 }
 
 bool IsVersionListed(const PpuVersionNode* list, const VersionTriple& version) {
+  std::vector<std::string> texts;
+  for (const PpuVersionNode* node = list; node != nullptr; node = node->next.get())
+    texts.push_back(node->text);
+  return IsVersionListed(texts, version);
+}
+
+bool IsVersionListed(const std::vector<std::string>& list, const VersionTriple& version) {
   if (version.major == kVersionAbsent) return false;
-  for (const PpuVersionNode* node = list; node != nullptr; node = node->next.get()) {
-    if (ParseVersionGroups(node->text) == version) return true;
+  for (const std::string& text : list) {
+    if (ParseVersionGroups(text) == version) return true;
   }
   return false;
 }

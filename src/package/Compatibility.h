@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "device/Versions.h"
 #include "package/PpuTypes.h"
@@ -28,6 +29,7 @@ VersionTriple ThreePartFirmwareTriple(uint32_t fwVersion3, const std::string& fw
 // True when a text of the list reads as `version` (absent equals absent); a version
 // whose major number is absent matches nothing.
 bool IsVersionListed(const PpuVersionNode* list, const VersionTriple& version);
+bool IsVersionListed(const std::vector<std::string>& list, const VersionTriple& version);
 
 bool IsFirmwareEntry(const PpuEntry* entry);
 // The first "Firmware" node from `node` on, and how many other nodes come before it.

@@ -26,3 +26,7 @@ KeyFileAccess CheckKeyFileAccess(uid_t owner, gid_t group, mode_t mode, uid_t me
 // The refusal as one line for the settings error; empty for Accepted. `groupName` is
 // the key file's group as the system names it.
 std::string KeyFileAccessText(KeyFileAccess access, const std::string& groupName);
+
+// The key file could not be opened although its owner, group and mode break no rule the
+// program can see (a folder on its path, or an access list, keeps the user out).
+std::string KeyFileUnreadableText();

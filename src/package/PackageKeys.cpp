@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <vector>
 
@@ -50,7 +51,18 @@ bool ReadPackageKeyFile(const std::string& keyFile, PackageKey* key, std::string
   const std::string where = "package key file " + keyFile + ": ";
   SettingFile file;
   std::string why;
-  if (!file.Open(keyFile, &why)) return Fail(error, where + why);
+  if (!file.Open(keyFile, &why)) {
+    // Refused by the system: say which rule of ours the file breaks, and how to mend it.
+    struct stat seen {};
+    if (errno == EACCES && ::stat(keyFile.c_str(), &seen) == 0) {
+      const KeyFileAccess access =
+          CheckKeyFileAccess(seen.st_uid, seen.st_gid, seen.st_mode, geteuid(), MyGroups());
+      return Fail(error, where + (access != KeyFileAccess::Accepted
+                                      ? KeyFileAccessText(access, GroupName(seen.st_gid))
+                                      : KeyFileUnreadableText()));
+    }
+    return Fail(error, where + why);
+  }
   const struct stat& st = file.Status();
   const KeyFileAccess access = CheckKeyFileAccess(st.st_uid, st.st_gid, st.st_mode, geteuid(), MyGroups());
   if (access != KeyFileAccess::Accepted)
@@ -134,4 +146,8 @@ const std::string& PackagePublicKeyPem() {
 
 void WipeMemory(void* data, size_t length) {
   OPENSSL_cleanse(data, length);
+}
+
+std::string CryptoLibraryVersion() {
+  return OpenSSL_version(OPENSSL_VERSION);
 }

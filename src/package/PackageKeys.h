@@ -42,5 +42,8 @@ bool BuildPackageKey(uint8_t* key);
 // Overwrites secret bytes in a way the compiler does not drop.
 void WipeMemory(void* data, size_t length);
 
+// The version of the cryptographic library, as it names itself ("OpenSSL 3.0.15 ...").
+std::string CryptoLibraryVersion();
+
 // The configured public key PEM text, empty when none.
 const std::string& PackagePublicKeyPem();

@@ -82,6 +82,35 @@ const std::vector<HostTextEntry>& HostTextEntries() {
        "einzigen Weg zurück zu jener Firmware.\nSoll sie durch die Sicherung dieses Geräts ersetzt werden?",
        "%1 existe déjà. Ce fichier peut contenir la sauvegarde d'une installation précédente, le seul moyen "
        "de revenir à ce firmware.\nLe remplacer par la sauvegarde de cet appareil ?"},
+      {HostText::TerminalNoRights,
+       "No access: the system does not let you open this terminal. Either the udev rule for the terminals "
+       "is missing (install it as docs/real-terminals.md says, then plug the terminal in again), or you are "
+       "not the user at this computer's seat (log in at the computer itself).",
+       "Kein Zugriff: Das System lässt Sie dieses Gerät nicht öffnen. Entweder fehlt die udev-Regel für die "
+       "Geräte (installieren Sie sie, wie docs/real-terminals.md beschreibt, und schließen Sie das Gerät "
+       "danach neu an), oder Sie sind nicht der Benutzer am Platz dieses Computers (melden Sie sich am "
+       "Computer selbst an).",
+       "Pas d'accès : le système ne vous laisse pas ouvrir cet appareil. Soit la règle udev des appareils "
+       "manque (installez-la comme l'explique docs/real-terminals.md, puis rebranchez l'appareil), soit "
+       "vous n'êtes pas l'utilisateur assis devant cet ordinateur (connectez-vous sur l'ordinateur même)."},
+      {HostText::TerminalUnopenable,
+       "Cannot be opened: another program or driver holds this terminal. Close that program, or unplug the "
+       "terminal and plug it in again.",
+       "Kann nicht geöffnet werden: Ein anderes Programm oder ein Treiber belegt dieses Gerät. Beenden Sie "
+       "das Programm, oder trennen Sie das Gerät und schließen Sie es wieder an.",
+       "Ne peut pas être ouvert : un autre programme ou un pilote occupe cet appareil. Fermez ce programme, "
+       "ou débranchez l'appareil et rebranchez-le."},
+      {HostText::SupportReportMenuEntry, "Save support report…", "Support-Bericht speichern…",
+       "Enregistrer le rapport d'assistance…"},
+      {HostText::SupportReportSaved,
+       "The support report was saved as %1. It holds no key; send it to the maker's support.",
+       "Der Support-Bericht wurde als %1 gespeichert. Er enthält keinen Schlüssel; senden Sie ihn an den "
+       "Support des Herstellers.",
+       "Le rapport d'assistance a été enregistré sous %1. Il ne contient aucune clé ; envoyez-le au "
+       "support du fabricant."},
+      {HostText::SupportReportFailed, "The support report could not be saved: %1",
+       "Der Support-Bericht konnte nicht gespeichert werden: %1",
+       "Le rapport d'assistance n'a pas pu être enregistré : %1"},
       {HostText::CauseTerminalLeftBus,
        "The terminal was unplugged or left the USB bus during the installation.",
        "Das Gerät wurde während der Installation vom Computer getrennt oder hat den USB-Bus verlassen.",

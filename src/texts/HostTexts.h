@@ -29,6 +29,11 @@ enum class HostText {
   NoTerminalFound,
   BackupUsedByThisAttempt,
   BackupReplaceQuestion,
+  TerminalNoRights,
+  TerminalUnopenable,
+  SupportReportMenuEntry,
+  SupportReportSaved,
+  SupportReportFailed,
   CauseTerminalLeftBus,
   CauseBackupDiskFull,
 };

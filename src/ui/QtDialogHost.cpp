@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
 #include <QProgressBar>
@@ -231,6 +232,44 @@ void QtDialogHost::ListInsertRow(int row, const std::vector<std::string>& cells)
   m_listUpdating = true;
   list->insertTopLevelItem(std::clamp(row, 0, list->topLevelItemCount()),
                            item.release());  // the list owns it
+  m_listUpdating = false;
+}
+
+void QtDialogHost::ListSetRowNote(int row, const std::string& note) {
+  QTreeWidget* list = List();
+  QTreeWidgetItem* item = list->topLevelItem(row);
+  if (item == nullptr) return;
+  m_listUpdating = true;
+  qDeleteAll(item->takeChildren());
+  // Lines under the terminal's row, over the whole width, that cannot be selected: the row
+  // stays the terminal, the lines say why it cannot be used and what to do. Broken to the
+  // list's width, since a tree view shows each item on one line.
+  const QString text = QString::fromUtf8(note);
+  const QFontMetrics metrics(list->font());
+  const int width = std::max(list->width() - 2 * list->frameWidth() - list->indentation() - 24, 120);
+  QString line;
+  auto addLine = [&] {
+    auto child = std::make_unique<QTreeWidgetItem>(QStringList{line});
+    child->setFlags(Qt::ItemIsEnabled);
+    child->setToolTip(0, text);
+    child->setForeground(0, list->palette().brush(QPalette::Disabled, QPalette::Text));
+    item->addChild(child.release());  // the row owns it
+    item->child(item->childCount() - 1)->setFirstColumnSpanned(true);
+    line.clear();
+  };
+  for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+    const QString longer = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
+    if (!line.isEmpty() && metrics.horizontalAdvance(longer) > width) {
+      addLine();
+      line = word;
+    } else {
+      line = longer;
+    }
+  }
+  if (!line.isEmpty()) addLine();
+  item->setExpanded(item->childCount() > 0);
+  for (int column = 0; column < item->columnCount(); ++column)
+    item->setToolTip(column, note.empty() ? QString() : text);
   m_listUpdating = false;
 }
 

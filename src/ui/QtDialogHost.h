@@ -61,6 +61,7 @@ class QtDialogHost : public QObject, public DialogHost {
   void ListSetFullRowSelect() override;
   void ListDeleteAllRows() override;
   void ListInsertRow(int row, const std::vector<std::string>& cells) override;
+  void ListSetRowNote(int row, const std::string& note) override;
   int ListRowCount() const override;
   std::string ListCell(int row, int column) const override;
   int ListSelectedRow() const override;

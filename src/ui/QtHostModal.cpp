@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "install/RunLog.h"
 #include "texts/Language.h"
 #include "ui/AboutBox.h"
 #include "ui/FileFilter.h"
@@ -52,6 +53,7 @@ MsgAnswer QtDialogHost::MessageBox(const std::string& text, const std::string& c
 
 MsgAnswer QtDialogHost::DetailedMessageBox(const std::string& text, const std::string& details,
                                            const std::string& caption, MsgButtons buttons, MsgIcon icon) {
+  runlog::Line("message: " + text + (details.empty() ? "" : " | " + details));
   QMessageBox box(QtIcon(icon), QString::fromUtf8(caption), QString::fromUtf8(text), QMessageBox::NoButton,
                   PrepareModal());
   box.setTextFormat(Qt::PlainText);

@@ -2,9 +2,13 @@
 
 #include <QSocketNotifier>
 #include <cstdlib>
+#include <functional>
+#include <optional>
 
+#include "headless/SupportReport.h"
 #include "install/StopSignals.h"
 #include "texts/HistoryTexts.h"
+#include "texts/HostTexts.h"
 #include "ui/HistoryWindow.h"
 #include "ui/QtDialogHost.h"
 #include "ui/QtTranslations.h"
@@ -14,21 +18,49 @@
 
 namespace {
 
-// The window's own menu entries beside the wizard's: the installation history.
+// The window's own menu entries beside the wizard's: the installation history and the
+// support report.
 class WindowHandlers : public DlgHandlers {
  public:
-  WindowHandlers(ZOZIUpgradeDlg& dlg, QtDialogHost& host, std::string historyFile)
-      : DlgHandlers(dlg), m_host(host), m_historyFile(std::move(historyFile)) {}
+  WindowHandlers(ZOZIUpgradeDlg& dlg, QtDialogHost& host, std::string historyFile,
+                 std::function<std::string()> supportReport)
+      : DlgHandlers(dlg),
+        m_dlg(dlg),
+        m_host(host),
+        m_historyFile(std::move(historyFile)),
+        m_supportReport(std::move(supportReport)) {}
   void OnSysCommand(unsigned commandId) override {
     if (commandId == kCmdHistory)
       m_host.ShowHistory(m_historyFile);
+    else if (commandId == kCmdSupportReport)
+      SaveSupportReport();
     else
       DlgHandlers::OnSysCommand(commandId);
   }
 
  private:
+  void SaveSupportReport() {
+    FileDialogRequest request;
+    request.save = true;
+    request.defaultExtension = "txt";
+    request.initialName = "zozi-upgrade-support-report.txt";
+    request.filter = "Text (*.txt) |*.txt|All Files (*.*) |*.*||";
+    const std::optional<std::string> path = m_host.FileDialog(request);
+    if (!path || path->empty()) return;
+    std::string error;
+    const texts::Language language = m_dlg.WindowLanguage();
+    if (WriteSupportReport(*path, m_supportReport(), &error))
+      m_host.MessageBox(texts::HostTextFor(texts::HostText::SupportReportSaved, language, *path),
+                        m_host.AppTitle(), MsgButtons::Ok, MsgIcon::Information);
+    else
+      m_host.MessageBox(texts::HostTextFor(texts::HostText::SupportReportFailed, language, error),
+                        m_host.AppTitle(), MsgButtons::Ok, MsgIcon::Error);
+  }
+
+  ZOZIUpgradeDlg& m_dlg;
   QtDialogHost& m_host;
   std::string m_historyFile;
+  std::function<std::string()> m_supportReport;
 };
 
 }  // namespace
@@ -56,7 +88,8 @@ bool ZOZIUpgradeApp::InitInstance(DeviceLibrary& library, const WizardSettings& 
   const std::unique_ptr<QTranslator> qtTexts =
       InstallQtTranslations(texts::LanguageFromId(host.SystemLanguageId()));
   ZOZIUpgradeDlg dlg(host, library, settings);
-  WindowHandlers handlers(dlg, host, settings.historyFile);
+  WindowHandlers handlers(dlg, host, settings.historyFile,
+                          [&] { return m_supportReport ? m_supportReport(library) : std::string(); });
   host.SetHandlers(&handlers);
 
   // SIGTERM (logout, shutdown, kill), SIGHUP and SIGINT reach the wizard in its event loop,
@@ -76,6 +109,9 @@ bool ZOZIUpgradeApp::InitInstance(DeviceLibrary& library, const WizardSettings& 
   host.AppendSystemMenuItem(
       kCmdHistory,
       texts::LoadHistoryText(texts::HistoryText::MenuEntry, texts::LanguageFromId(host.SystemLanguageId())));
+  if (m_supportReport)
+    host.AppendSystemMenuItem(
+        kCmdSupportReport, texts::HostTextFor(texts::HostText::SupportReportMenuEntry, dlg.WindowLanguage()));
   if (dlg.Result() == 0 && !host.Ended()) host.Exec();
   m_dialogResult = dlg.Result() != 0 ? dlg.Result() : kDialogCancel;
   return false;

@@ -3,12 +3,16 @@
 // the problems found before the wizard could start and then runs the wizard modally; the
 // program ends when the wizard's dialog ends.
 #include <QApplication>
+#include <functional>
 #include <string>
 
 #include "texts/StartupNotices.h"
 #include "wizard/WizardSettings.h"
 
 class DeviceLibrary;
+
+// The window's command of the support report (beside About and History...).
+constexpr unsigned kCmdSupportReport = 48;
 
 class ZOZIUpgradeApp : public QApplication {
  public:
@@ -26,9 +30,16 @@ class ZOZIUpgradeApp : public QApplication {
   // left to run once the dialog has ended, whatever its result (see DialogResult).
   bool InitInstance(DeviceLibrary& library, const WizardSettings& settings);
 
+  // What "Save support report..." in the window's context menu writes; without it the
+  // entry is not offered.
+  void SetSupportReport(std::function<std::string(DeviceLibrary&)> report) {
+    m_supportReport = std::move(report);
+  }
+
   // The result the dialog ended with: kDialogOk (Finish) or kDialogCancel.
   int DialogResult() const { return m_dialogResult; }
 
  private:
   int m_dialogResult = 0;
+  std::function<std::string(DeviceLibrary&)> m_supportReport;
 };

@@ -58,6 +58,8 @@ class DialogHost {
   virtual int ListRowCount() const = 0;
   virtual std::string ListCell(int row, int column) const = 0;
   virtual int ListSelectedRow() const = 0;  // -1 = none
+  // A line shown with a row (a terminal that cannot be opened and what to do); empty: none.
+  virtual void ListSetRowNote(int row, const std::string& note) { (void)row, (void)note; }
 
   // Drop-down lists 1004 and 1013
   virtual void ComboReset(int id) = 0;

@@ -2,6 +2,7 @@
 #include <filesystem>
 
 #include "device/DeviceLibrary.h"
+#include "device/TerminalAbilities.h"
 #include "wizard/BackupNames.h"
 #include "wizard/ControlIds.h"
 #include "wizard/PackageListing.h"
@@ -86,7 +87,7 @@ void ZOZIUpgradeDlg::ShowBackupPage() {
   BeginWait();
   m_library.GetDFUAttributes(m_deviceId.data(), kDeviceIdLength, &attributes);
   EndWait();
-  m_dfuAttributes = attributes & 2;
+  m_dfuAttributes = attributes & kDfuCanUpload;
   m_host.Show(ctl::kPackageCombo, false);
   if (m_dfuAttributes != 0) {
     m_host.SetText(ctl::kPageFrame, LoadString(173));

@@ -5,11 +5,13 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "device/FailureCause.h"
 #include "install/InstallAttempt.h"
 #include "install/InstallHistory.h"
+#include "package/PartStartChecks.h"
 #include "package/PpuTypes.h"
 #include "texts/Language.h"
 #include "texts/Notices.h"
@@ -224,6 +226,8 @@ class ZOZIUpgradeDlg {
 
   // the part being installed
   PpuEntry* m_installEntry = nullptr;
+  // The check that refused the last part the wizard tried to start; none when it passed.
+  std::optional<PartCheck> m_startRefusal;
   uint32_t m_fileFwVersion3 = 0;
   uint32_t m_fileLoaderVersion3 = 0;
   uint32_t m_fileDeviceNumber = 0;

@@ -189,7 +189,7 @@ TEST_F(FleetRun, EachTerminalEndsByItselfAndTheWorstOutcomeIsTheExitCode) {
        {"--device", "0071000101", "--device", "0071000102", "--device", "0071000199"},
        3,
        {{"0071000101", "success"}, {"0071000102", "not started"}, {"0071000199", "terminal not found"}},
-       "ended with 0xDF550005: Product ID does not match!\""},
+       "\"reason\":\"part 1/3 was not started: the terminal is not of the model the catalog's"},
       {"a failed installation is worse than any terminal left alone",
        {"--device", "0071000102", "--device", "0071000103", "--device", "0071000101", "--jobs", "1"},
        1,

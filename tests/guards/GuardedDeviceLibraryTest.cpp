@@ -66,6 +66,19 @@ TEST_F(Guarded, AFailedStartOrAResetLetsTheTerminalGo) {
   EXPECT_TRUE(m_warnings.empty());
 }
 
+// What the backend knows of a terminal and of the last installation reaches the wizard through
+// the guards unchanged: a terminal the system refuses, a terminal that left the bus.
+TEST(GuardedPassesOn, AccessAndFailureCause) {
+  struct Backend : FakeDeviceLibrary {
+    TerminalAccess AccessOf(const char*, uint32_t) override { return TerminalAccess::kNoRights; }
+    FailureCause LastFailureCause() override { return FailureCause::kTerminalLeftBus; }
+  };
+  GuardedDeviceLibrary library(
+      std::make_unique<Backend>(), "", [](const std::string&, const std::string&) {}, false);
+  EXPECT_EQ(library.AccessOf("0071000456", kDeviceIdLength), TerminalAccess::kNoRights);
+  EXPECT_EQ(library.LastFailureCause(), FailureCause::kTerminalLeftBus);
+}
+
 // Without a place for the locks the installation goes on, and that is said once.
 TEST(GuardedWithoutLocks, GoesOnAndSaysSoOnce) {
   std::vector<std::string> warnings;

@@ -16,6 +16,7 @@
 
 #include "device/RecordingDeviceLibrary.h"
 #include "device/sim/SimDeviceLibrary.h"
+#include "headless/CliList.h"
 #include "headless/CliRunner.h"
 #include "headless/ScenarioPackages.h"
 #include "headless/VirtualClock.h"
@@ -32,6 +33,20 @@ json Terminal(const json& extra = json::object()) {
 
 using test_packages::Part;
 using test_packages::ThreeParts;
+
+// The package for terminals at another firmware version.
+json ForFirmware(const std::string& version) {
+  json package = ThreeParts();
+  package["firmwareVersions"] = {version};
+  return package;
+}
+
+// The firmware part names no device number: no terminal in run-time mode takes it.
+json NumberlessFirmware() {
+  json package = ThreeParts();
+  package["parts"][2]["deviceNumber"] = 0;
+  return package;
+}
 
 std::string Slurp(std::FILE* f) {
   std::fflush(f);
@@ -135,6 +150,13 @@ TEST_F(CliRun, EveryRunEndsByItselfWithItsExitCode) {
        "package refused"},
       {"terminal not attached", Terminal({{"attached", false}}), ThreeParts(), "", kCliNoTerminal, 0, 5,
        "0071000456 is not attached"},
+      // A refused start says on stderr which check refused it, not only in the wizard's box.
+      {"firmware part for device number 0", Terminal(), NumberlessFirmware(), "", kCliNotStarted, 0, 5,
+       "part 1/3 was not started: the firmware part is not meant for this terminal: its device number "
+       "differs from the terminal's (or is 0), and the terminal is not in DFU mode at the part's firmware "
+       "version (the part names device number 0, the terminal has 12345)"},
+      {"firmware not supported", Terminal(), ForFirmware("4.6.0"), "", kCliNotStarted, 0, 5,
+       "part 1/3 was not started: the terminal's firmware version is not among the catalog's"},
       // In DFU mode with a loader that states no versions: said plainly, nothing started.
       {"DFU loader tells no versions",
        Terminal({{"inDfuMode", true}, {"dfuDescription", "VESK 710 M KVRAX DFU"}}), ThreeParts(), "",
@@ -184,6 +206,76 @@ TEST_F(CliRun, EveryRunEndsByItselfWithItsExitCode) {
       EXPECT_EQ(errors, "");
     }
     EXPECT_NE(output.find("Result: "), std::string::npos);
+    TearDown();
+  }
+  SetUp();
+}
+
+// --list says of each terminal whether a backup can be made and whether it can be opened;
+// one the system refuses is listed with the reason and what to do, on standard error.
+TEST_F(CliRun, ListShowsBackupAndAccessOfEveryTerminal) {
+  std::string error;
+  sim = CreateSimDeviceLibrary({{"terminals",
+                                 {Terminal(), Terminal({{"id", "0071000789"}, {"dfuAttributes", 13}}),
+                                  Terminal({{"id", "0071000999"}, {"access", "no rights"}})}}},
+                               clock, &error);
+  ASSERT_TRUE(sim) << error;
+  WizardSettings settings;
+  ASSERT_EQ(ListAttachedTerminals(*sim, settings, false, out, err), 0);
+  const std::string text = Slurp(out);
+  const struct {
+    const char* id;
+    const char* backupAndAccess;
+  } rows[] = {{"0071000456", "yes     yes"}, {"0071000789", "no      yes"}, {"0071000999", "yes     no"}};
+  EXPECT_NE(text.find("BACKUP  ACCESS"), std::string::npos) << text;
+  for (const auto& row : rows) {
+    const size_t line = text.find(row.id);
+    ASSERT_NE(line, std::string::npos) << text;
+    EXPECT_NE(text.substr(line, text.find('\n', line) - line).find(row.backupAndAccess), std::string::npos)
+        << row.id << "\n"
+        << text;
+  }
+  const std::string errors = Slurp(err);
+  EXPECT_EQ(errors.find("0071000456"), std::string::npos) << errors;
+  EXPECT_NE(errors.find("zozi-upgrade: 0071000999: "), std::string::npos) << errors;
+  EXPECT_NE(errors.find("docs/real-terminals.md"), std::string::npos) << errors;
+
+  std::FILE* jsonOut = std::tmpfile();
+  ASSERT_EQ(ListAttachedTerminals(*sim, settings, true, jsonOut, err), 0);
+  const json listed = json::parse(Slurp(jsonOut));
+  std::fclose(jsonOut);
+  ASSERT_EQ(listed["terminals"].size(), 3u);
+  EXPECT_EQ(listed["terminals"][1]["backup"], false);
+  EXPECT_EQ(listed["terminals"][2]["access"], false);
+  EXPECT_TRUE(listed["terminals"][2]["accessProblem"].is_string());
+  EXPECT_TRUE(listed["terminals"][0]["accessProblem"].is_null());
+}
+
+// --quiet leaves only what a script needs: the problems on standard error and the result
+// line; the same run without it prints its welcome, notices and progress.
+TEST_F(CliRun, QuietPrintsOnlyProblemsAndTheResult) {
+  const struct {
+    const char* what;
+    json package;
+    std::string out;       // standard output, whole
+    const char* errorHas;  // none: standard error stays empty
+  } cases[] = {
+      {"installed", ThreeParts(), "Result: success\n", nullptr},
+      {"refused", NumberlessFirmware(), "Result: not started\n", "device number 0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    CliOptions options{"0071000456", WritePackage(c.package), "", false, true};
+    clock.Set(0);
+    Run({{"terminals", {Terminal()}}}, options);
+    EXPECT_EQ(Slurp(out), c.out);
+    const std::string errors = Slurp(err);
+    if (c.errorHas == nullptr) {
+      EXPECT_EQ(errors, "");
+    } else {
+      EXPECT_NE(errors.find(c.errorHas), std::string::npos) << errors;
+    }
     TearDown();
   }
   SetUp();

@@ -57,6 +57,12 @@ TEST(CommandLine, ModesAndUsageErrors) {
       {{"--history"}, true, M::History, ""},
       {{"--frobnicate"}, false, M::Window, "unknown option --frobnicate"},
       {{"--help"}, true, M::Help, ""},
+      {{"-l"}, true, M::List, ""},
+      {{"-V"}, true, M::Version, ""},
+      {{"--cli", "-q", "--device", "X", "--package", "p.ppu"}, true, M::Cli, ""},
+      {{"--list", "--quiet"}, false, M::List, "--quiet goes with --cli"},
+      {{"--support-report", "report.txt"}, true, M::SupportReport, ""},
+      {{"--support-report"}, false, M::Window, "option --support-report needs a value"},
   };
   for (const CommandLineCase& c : cases) {
     CommandLine cmd;

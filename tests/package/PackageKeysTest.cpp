@@ -1,6 +1,8 @@
 // The package key file and public key settings.
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -106,6 +108,51 @@ TEST_F(PackageKeysTest, KeyFileOfAnotherUserIsRefused) {
   std::string error;
   EXPECT_FALSE(ConfigurePackageKeys(path, m_pem, &error));
   EXPECT_NE(error.find("not owned by the current user"), std::string::npos) << error;
+}
+
+// A key file the system will not open for the user ("Permission denied") is explained by
+// the rule it breaks and both ways to mend it, as for a file that could be opened.
+TEST_F(PackageKeysTest, KeyFileTheSystemRefusesNamesTheRuleAndBothMends) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to read the file as another user";
+  const struct {
+    const char* what;
+    mode_t mode;
+    const char* rule;
+    const char* sharedMend;  // the shared form's way
+  } cases[] = {
+      {"root's own key", 0600, "not owned by the current user", "chmod 640"},
+      {"root's key for a group the user is not in", 0640, "the current user is not in it", "adduser USER"},
+  };
+  chmod(m_dir.path().c_str(), 0755);  // the folder on the way is open; the file is not
+  for (const auto& c : cases) {
+    const std::string path = KeyFile(m_key, c.mode);
+    ASSERT_EQ(chown(path.c_str(), 0, 4242), 0);  // a group of its own, nobody is in it
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+      close(pipeFds[0]);
+      std::string error;
+      PackageKey key{};
+      if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
+      ReadPackageKeyFile(path, &key, &error);
+      (void)!write(pipeFds[1], error.data(), error.size());
+      _exit(0);
+    }
+    close(pipeFds[1]);
+    std::string error;
+    char buffer[512];
+    for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;)
+      error.append(buffer, static_cast<size_t>(n));
+    close(pipeFds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.what;
+    EXPECT_EQ(error.find("Permission denied"), std::string::npos) << c.what << ": " << error;
+    EXPECT_NE(error.find(c.rule), std::string::npos) << c.what << ": " << error;
+    EXPECT_NE(error.find("install -m 600"), std::string::npos) << c.what << ": " << error;
+    EXPECT_NE(error.find(c.sharedMend), std::string::npos) << c.what << ": " << error;
+  }
 }
 
 TEST_F(PackageKeysTest, NoKeyMeansZerosAndFalse) {

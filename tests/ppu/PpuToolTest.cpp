@@ -45,7 +45,8 @@ class PpuToolTest : public ::testing::Test {
   }
   std::string MakePart(const std::string& name, std::vector<std::string> options) {
     const std::string path = m_dir / name;
-    options.insert(options.begin(), {"mkpart", "--out", path});
+    // Parts of every shape, also those no terminal would take (packages made to be refused).
+    options.insert(options.begin(), {"mkpart", "--force", "--out", path});
     const RunResult r = Ppu(options);
     EXPECT_EQ(r.exitCode, 0) << r.err;
     return path;
@@ -160,8 +161,52 @@ TEST_F(PpuToolTest, MkpartRefusesWhatItCannotWrite) {
     EXPECT_FALSE(r.err.empty());
   }
   pkg_test::WriteFile(m_dir / "exists", "keep");
-  EXPECT_EQ(Ppu({"mkpart", "--out", m_dir / "exists"}).exitCode, 1);
+  const RunResult exists = Ppu({"mkpart", "--out", m_dir / "exists", "--fw-version", "4.7.1",
+                                "--device-number", "12345", "--descriptor", "Cross cert list V1.2.3 pu"});
+  EXPECT_EQ(exists.exitCode, 1);
+  EXPECT_NE(exists.err.find("exists"), std::string::npos) << exists.err;
   EXPECT_EQ(pkg_test::ReadFile(m_dir / "exists"), "keep");
+}
+
+// A part the wizard's checks refuse on every terminal is made only on purpose, and the
+// refusal says which option to change.
+TEST_F(PpuToolTest, MkpartRefusesAPartNoTerminalWouldAccept) {
+  const std::vector<std::string> cross{"--descriptor", "Cross cert list V1.2.3 pu"};
+  const struct {
+    const char* what;
+    std::vector<std::string> args;
+    const char* problem;  // none: made without a word
+  } cases[] = {
+      {"fit", {"--fw-version", "4.7.1", "--device-number", "12345"}, nullptr},
+      {"no device number", {"--fw-version", "4.7.1"}, "device number 0"},
+      {"no firmware version", {"--device-number", "12345"}, "names no firmware version"},
+      {"descriptor without cross",
+       {"--fw-version", "4.7.1", "--device-number", "1", "--descriptor", "FW"},
+       "names no cross-certificate list"},
+      {"older header", {"--header", "older", "--fw-version", "3.12"}, "older header"},
+  };
+  for (const auto& c : cases) {
+    const std::string out = m_dir / "part.bin";
+    std::filesystem::remove(out);
+    std::vector<std::string> args{"mkpart", "--out", out};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    if (std::string(c.what) != "descriptor without cross")
+      args.insert(args.end(), cross.begin(), cross.end());
+    const RunResult made = Ppu(args);
+    if (c.problem == nullptr) {
+      EXPECT_EQ(made.exitCode, 0) << c.what << ": " << made.err;
+      EXPECT_EQ(made.err, "") << c.what;
+      continue;
+    }
+    EXPECT_EQ(made.exitCode, 1) << c.what;
+    EXPECT_NE(made.err.find(c.problem), std::string::npos) << c.what << ": " << made.err;
+    EXPECT_NE(made.err.find("--force"), std::string::npos) << made.err;
+    EXPECT_FALSE(std::filesystem::exists(out)) << c.what;
+    args.push_back("--force");
+    const RunResult forced = Ppu(args);
+    EXPECT_EQ(forced.exitCode, 0) << c.what << ": " << forced.err;
+    EXPECT_NE(forced.err.find(c.problem), std::string::npos) << c.what;
+  }
 }
 
 TEST_F(PpuToolTest, PackedPackageInspectsWithItsInstallationOrder) {
@@ -169,7 +214,8 @@ TEST_F(PpuToolTest, PackedPackageInspectsWithItsInstallationOrder) {
   const RunResult r = Inspect(package);
   ASSERT_EQ(r.exitCode, 0) << r.err;
   const nlohmann::json report = nlohmann::json::parse(r.out);
-  EXPECT_TRUE(report["accepted"].get<bool>());
+  // Read and verified, but refused by every terminal: its terminal type 0x0710 names no model.
+  EXPECT_FALSE(report["accepted"].get<bool>());
   EXPECT_EQ(report["catalog"]["terminalType"], "0x0710");
   EXPECT_EQ(report["catalog"]["firmwareSupportedVersions"], nlohmann::json::array({"1.2.2", "1.2.3"}));
   const nlohmann::json& list = report["installationList"];
@@ -227,6 +273,8 @@ TEST_F(PpuToolTest, PackWarnsOfWhatTheWizardRefusesAndInspectNamesTheTerminals) 
                                                        "--descriptor", "Cross cert list V1.2.3 pu"});
   const std::string plain = MakePart(
       "plain.bin", {"--fw-version", "4.7.1", "--device-number", "12345", "--descriptor", "Firmware V4.7.1"});
+  const std::string numberless =
+      MakePart("numberless.bin", {"--fw-version", "4.7.1", "--descriptor", "Cross cert list V1.2.3 pu"});
   const struct {
     const char* what;
     std::string type, part;
@@ -238,6 +286,7 @@ TEST_F(PpuToolTest, PackWarnsOfWhatTheWizardRefusesAndInspectNamesTheTerminals) 
       {"hexadecimal type", "0x0710", cross, "reads as 1808, which is no terminal model",
        "Installs on: no terminal\n"},
       {"octal type", "0710", cross, "reads as 456", "Installs on: no terminal\n"},
+      {"device number 0", "710", numberless, "names device number 0", "Installs on: no terminal\n"},
       {"no cross list", "720", plain, "names no cross-certificate list", "Installs on: no terminal\n"},
   };
   for (const auto& c : cases) {
@@ -264,13 +313,16 @@ TEST_F(PpuToolTest, PackWarnsOfWhatTheWizardRefusesAndInspectNamesTheTerminals) 
     }
     const RunResult text = Inspect(out, false);
     EXPECT_EQ(text.exitCode, 0) << c.what;
-    EXPECT_NE(text.out.find("Accepted: yes\n" + std::string(c.installsOn)), std::string::npos) << text.out;
+    const std::string accepted = c.warning == nullptr ? "Accepted: yes\n" : "Accepted: no";
+    EXPECT_NE(text.out.find(accepted), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find(c.installsOn), std::string::npos) << text.out;
     EXPECT_NE(text.out.find("(1 part, in installation order)"), std::string::npos) << text.out;
     if (c.warning != nullptr) {
       EXPECT_NE(text.out.find(c.warning), std::string::npos) << text.out;
     }
     const nlohmann::json report = nlohmann::json::parse(Inspect(out).out);
     EXPECT_EQ(report["installsOn"]["terminals"].size(), c.warning == nullptr ? 1u : 0u) << c.what;
+    EXPECT_EQ(report["accepted"], c.warning == nullptr) << c.what;
   }
   const RunResult other = Inspect(m_dir / "p.ppu", false);
   EXPECT_NE(other.out.find("Not on: VESK 710: the catalog's \"Terminal type\" is \"720\""), std::string::npos)

@@ -97,6 +97,49 @@ TEST_P(KeyFile, SettingsWizardStartAndToolAgree) {
   EXPECT_NE(tool.err.find("ppu inspect: " + error + "\n"), std::string::npos) << tool.err;
 }
 
+// Listing terminals reads no package, so no key file can end it; the support report
+// checks both keys and says what it found, without a byte of the key, in a file for its
+// owner alone that never replaces one already there.
+TEST_P(KeyFile, ListAndSupportReportGoOnWithAnyKeyAndShowNone) {
+  const KeyFileCase& c = GetParam();
+  const std::string conf = m_dir / "zozi-upgrade.conf";
+  const RunResult list =
+      ppu_test::RunProgram(ZOZI_UPGRADE_PATH, {"--settings", conf, "-l"}, m_dir.path().string());
+  ExpectNoKey(list);
+  EXPECT_EQ(list.exitCode, 0) << list.All();
+  EXPECT_NE(list.out.find("0071000123"), std::string::npos) << list.out;
+
+  const std::string report = m_dir / "report.txt";
+  const RunResult written = ppu_test::RunProgram(
+      ZOZI_UPGRADE_PATH, {"--settings", conf, "--support-report", report}, m_dir.path().string());
+  ExpectNoKey(written);
+  ASSERT_EQ(written.exitCode, 0) << written.All();
+  const std::string text = pkg_test::ReadFile(report);
+  const std::string leak = key_leak::Shows(text, m_key);
+  EXPECT_TRUE(leak.empty()) << leak;
+  struct stat st {};
+  ASSERT_EQ(stat(report.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  for (const char* part : {"== Program ==", "OpenSSL: ", "== System ==", "== Settings ==", "PackageKeyFile: ",
+                           "== Key checks ==", "public key: accepted", "== Attached terminals ==",
+                           "0071000123", "== Last attempts of the history ==", "== Log of the last run =="})
+    EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
+  const std::string keyCheck = c.message == nullptr ? "package key: accepted" : std::string("refused: ");
+  EXPECT_NE(text.find("package key: " + std::string(c.message == nullptr ? "accepted" : "refused: ")),
+            std::string::npos)
+      << keyCheck << "\n"
+      << text;
+  if (c.message != nullptr) {
+    EXPECT_NE(text.find(c.message), std::string::npos) << text;
+  }
+
+  const RunResult again = ppu_test::RunProgram(
+      ZOZI_UPGRADE_PATH, {"--settings", conf, "--support-report", report}, m_dir.path().string());
+  EXPECT_NE(again.exitCode, 0);
+  EXPECT_NE(again.err.find("exists already"), std::string::npos) << again.err;
+  EXPECT_EQ(pkg_test::ReadFile(report), text);
+}
+
 std::string CaseName(const testing::TestParamInfo<KeyFileCase>& info) {
   std::string name = info.param.what;
   for (char& ch : name) {

@@ -180,6 +180,31 @@ TEST_F(HostRouting, ListReportsTheUsersSelectionButNotItsRefill) {
   EXPECT_TRUE(TakeCalls().empty());
 }
 
+// A terminal that cannot be opened keeps its row; the line under it says why, cannot be
+// selected and is no row of the wizard's list.
+TEST_F(HostRouting, ARowNoteIsALineUnderTheRowAndNoRowItself) {
+  QTreeWidget& list = *host.Window().ControlAs<QTreeWidget>(ctl::kDeviceList);
+  host.ListInsertColumn(0, "Device");
+  host.ListInsertColumn(1, "ID Number");
+  host.ListInsertRow(0, {"1", "0071000123"});
+  host.ListInsertRow(1, {"2", "0071000456"});
+  host.ListSetRowNote(0, "No access: install the udev rule");
+  EXPECT_EQ(host.ListRowCount(), 2);
+  EXPECT_EQ(host.ListCell(1, 1), "0071000456");
+  QTreeWidgetItem* row = list.topLevelItem(0);
+  ASSERT_GE(row->childCount(), 1);
+  QStringList lines;  // broken to the list's width
+  for (int i = 0; i < row->childCount(); ++i) {
+    lines << row->child(i)->text(0);
+    EXPECT_FALSE(row->child(i)->flags() & Qt::ItemIsSelectable);
+  }
+  EXPECT_EQ(lines.join(QLatin1Char(' ')).toStdString(), "No access: install the udev rule");
+  EXPECT_TRUE(row->isExpanded());
+  host.ListSetRowNote(0, "");
+  EXPECT_EQ(row->childCount(), 0);
+  EXPECT_TRUE(TakeCalls().empty());
+}
+
 // A click as the user makes it, on the list's visible area.
 void Click(QWidget& viewport, QPoint at, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
   const QPointF local(at);

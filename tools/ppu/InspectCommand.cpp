@@ -33,7 +33,9 @@ constexpr const char* kHelp =
     "    --public-key FILE   the RSA-4096 public key (PEM)\n"
     "    --json              print one JSON object instead of text (also for a rejection)\n\n"
     "EXIT STATUS\n"
-    "    0 package accepted, 1 package rejected or keys unusable, 2 wrong command line\n\n"
+    "    0 package read and shown (\"Accepted\" then says whether the wizard's checks before\n"
+    "    each part let any terminal take it), 1 package rejected or keys unusable, 2 wrong\n"
+    "    command line\n\n"
     "EXAMPLE\n"
     "    ppu inspect --key keys/package.key --public-key keys/public.pem update.ppu\n";
 

@@ -175,7 +175,10 @@ Json InspectReport(const std::string& path, const PpuPackage& package) {
                         {"dfuSuffix", SuffixReport(e)}});
   }
   report["installationList"] = list;
-  report["installsOn"] = InstallTargetsJson(DecideInstallTargets(FactsOfPackage(package)));
+  // Accepted by the same checks the wizard makes before it starts each part.
+  const InstallTargets targets = DecideInstallTargets(FactsOfPackage(package));
+  report["accepted"] = targets.model.has_value();
+  report["installsOn"] = InstallTargetsJson(targets);
   return report;
 }
 
@@ -183,7 +186,8 @@ std::string RenderInspectText(const Json& report) {
   std::ostringstream out;
   out << "Package " << report["file"].get<std::string>() << " (" << report["size"].dump() << " bytes)\n";
   out << "Signature: " << report["signature"].get<std::string>() << "\n";
-  out << "Accepted: yes\n";
+  out << (report["accepted"].get<bool>() ? "Accepted: yes\n"
+                                         : "Accepted: no (signature verified, but no terminal takes it)\n");
   if (report.contains("installsOn")) out << RenderInstallTargets(report["installsOn"]);
   out << "Catalog:\n";
   if (report["catalog"].is_object()) {

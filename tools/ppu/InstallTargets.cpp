@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "device/DeviceLibrary.h"
+#include "device/Versions.h"
 #include "package/Compatibility.h"
 #include "package/PartHeader.h"
+#include "package/PartStartChecks.h"
 
 namespace {
 
@@ -37,7 +40,7 @@ std::optional<std::string> TerminalTypeProblem(const std::optional<std::string>&
          Join(models, " or ") + "): write the model number in decimal, e.g. \"" + models.front() + "\"";
 }
 
-// A part the wizard installs must name a cross-certificate list; an older header names none.
+// Why a part names no cross-certificate list; none when it names one.
 std::optional<std::string> CrossListProblem(size_t index, const PartFacts& part) {
   PartHeaderInfo header;
   if (ReadPartHeader(part.data, part.length, &header) != 0)
@@ -53,6 +56,162 @@ std::optional<std::string> CrossListProblem(size_t index, const PartFacts& part)
   return std::nullopt;
 }
 
+// A terminal the package could be meant for: of a known model, at a supported firmware
+// version, with the firmware part's device number, its bootloader listed or not.
+struct ImaginedTerminal {
+  uint32_t model = 0;
+  std::string firmwareText;  // as the catalog lists it
+  VersionTriple firmware;
+  VersionTriple loader;  // absent: not among the supported bootloader versions
+  uint32_t deviceNumber = 0;
+  bool threePart() const { return firmware.build != kVersionAbsent; }
+  uint32_t fwVersion3() const {
+    if (!threePart()) return 0;
+    return (uint32_t{firmware.major} << 16) | (uint32_t{firmware.minor} << 8) | firmware.build;
+  }
+};
+
+std::optional<size_t> FirmwareIndex(const PackageFacts& facts, size_t from = 0) {
+  for (size_t i = from; i < facts.parts.size(); ++i)
+    if (facts.parts[i].type == "Firmware") return i;
+  return std::nullopt;
+}
+
+// The wizard's checks before a part, over an imagined terminal instead of the attached one.
+class ImaginedPartChecks : public PartCheckSteps {
+ public:
+  ImaginedPartChecks(const PackageFacts& facts, const ImaginedTerminal& terminal)
+      : m_facts(facts), m_terminal(terminal) {}
+
+  void LayOut(size_t part) {
+    m_part = part;
+    // The installation page takes the versions of each part that has a versioned header.
+    PartHeaderInfo header;
+    const PartFacts& p = m_facts.parts[part];
+    if (ReadPartHeader(p.data, p.length, &header) == 0 && header.versioned && header.fwValue != 0)
+      m_fileFwVersion3 = header.fwValue;
+  }
+  size_t FirmwarePart() const { return m_firmwarePart; }
+
+  bool PartNamesCrossList() override { return !CrossListProblem(m_part, m_facts.parts[m_part]); }
+  uint32_t CheckCatalogVersion() override {
+    const std::optional<size_t> firmware = FirmwareIndex(m_facts);
+    if (!firmware) return UPG_ERR_CATALOG_VERSION;
+    PartHeaderInfo header;
+    const PartFacts& p = m_facts.parts[*firmware];
+    if (const uint32_t read = ReadPartHeader(p.data, p.length, &header); read != 0) return read;
+    m_fileDeviceNumber = header.deviceNumber;
+    return DecideCatalogVersion(m_facts.catalogVersion, header.headerWord);
+  }
+  uint32_t CheckTerminalType() override { return DecideTerminalType(m_facts.terminalType, m_terminal.model); }
+  uint32_t CheckSupportedVersions() override {
+    const bool loaderListed = IsVersionListed(m_facts.bootloaderSupported, m_terminal.loader);
+    if (loaderListed) m_bootloaderListed = true;
+    m_bootloaderUpdateNeeded = !loaderListed;
+    return IsVersionListed(m_facts.firmwareSupported, m_terminal.firmware) ? 0 : UPG_ERR_VERSION_MISMATCH;
+  }
+  uint32_t SkipToFirmwareEntry() override {
+    if (m_bootloaderUpdateNeeded || m_facts.parts[m_part].type == "Firmware") return 0;
+    const std::optional<size_t> firmware = FirmwareIndex(m_facts, m_part);
+    if (!firmware) return UPG_ERR_NO_DOWNLOAD;
+    m_firmwarePart = *firmware;
+    return UPG_CONTINUE_AT_FIRMWARE;
+  }
+  uint32_t CheckTargetVersion() override {
+    const TargetVerdict verdict =
+        DecideTargetVersion({m_terminal.threePart(), m_terminal.deviceNumber, m_fileDeviceNumber,
+                             m_fileFwVersion3, false, m_bootloaderListed, m_terminal.fwVersion3()});
+    if (verdict == TargetVerdict::SameDeviceNumber) m_bootloaderUpdateNeeded = false;
+    return verdict == TargetVerdict::Mismatch ? UPG_ERR_VERSION_MISMATCH : 0;
+  }
+
+ private:
+  const PackageFacts& m_facts;
+  const ImaginedTerminal& m_terminal;
+  size_t m_part = 0;
+  size_t m_firmwarePart = 0;
+  uint32_t m_fileFwVersion3 = 0;
+  uint32_t m_fileDeviceNumber = 0;
+  bool m_bootloaderListed = false;
+  bool m_bootloaderUpdateNeeded = true;
+};
+
+// The part a terminal refuses, and by which check; none when every part would start.
+struct Refusal {
+  size_t part = 0;
+  PartCheck check = PartCheck::CrossList;
+};
+
+// Goes through the parts as the wizard would on this terminal: each part is checked
+// before it starts, and parts passed over continue at the firmware part.
+std::optional<Refusal> WalkParts(const PackageFacts& facts, const ImaginedTerminal& terminal) {
+  ImaginedPartChecks checks(facts, terminal);
+  size_t part = 0;
+  while (part < facts.parts.size()) {
+    checks.LayOut(part);
+    const PartCheckResult result = RunPartStartChecks(checks);
+    if (result.refusedBy) return Refusal{part, *result.refusedBy};
+    part = result.code == UPG_CONTINUE_AT_FIRMWARE ? checks.FirmwarePart() : part + 1;
+  }
+  return std::nullopt;
+}
+
+// The refusal in the words of the package: which field or option to change.
+std::string RefusalText(const PackageFacts& facts, const Refusal& r) {
+  const PartFacts& part = facts.parts[r.part];
+  switch (r.check) {
+    case PartCheck::CrossList: return *CrossListProblem(r.part, part);
+    case PartCheck::CatalogVersion:
+      if (!FirmwareIndex(facts)) return "the package has no firmware part";
+      return "the wizard needs \"Catalog version\" 2 and a versioned header on the firmware part";
+    case PartCheck::TerminalType:
+      return TerminalTypeProblem(facts.terminalType).value_or("the terminal type does not fit");
+    case PartCheck::SupportedVersions:
+      if (facts.firmwareSupported.empty())
+        return "\"Firmware supported versions\" lists no version, so no terminal's firmware fits";
+      return "no version in \"Firmware supported versions\" (" + Join(facts.firmwareSupported, ", ") +
+             ") is one a terminal reports";
+    case PartCheck::FirmwareEntry:
+      return PartLabel(r.part, part) + " is passed over, but no firmware part follows it";
+    case PartCheck::TargetVersion: {
+      PartHeaderInfo header;
+      const std::optional<size_t> firmware = FirmwareIndex(facts);
+      const PartFacts& f = facts.parts[firmware.value_or(r.part)];
+      ReadPartHeader(f.data, f.length, &header);
+      if (header.deviceNumber == 0)
+        return "the firmware part names device number 0, so no terminal in run-time mode takes it "
+               "(make it with ppu mkpart --device-number N, the device number of the terminals it is for)";
+      if (header.fwValue == 0) return PartLabel(r.part, part) + " names no firmware version";
+      return "only terminals with BCD versions are supported, and these take a versioned firmware part "
+             "in DFU mode only";
+    }
+  }
+  return PartCheckRule(r.check);
+}
+
+std::vector<ImaginedTerminal> ImaginedTerminals(const PackageFacts& facts, uint32_t model) {
+  uint32_t deviceNumber = 1;  // any: the part names none
+  if (const std::optional<size_t> firmware = FirmwareIndex(facts)) {
+    PartHeaderInfo header;
+    const PartFacts& f = facts.parts[*firmware];
+    if (ReadPartHeader(f.data, f.length, &header) == 0 && header.deviceNumber != 0)
+      deviceNumber = header.deviceNumber;
+  }
+  std::vector<VersionTriple> loaders{VersionTriple{}};
+  for (const std::string& text : facts.bootloaderSupported) loaders.push_back(ParseVersionGroups(text));
+  std::vector<ImaginedTerminal> terminals;
+  for (const std::string& text : facts.firmwareSupported)
+    for (const VersionTriple& loader : loaders)
+      terminals.push_back({model, text, ParseVersionGroups(text), loader, deviceNumber});
+  // Without a supported version the checks still say where the package fails first.
+  if (terminals.empty()) terminals.push_back({model, "", VersionTriple{}, VersionTriple{}, deviceNumber});
+  return terminals;
+}
+
+bool FurtherThan(const Refusal& a, const Refusal& b) {
+  return a.part != b.part ? a.part > b.part : static_cast<int>(a.check) > static_cast<int>(b.check);
+}
+
 }  // namespace
 
 const std::vector<uint32_t>& KnownTerminalModels() {
@@ -61,67 +220,68 @@ const std::vector<uint32_t>& KnownTerminalModels() {
 }
 
 std::vector<std::string> PackWarnings(const PackageFacts& facts) {
-  std::vector<std::string> warnings;
-  if (auto problem = TerminalTypeProblem(facts.terminalType)) warnings.push_back(*problem);
-  for (size_t i = 0; i < facts.parts.size(); ++i)
-    if (auto problem = CrossListProblem(i, facts.parts[i])) warnings.push_back(*problem);
-  return warnings;
+  const InstallTargets targets = DecideInstallTargets(facts);
+  return targets.model ? std::vector<std::string>{} : targets.problems;
+}
+
+std::vector<std::string> LonePartProblems(const PartFacts& part) {
+  // The part as the firmware of a package that fits in every other way.
+  PartHeaderInfo header;
+  PackageFacts facts;
+  facts.catalogVersion = "2";
+  facts.terminalType = std::to_string(KnownTerminalModels().front());
+  if (ReadPartHeader(part.data, part.length, &header) == 0)
+    facts.firmwareSupported.push_back(header.versioned
+                                          ? FormatVersionTriple(TripleOfVersion3(header.fwValue))
+                                          : FormatVersionTriple(TripleOfBcdWord(header.fwValue)));
+  facts.parts.push_back(part);
+  facts.parts.back().type = "Firmware";
+  return PackWarnings(facts);
 }
 
 InstallTargets DecideInstallTargets(const PackageFacts& facts) {
   InstallTargets targets;
-  bool blocked = false;
-  if (auto problem = TerminalTypeProblem(facts.terminalType)) {
-    targets.problems.push_back(*problem);
-    blocked = true;
-  }
-
-  const auto firmware = std::find_if(facts.parts.begin(), facts.parts.end(),
-                                     [](const PartFacts& p) { return p.type == "Firmware"; });
-  PartHeaderInfo firmwareHeader;
-  if (firmware == facts.parts.end()) {
-    targets.problems.push_back("the package has no firmware part");
-    blocked = true;
-  } else if (ReadPartHeader(firmware->data, firmware->length, &firmwareHeader) == 0 &&
-             DecideCatalogVersion(facts.catalogVersion, firmwareHeader.headerWord) != 0) {
-    targets.problems.push_back(
-        "the wizard needs \"Catalog version\" 2 and a versioned header on the firmware part");
-    blocked = true;
-  }
-  if (facts.firmwareSupported.empty()) {
-    targets.problems.push_back(
-        "\"Firmware supported versions\" lists no version, so no terminal's firmware fits");
-    blocked = true;
-  }
-
-  // The first part is always started; the parts between it and the firmware are skipped
-  // on terminals whose bootloader is listed as supported.
-  bool beforeFirmwareOnly = false;
-  for (size_t i = 0; i < facts.parts.size(); ++i) {
-    const std::optional<std::string> problem = CrossListProblem(i, facts.parts[i]);
-    if (!problem) continue;
-    targets.problems.push_back(*problem);
-    if (i == 0 || facts.parts[i].type == "Firmware" ||
-        (firmware != facts.parts.end() && i > static_cast<size_t>(firmware - facts.parts.begin())))
-      blocked = true;
-    else
-      beforeFirmwareOnly = true;
-  }
-
-  // A type that names no model has its problem above; the other models need no word.
-  if (TerminalTypeProblem(facts.terminalType)) return targets;
+  std::optional<Refusal> furthest;
+  std::vector<std::string> firmwareTaken;
+  bool onlyListedLoaders = true;
   for (uint32_t model : KnownTerminalModels()) {
-    if (DecideTerminalType(facts.terminalType, model) == 0) {
-      if (!blocked) targets.model = model;
-    } else {
+    // A model the type does not name needs only that word, when the type names a model at all.
+    if (DecideTerminalType(facts.terminalType, model) != 0 && !TerminalTypeProblem(facts.terminalType)) {
       targets.notOn.emplace_back(model, "the catalog's \"Terminal type\" is \"" + *facts.terminalType + "\"");
+      continue;
+    }
+    bool taken = false;
+    std::optional<Refusal> modelRefusal;
+    for (const ImaginedTerminal& terminal : ImaginedTerminals(facts, model)) {
+      const std::optional<Refusal> refusal = WalkParts(facts, terminal);
+      if (!refusal) {
+        taken = true;
+        const std::string& firmware = terminal.firmwareText;
+        if (std::find(firmwareTaken.begin(), firmwareTaken.end(), firmware) == firmwareTaken.end())
+          firmwareTaken.push_back(firmware);
+        if (terminal.loader.major == kVersionAbsent) onlyListedLoaders = false;
+      } else if (!modelRefusal || FurtherThan(*refusal, *modelRefusal)) {
+        modelRefusal = refusal;
+      }
+    }
+    if (taken && !targets.model) {
+      targets.model = model;
+    } else if (modelRefusal && (!furthest || FurtherThan(*modelRefusal, *furthest))) {
+      furthest = modelRefusal;
     }
   }
-  if (!targets.model) return targets;
-  targets.conditions.push_back("firmware " + Join(facts.firmwareSupported, " or "));
-  if (firmwareHeader.versioned)
-    targets.conditions.push_back("device number " + std::to_string(firmwareHeader.deviceNumber));
-  if (beforeFirmwareOnly)
+  if (!targets.model) {
+    if (furthest) targets.problems.push_back(RefusalText(facts, *furthest));
+    return targets;
+  }
+  targets.conditions.push_back("firmware " + Join(firmwareTaken, " or "));
+  if (const std::optional<size_t> firmware = FirmwareIndex(facts)) {
+    PartHeaderInfo header;
+    const PartFacts& f = facts.parts[*firmware];
+    if (ReadPartHeader(f.data, f.length, &header) == 0 && header.versioned)
+      targets.conditions.push_back("device number " + std::to_string(header.deviceNumber));
+  }
+  if (onlyListedLoaders)
     targets.conditions.push_back(
         "a bootloader listed as supported (so the parts before the firmware are skipped)");
   return targets;
@@ -135,6 +295,8 @@ PackageFacts FactsOfPackage(const PpuPackage& package) {
     // The list holds the versions in reverse document order.
     for (const PpuVersionNode* v = package.catalog->firmwareVersions.get(); v != nullptr; v = v->next.get())
       facts.firmwareSupported.insert(facts.firmwareSupported.begin(), v->text);
+    for (const PpuVersionNode* v = package.catalog->bootloaderVersions.get(); v != nullptr; v = v->next.get())
+      facts.bootloaderSupported.insert(facts.bootloaderSupported.begin(), v->text);
   }
   for (const PpuEntryNode* node = package.entries.get(); node != nullptr; node = node->next.get()) {
     const PpuEntry& e = *node->entry;

@@ -1,9 +1,9 @@
 #pragma once
-// Which terminals a package would install on, by the wizard's own rules, and why not:
-// the catalog's terminal type against the models, the catalog version against the
-// firmware part's header, the supported firmware versions, and a cross-certificate list
-// in the descriptor of every part the wizard installs. ppu inspect shows it beside
-// "accepted"; ppu pack warns of the problems before it writes.
+// Which terminals a package would install on, and why not: the wizard's own checks before
+// each part (package/PartStartChecks.h) run on the terminals the package could be meant
+// for (each known model at each supported firmware version, with the firmware part's
+// device number, its bootloader listed or not). ppu inspect shows the answer as
+// "Accepted" and "Installs on"; ppu pack and ppu mkpart refuse what no terminal takes.
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -23,6 +23,7 @@ struct PackageFacts {
   std::optional<std::string> terminalType;
   std::optional<std::string> catalogVersion;
   std::vector<std::string> firmwareSupported;
+  std::vector<std::string> bootloaderSupported;
   std::vector<PartFacts> parts;  // in installation order
 };
 
@@ -41,9 +42,11 @@ InstallTargets DecideInstallTargets(const PackageFacts& facts);
 // The facts of a loaded package.
 PackageFacts FactsOfPackage(const PpuPackage& package);
 
-// The problems ppu pack warns of: a terminal type that names no model, and parts whose
-// header names no cross-certificate list.
+// Why no terminal would take the package; empty when some terminal takes it.
 std::vector<std::string> PackWarnings(const PackageFacts& facts);
+// Why no terminal would take the part as the firmware of a package that fits it in every
+// other way (catalog version 2, its model, its firmware version supported).
+std::vector<std::string> LonePartProblems(const PartFacts& part);
 
 nlohmann::ordered_json InstallTargetsJson(const InstallTargets& targets);
 std::string RenderInstallTargets(const nlohmann::ordered_json& targets);

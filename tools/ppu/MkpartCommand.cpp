@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "FileIo.h"
+#include "InstallTargets.h"
 #include "PpuCommands.h"
 #include "VersionOptions.h"
 #include "package/PartBuilder.h"
@@ -27,7 +28,11 @@ constexpr const char* kHelp =
     "    604, 608, 644 and 648. An older header carries BCD words for firmware and loader at\n"
     "    224 (place 224) or 352 (place 352). The descriptor is written at 528, followed by\n"
     "    \"(\"; a descriptor containing \"cross\" marks a cross-certificate list, e.g.\n"
-    "    \"Cross cert list V1.2.3 pu\".\n\n"
+    "    \"Cross cert list V1.2.3 pu\".\n"
+    "    The part is checked as the wizard checks the firmware part of a package before it\n"
+    "    starts it: without a cross-certificate list, with an older header, or with device\n"
+    "    number 0 (no --device-number) no terminal would accept it, and mkpart says why and\n"
+    "    writes nothing unless --force is given.\n\n"
     "OPTIONS\n"
     "    --out FILE            the download file to write\n"
     "    --header FORM         versioned (default) or older\n"
@@ -47,7 +52,8 @@ constexpr const char* kHelp =
     "                          100, else 0xFFFF)\n"
     "    --id-product W        idProduct of the suffix (default 0xFFFF = any)\n"
     "    --id-vendor W         idVendor of the suffix (default 0xFFFF = any)\n"
-    "    --force               replace FILE when it exists\n\n"
+    "    --force               replace FILE when it exists, and make even a part that no\n"
+    "                          terminal would accept\n\n"
     "EXIT STATUS\n"
     "    0 file written, 1 failure, 2 wrong command line\n\n"
     "EXAMPLES\n"
@@ -76,6 +82,13 @@ int Run(const std::vector<std::string>& argv) {
   }
   std::vector<uint8_t> file;
   if (!BuildDownloadFile(spec, &file, &error)) return UsageError(kName, error);
+  // A part no terminal would take is refused here, not by the wizard at the technician's desk.
+  const std::vector<std::string> problems = LonePartProblems({*out, "Firmware", file.data(), file.size()});
+  for (const std::string& problem : problems)
+    std::fprintf(stderr, "ppu mkpart: warning: %s\n", problem.c_str());
+  if (!problems.empty() && !args.Has("force"))
+    return Failure(kName,
+                   "no terminal would accept this part (see the warnings); use --force to make it anyway");
   if (!WriteNewFile(*out, file.data(), file.size(), 0644, args.Has("force"), &error))
     return Failure(kName, error);
   std::printf("%s: %zu bytes\n", out->c_str(), file.size());

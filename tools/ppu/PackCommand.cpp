@@ -9,27 +9,55 @@
 #include "PpuCommands.h"
 #include "package/PackageLoader.h"
 #include "package/PackageWriter.h"
+#include "package/PpuCatalogParser.h"
 
 namespace {
 
 constexpr const char* kName = "pack";
 
-// The terminal type and the parts as the catalog member names them.
-PackageFacts FactsOfMembers(const std::vector<PpuMemberSource>& members) {
+std::optional<std::string> TextAt(const nlohmann::json& object, const char* key) {
+  if (!object.is_object() || !object.contains(key) || !object[key].is_string()) return std::nullopt;
+  return object[key].get<std::string>();
+}
+
+std::vector<std::string> VersionTexts(const nlohmann::json& list) {
+  std::vector<std::string> texts;
+  if (!list.is_array()) return texts;
+  for (const nlohmann::json& item : list)
+    if (auto text = TextAt(item, "Version")) texts.push_back(*text);
+  return texts;
+}
+
+// The package as the wizard will read it: the catalog's fields, and the parts its file
+// list names, in the installation order the reader gives them.
+PackageFacts FactsOfMembers(const std::vector<PpuMemberSource>& members, PpuPackage* order) {
   PackageFacts facts;
   if (members.empty()) return facts;
   const nlohmann::json catalog =
       nlohmann::json::parse(members[0].data.begin(), members[0].data.end(), nullptr, false);
-  if (catalog.is_object()) {
-    const nlohmann::json& terminal = catalog.value("Terminal information", nlohmann::json::object());
-    if (terminal.is_object() && terminal.contains("Terminal type") && terminal["Terminal type"].is_string())
-      facts.terminalType = terminal["Terminal type"].get<std::string>();
+  if (!catalog.is_object()) return facts;
+  facts.catalogVersion = TextAt(catalog, "Catalog version");
+  const nlohmann::json terminal = catalog.value("Terminal information", nlohmann::json::object());
+  facts.terminalType = TextAt(terminal, "Terminal type");
+  facts.firmwareSupported = VersionTexts(terminal.value("Firmware supported versions", nlohmann::json()));
+  facts.bootloaderSupported = VersionTexts(terminal.value("Bootloader supported versions", nlohmann::json()));
+  const nlohmann::json files = catalog.value("File list", nlohmann::json::array());
+  for (const nlohmann::json& file : files.is_array() ? files : nlohmann::json::array()) {
+    const std::optional<std::string> name = TextAt(file, "File name");
+    if (!name) continue;
+    for (size_t i = 1; i < members.size(); ++i) {
+      if (members[i].name != *name + ".enc" && members[i].name != *name) continue;
+      auto entry = std::make_unique<PpuEntry>();
+      name->copy(entry->name.data(), entry->name.size() - 1);
+      entry->data = members[i].data;
+      entry->info = std::make_unique<PpuFileInfo>();
+      entry->info->type = TextAt(file, "Type");
+      AddEntryByType(&order->entries, std::move(entry));
+      break;
+    }
   }
-  for (size_t i = 1; i < members.size(); ++i) {
-    std::string name = members[i].name;
-    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".enc") == 0) name.resize(name.size() - 4);
-    facts.parts.push_back({name, std::string(), members[i].data.data(), members[i].data.size()});
-  }
+  const PackageFacts parts = FactsOfPackage(*order);
+  facts.parts = parts.parts;
   return facts;
 }
 
@@ -105,7 +133,8 @@ int Run(const std::vector<std::string>& argv) {
   if (catalog == CatalogResult::UsageError) return UsageError(kName, error);
   if (catalog == CatalogResult::Failed) return Failure(kName, error);
   // A package the wizard would refuse on every terminal is packed only on purpose.
-  const std::vector<std::string> warnings = PackWarnings(FactsOfMembers(members));
+  PpuPackage order;  // holds the parts the facts point into
+  const std::vector<std::string> warnings = PackWarnings(FactsOfMembers(members, &order));
   for (const std::string& warning : warnings)
     std::fprintf(stderr, "ppu pack: warning: %s\n", warning.c_str());
   if (!warnings.empty() && !args.Has("force")) {

@@ -256,6 +256,15 @@ bool Reader::Terminal(const json& v, SimTerminalSpec* t) {
   if (v.contains("instance") && !Text(v["instance"], where + "instance", &t->instance)) return false;
   if (v.contains("attached") && !Bool(v["attached"], where + "attached", &t->attached)) return false;
   if (v.contains("inDfuMode") && !Bool(v["inDfuMode"], where + "inDfuMode", &t->inDfuMode)) return false;
+  if (v.contains("access")) {
+    if (!Text(v["access"], where + "access", &text)) return false;
+    if (text == "no rights")
+      t->access = TerminalAccess::kNoRights;
+    else if (text == "unopenable")
+      t->access = TerminalAccess::kUnopenable;
+    else if (text != "open")
+      return Fail(where + "access: \"open\", \"no rights\" or \"unopenable\"");
+  }
   if (v.contains("firmwareStarts") &&
       !Bool(v["firmwareStarts"], where + "firmwareStarts", &t->firmwareStarts))
     return false;

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "device/DeviceLibrary.h"
+
 constexpr uint32_t kSimVersionNone = 0xFFFFFFFF;
 
 // One scripted answer of GetwBCDDeviceFWVersion; unset fields take the terminal's values.
@@ -69,9 +71,10 @@ struct SimTerminalSpec {
   std::string serial;    // defaults to the id
   std::string instance;  // instance part of a serial-less interface name
   bool attached = true;
-  bool inDfuMode = false;      // left in its DFU loader (an interrupted installation)
-  bool firmwareStarts = true;  // false: a reset brings the loader back
-  int busyBy = 0;              // another program updating it holds its lock (that process id)
+  TerminalAccess access = TerminalAccess::kOpen;  // "access": "no rights" as a bus without the udev rule
+  bool inDfuMode = false;                         // left in its DFU loader (an interrupted installation)
+  bool firmwareStarts = true;                     // false: a reset brings the loader back
+  int busyBy = 0;  // another program updating it holds its lock (that process id)
   size_t firmwareSize = 256 * 1024;
   std::vector<uint8_t> firmware;  // made from firmwareSize when first needed while empty
 

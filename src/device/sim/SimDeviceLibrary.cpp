@@ -315,6 +315,7 @@ uint32_t SimDeviceLibrary::GetwBCDDeviceFWVersion(const char* deviceId, uint32_t
   if (fwVersion == nullptr || loaderVersion == nullptr || model == nullptr) return UPG_ERR_HOST;
   Terminal* t = Find(deviceId, idLength);
   if (t == nullptr) return UPG_ERR_NO_DEVICE;
+  if (t->spec.access != TerminalAccess::kOpen) return UPG_ERR_CONNECT;  // as a terminal the system refuses
   const SimVersionAnswer* answer = TakeVersionAnswer(*t);
   if (answer != nullptr && answer->result != 0) return answer->result;
   // The DFU loader does not know the versions of the firmware it replaces.
@@ -331,6 +332,11 @@ uint32_t SimDeviceLibrary::GetwBCDDeviceFWVersion(const char* deviceId, uint32_t
   return 0;
 }
 
+TerminalAccess SimDeviceLibrary::AccessOf(const char* deviceId, uint32_t idLength) {
+  Terminal* t = Find(deviceId, idLength);
+  return t == nullptr ? TerminalAccess::kOpen : t->spec.access;
+}
+
 uint32_t SimDeviceLibrary::GetDFUAttributes(const char* deviceId, uint32_t idLength, uint32_t* attributes) {
   Advance();
   if (attributes == nullptr) return UPG_ERR_HOST;
@@ -345,6 +351,7 @@ uint32_t SimDeviceLibrary::RAVDeviceFirmwareUpgrade(const char* deviceId, uint32
   Advance();
   Terminal* t = Find(deviceId, idLength);
   if (t == nullptr) return UPG_ERR_DEVICE_REMOVED;
+  if (t->spec.access != TerminalAccess::kOpen) return UPG_ERR_CONNECT;
   if (t->spec.busyBy != 0) return UPG_ERR_TERMINAL_BUSY;
   if (t->startCursor < t->spec.startCodes.size()) {
     const uint32_t code = t->spec.startCodes[t->startCursor++];

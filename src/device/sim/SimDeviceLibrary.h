@@ -36,6 +36,7 @@ class SimDeviceLibrary : public DeviceLibrary {
   TerminalResetResult ReturnToRuntimeMode(const char* deviceId, uint32_t idLength) override;
   bool CommittedBackup(std::string* path) override;
   void AllowBackupReplacing(const std::string& path) override { m_replaceAllowed = path; }
+  TerminalAccess AccessOf(const char* deviceId, uint32_t idLength) override;
   std::optional<int> TerminalBusyBy(const char* deviceId, uint32_t idLength) override;
   FailureCause LastFailureCause() override { return m_failureCause; }
 

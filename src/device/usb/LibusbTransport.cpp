@@ -155,3 +155,9 @@ uint64_t LibusbTransport::NowMs() {
 void LibusbTransport::SleepMs(uint32_t ms) {
   std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
+
+std::string LibusbVersionText() {
+  const libusb_version* v = libusb_get_version();
+  return std::to_string(v->major) + "." + std::to_string(v->minor) + "." + std::to_string(v->micro) + "." +
+         std::to_string(v->nano);
+}

@@ -22,3 +22,6 @@ class LibusbTransport : public UsbTransport {
   explicit LibusbTransport(libusb_context* context) : m_context(context) {}
   libusb_context* m_context;
 };
+
+// The version of libusb this program runs with, as "1.0.26.11724".
+std::string LibusbVersionText();

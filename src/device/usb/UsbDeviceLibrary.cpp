@@ -123,6 +123,12 @@ uint32_t UsbDeviceLibrary::GetwBCDDeviceFWVersion(const char* deviceId, uint32_t
   return 0;
 }
 
+TerminalAccess UsbDeviceLibrary::AccessOf(const char* deviceId, uint32_t idLength) {
+  const std::optional<UsbTerminal> t = FindTerminal(deviceId, idLength);
+  if (!t || t->openError == 0) return TerminalAccess::kOpen;
+  return t->openError == kUsbErrorAccess ? TerminalAccess::kNoRights : TerminalAccess::kUnopenable;
+}
+
 uint32_t UsbDeviceLibrary::GetDFUAttributes(const char* deviceId, uint32_t idLength, uint32_t* attributes) {
   Put(attributes, 0u);
   std::optional<UsbTerminal> t = FindTerminal(deviceId, idLength);

@@ -6,7 +6,10 @@
 //                  [--backup-page FILE.png] [--download FILE.png] [--success FILE.png]
 //                  [--sim TERMINALS.json]
 //   ui_screenshots --history FILE.png --history-file HISTORY.jsonl
+//   ui_screenshots --menu FILE.png [--sim TERMINALS.json]
 //
+// --menu opens the window's context menu (the entries the program adds: About, History...,
+// Save support report...) and takes the window with the menu over it.
 // --package-page chooses the first terminal and goes on to the package choice.
 // --backup-page, --download and --success go on through an installation: they write a signed
 // package (firmware 4.7.1, loader 1.3.0 for device number 12345, supported on firmware 4.7.0)
@@ -19,6 +22,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QContextMenuEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPainter>
@@ -42,10 +46,13 @@
 #include "package/PackageSignature.h"
 #include "package/PackageWriter.h"
 #include "package/PartBuilder.h"
+#include "texts/HistoryTexts.h"
+#include "texts/HostTexts.h"
 #include "ui/HistoryWindow.h"
 #include "ui/QtDialogHost.h"
 #include "ui/WizardHandlers.h"
 #include "ui/WizardWindow.h"
+#include "ui/ZOZIUpgradeApp.h"
 #include "wizard/ControlIds.h"
 #include "wizard/ZOZIUpgradeDlg.h"
 
@@ -140,8 +147,9 @@ int main(int argc, char** argv) {
   const QString success = Option(args, QStringLiteral("--success"));
   if (const QString history = Option(args, QStringLiteral("--history")); !history.isEmpty())
     return ShootHistory(Option(args, QStringLiteral("--history-file")), history);
+  const QString menuShot = Option(args, QStringLiteral("--menu"));
   const bool install = !backupPage.isEmpty() || !download.isEmpty() || !success.isEmpty();
-  if (out.isEmpty() && packagePage.isEmpty() && !install) {
+  if (out.isEmpty() && packagePage.isEmpty() && menuShot.isEmpty() && !install) {
     std::fprintf(stderr,
                  "usage: ui_screenshots [--out FILE.png] [--about FILE.png] [--notice FILE.png] "
                  "[--package-page FILE.png] [--backup-page FILE.png] [--download FILE.png] "
@@ -236,8 +244,37 @@ int main(int argc, char** argv) {
     host.EndDialog(kDialogCancel);
   });
 
+  if (!menuShot.isEmpty()) {
+    const texts::Language language = dlg.WindowLanguage();
+    host.AppendSystemMenuItem(kCmdHistory, texts::LoadHistoryText(texts::HistoryText::MenuEntry, language));
+    host.AppendSystemMenuItem(kCmdSupportReport,
+                              texts::HostTextFor(texts::HostText::SupportReportMenuEntry, language));
+  }
   QTimer::singleShot(500, [&] {
     if (!out.isEmpty()) ok = Save(window, out) && ok;
+    if (!menuShot.isEmpty()) {
+      // The menu runs its own loop: the picture is taken from inside it, then it is closed.
+      QTimer::singleShot(400, [&] {
+        QWidget* menu = QApplication::activePopupWidget();
+        if (menu == nullptr) {
+          std::fprintf(stderr, "the context menu did not open\n");
+          ok = false;
+          return;
+        }
+        QImage picture = Framed(window);
+        const QPoint at = menu->mapToGlobal(QPoint(0, 0)) - window.mapToGlobal(QPoint(0, 0)) +
+                          QPoint(1, picture.height() - 1 - window.height());
+        QPainter painter(&picture);
+        painter.drawPixmap(at, menu->grab());
+        painter.end();
+        ok = SaveImage(picture, menuShot) && ok;
+        menu->close();
+      });
+      const QPoint where(window.width() / 2, window.height() / 3);
+      QContextMenuEvent event(QContextMenuEvent::Mouse, where, window.mapToGlobal(where));
+      QApplication::sendEvent(&window, &event);
+      return host.EndDialog(kDialogCancel);
+    }
     if (!about.isEmpty()) dlg.OnSysCommand(16);
     if (packagePage.isEmpty() && !install) return host.EndDialog(kDialogCancel);
     // The first terminal chosen as a user would, then Next.
