@@ -224,8 +224,8 @@ int main(int argc, char** argv) {
     return StartFleet(request, std::move(library), settings.wizard);
   }
   if (cmd.mode == CommandLine::Mode::Cli) {
-    CliOptions options{cmd.device, cmd.package, cmd.backup, cmd.json, cmd.replaceBackup, cmd.noBackupOk,
-                       cmd.quiet};
+    CliOptions options{cmd.device,        cmd.package,    cmd.backup, cmd.json,
+                       cmd.replaceBackup, cmd.noBackupOk, cmd.quiet};
     return RunCli(options, *library, clock, settings.wizard);
   }
 #ifdef ZOZI_HAVE_UI

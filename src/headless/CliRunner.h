@@ -19,7 +19,7 @@ struct CliOptions {
   bool json = false;
   bool replaceBackup = false;  // an existing `backup` file may be replaced
   bool noBackupOk = false;     // a terminal that cannot upload is installed without a backup
-  bool quiet = false;  // only problems and the result line
+  bool quiet = false;          // only problems and the result line
 };
 
 // How long an unattended run waits, from the longest waits of the terminal and its host.

@@ -69,8 +69,8 @@ void ZOZIUpgradeDlg::RecordStartResult(uint32_t code, const std::string& refusal
   if (m_startRefusal) {
     reason += PartCheckRule(*m_startRefusal);
     if (*m_startRefusal == PartCheck::TargetVersion)
-      reason += " (the part names device number " + std::to_string(m_fileDeviceNumber) + ", the terminal has " +
-                std::to_string(m_deviceNumber) + ")";
+      reason += " (the part names device number " + std::to_string(m_fileDeviceNumber) +
+                ", the terminal has " + std::to_string(m_deviceNumber) + ")";
   } else {
     reason += "the terminal refused the start (" + HexText(code) + ")";
     if (!refusal.empty()) reason += ": " + refusal;

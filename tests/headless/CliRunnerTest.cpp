@@ -266,7 +266,7 @@ TEST_F(CliRun, QuietPrintsOnlyProblemsAndTheResult) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     SetUp();
-    CliOptions options{"0071000456", WritePackage(c.package), "", false, true};
+    CliOptions options{.device = "0071000456", .package = WritePackage(c.package), .quiet = true};
     clock.Set(0);
     Run({{"terminals", {Terminal()}}}, options);
     EXPECT_EQ(Slurp(out), c.out);
