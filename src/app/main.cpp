@@ -201,7 +201,8 @@ int main(int argc, char** argv) {
   if (cmd.mode == CommandLine::Mode::Cli && !cmd.resetTerminal.empty())
     return RunResetTerminal(cmd.resetTerminal, *library, cmd.json, texts::SystemLanguageId(), stdout);
   if (cmd.Fleet()) {
-    FleetRequest request{cmd.devices, cmd.all, cmd.model, cmd.package, cmd.backup, cmd.jobs, cmd.json, {}};
+    FleetRequest request{cmd.devices, cmd.all,  cmd.model, cmd.package, cmd.backup,
+                         cmd.jobs,    cmd.json, cmd.quiet, {}};
     // Each terminal's run reads the same settings and terminals as this one.
     if (!cmd.settingsFile.empty())
       request.commonArgs.insert(request.commonArgs.end(), {"--settings", cmd.settingsFile});

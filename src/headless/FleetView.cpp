@@ -48,8 +48,12 @@ std::string PrintableText(const std::string& text) {
   return out;
 }
 
-FleetView::FleetView(bool json, std::FILE* out, std::FILE* err)
-    : m_json(json), m_out(out), m_err(err), m_tty(!json && ::isatty(::fileno(out)) != 0) {}
+FleetView::FleetView(bool json, bool quiet, std::FILE* out, std::FILE* err)
+    : m_json(json),
+      m_quiet(quiet),
+      m_out(out),
+      m_err(err),
+      m_tty(!json && !quiet && ::isatty(::fileno(out)) != 0) {}
 
 void FleetView::Begin(const std::vector<TerminalReport>* reports) {
   m_reports = reports;
@@ -97,11 +101,17 @@ void FleetView::Line(const TerminalReport& report, const std::string& text, bool
 
 void FleetView::Event(const TerminalReport& report, const nlohmann::json& event) {
   m_dirty = true;
+  const std::string kind = Field(event, "event");
+  if (m_quiet) {
+    // The report has taken the event in; the table at the end shows the results.
+    if (m_json && (kind == "error" || kind == "result")) Emit(event, &report);
+    if (!m_json && kind == "error") Line(report, Field(event, "text"), true);
+    return;
+  }
   if (m_json) {
     Emit(event, &report);
     return;
   }
-  const std::string kind = Field(event, "event");
   const std::string& phase = report.phase;
   const bool phaseChanged = m_lastPhase[report.id] != phase;
   m_lastPhase[report.id] = phase;
@@ -163,6 +173,7 @@ void FleetView::Decided(const TerminalReport& report) {
          &report);
     return;
   }
+  if (m_quiet) return;  // the table at the end has it, with its reason
   Line(report,
        "Result: " + report.outcome + (report.reason.empty() ? "" : " (" + OneLine(report.reason) + ")"),
        report.exitCode != 0);
@@ -286,7 +297,7 @@ void FleetView::Finish(int exitCode, uint64_t nowMs) {
     return;
   }
   Draw();
-  std::fputs("\n", m_out);
+  if (!m_quiet) std::fputs("\n", m_out);
   PrintTable(nowMs);
   std::fflush(m_out);
 }
