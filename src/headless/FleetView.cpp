@@ -39,6 +39,10 @@ std::string OneLine(const std::string& text) {
   return line;
 }
 
+std::string ResultText(const TerminalReport& report) {
+  return "Result: " + report.outcome + (report.reason.empty() ? "" : " (" + OneLine(report.reason) + ")");
+}
+
 }  // namespace
 
 std::string PrintableText(const std::string& text) {
@@ -105,7 +109,9 @@ void FleetView::Event(const TerminalReport& report, const nlohmann::json& event)
   if (m_quiet) {
     // The report has taken the event in; the table at the end shows the results.
     if (m_json && (kind == "error" || kind == "result")) Emit(event, &report);
+    // A terminal that did not end verified is a problem, said as it ends.
     if (!m_json && kind == "error") Line(report, Field(event, "text"), true);
+    if (!m_json && kind == "result" && report.exitCode != 0) Line(report, ResultText(report), true);
     return;
   }
   if (m_json) {
@@ -148,8 +154,7 @@ void FleetView::Event(const TerminalReport& report, const nlohmann::json& event)
       Line(report, text);
     }
   } else if (kind == "result") {
-    Line(report,
-         "Result: " + report.outcome + (report.reason.empty() ? "" : " (" + OneLine(report.reason) + ")"));
+    Line(report, ResultText(report));
   }
 }
 
@@ -173,10 +178,7 @@ void FleetView::Decided(const TerminalReport& report) {
          &report);
     return;
   }
-  if (m_quiet) return;  // the table at the end has it, with its reason
-  Line(report,
-       "Result: " + report.outcome + (report.reason.empty() ? "" : " (" + OneLine(report.reason) + ")"),
-       report.exitCode != 0);
+  if (!m_quiet || report.exitCode != 0) Line(report, ResultText(report), report.exitCode != 0);
 }
 
 void FleetView::Note(const std::string& text) {

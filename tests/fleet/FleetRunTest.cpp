@@ -254,9 +254,11 @@ TEST_F(FleetRun, QuietLeavesOnlyProblemsAndTheResults) {
   ASSERT_EQ(Run(args), 3) << output << errors;
   EXPECT_EQ(output.rfind("TERMINAL ", 0), 0u) << "the table alone, from the first line:\n" << output;
   EXPECT_NE(output.find("1 of 2 terminals verified."), std::string::npos) << output;
-  for (const char* chatter : {"Download", "Result:", "part 1/3\n", " %"})
+  for (const char* chatter : {"Download", "Result: success", "part 1/3\n", " %"})
     EXPECT_EQ((output + errors).find(chatter), std::string::npos) << chatter << "\n" << output << errors;
-  EXPECT_NE(errors.find("0071000102: part 1/3 was not started"), std::string::npos) << errors;
+  // The terminal left alone is a problem, said as it ends.
+  EXPECT_NE(errors.find("0071000102: Result: not started (part 1/3 was not started"), std::string::npos)
+      << errors;
 
   args.push_back("--json");
   ASSERT_EQ(Run(args), 3) << output << errors;
