@@ -36,10 +36,9 @@ TEST(SupportReport, WrittenWhenTheDeviceBackendCannotStart) {
         ZOZI_UPGRADE_PATH, {"--settings", conf, "--support-report", report}, dir.path().string());
     EXPECT_EQ(run.exitCode, kCliSetup) << run.All();
     EXPECT_NE(run.out.find("Support report written to " + report), std::string::npos) << run.All();
-    EXPECT_NE(
-        run.err.find("the device backend could not be started: " + reason + "; the report lists no terminal"),
-        std::string::npos)
+    EXPECT_NE(run.err.find("the device backend could not be started: " + reason), std::string::npos)
         << run.err;
+    EXPECT_NE(run.err.find("; the report lists no terminal\n"), std::string::npos) << run.err;
     const std::string text = pkg_test::ReadFile(report);
     EXPECT_NE(
         text.find("== Attached terminals ==\nnot known: the device backend could not be started: " + reason),
