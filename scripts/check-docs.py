@@ -153,9 +153,11 @@ def check_options(helps):
 def scratch_setup(work, bin_dir):
     """Settings with simulated terminals and the keys ppu's examples make, and the files the
     examples name."""
+    # Terminal locks of its own: another check or test on this machine may run the same
+    # simulated terminal IDs at the same time.
     env = dict(os.environ, HOME=work, XDG_CONFIG_HOME=os.path.join(work, ".config"),
                XDG_STATE_HOME=os.path.join(work, ".local/state"), LANG="C.UTF-8",
-               PATH=bin_dir + os.pathsep + os.environ["PATH"])
+               ZOZI_UPGRADE_LOCK_DIR=work, PATH=bin_dir + os.pathsep + os.environ["PATH"])
     env.pop("DISPLAY", None)
     env.pop("WAYLAND_DISPLAY", None)
     with open(os.path.join(ROOT, "data/demo/terminals.json"), encoding="utf-8") as f:

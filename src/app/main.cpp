@@ -92,6 +92,24 @@ SupportReportInputs ReportInputs(const AppSettings& settings) {
   return in;
 }
 
+// zozi-upgrade --support-report FILE. Without a device library (`backendProblem` says why)
+// the report holds all else and the run ends as a settings problem.
+int SaveSupportReport(const std::string& path, const AppSettings& settings, DeviceLibrary* library,
+                      const std::string& backendProblem) {
+  SupportReportInputs in = ReportInputs(settings);
+  in.backendProblem = backendProblem;
+  std::string error;
+  const bool written = WriteSupportReport(path, BuildSupportReport(in, library, settings.wizard), &error);
+  if (written) std::printf("Support report written to %s (no key content in it).\n", path.c_str());
+  if (library == nullptr)
+    std::fprintf(stderr, "zozi-upgrade: the device backend could not be started: %s; %s\n",
+                 backendProblem.c_str(),
+                 written ? "the report lists no terminal" : "the report was not written either");
+  if (!written) std::fprintf(stderr, "zozi-upgrade: support report not written: %s\n", error.c_str());
+  if (library == nullptr) return kCliSetup;
+  return written ? 0 : kCliFailed;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -177,6 +195,9 @@ int main(int argc, char** argv) {
 
   SteadyClock clock;
   std::unique_ptr<DeviceLibrary> backend = CreateDeviceBackend(settings, clock, &error);
+  // The report is most wanted when the terminals cannot be reached: it is written all the same.
+  if (!backend && cmd.mode == CommandLine::Mode::SupportReport)
+    return SaveSupportReport(cmd.supportReport, settings, nullptr, error);
   if (!backend) {
     problem(texts::StartupProblem::CannotStart, error);
     return kCliSetup;
@@ -196,22 +217,16 @@ int main(int argc, char** argv) {
 
   if (cmd.mode == CommandLine::Mode::List)
     return ListAttachedTerminals(*library, settings.wizard, cmd.json, stdout, stderr);
-  if (cmd.mode == CommandLine::Mode::SupportReport) {
-    if (!WriteSupportReport(cmd.supportReport,
-                            BuildSupportReport(ReportInputs(settings), *library, settings.wizard), &error)) {
-      std::fprintf(stderr, "zozi-upgrade: support report not written: %s\n", error.c_str());
-      return kCliFailed;
-    }
-    std::printf("Support report written to %s (no key content in it).\n", cmd.supportReport.c_str());
-    return 0;
-  }
+  if (cmd.mode == CommandLine::Mode::SupportReport)
+    return SaveSupportReport(cmd.supportReport, settings, library.get(), {});
   // This run's messages go to the log the support report reads.
   if (std::string why; !runlog::Open(runlog::DefaultPath(), settings.wizard.historyVia, &why))
     std::fprintf(stderr, "zozi-upgrade: this run is not logged: %s\n", why.c_str());
   if (cmd.mode == CommandLine::Mode::Cli && !cmd.resetTerminal.empty())
     return RunResetTerminal(cmd.resetTerminal, *library, cmd.json, texts::SystemLanguageId(), stdout);
   if (cmd.Fleet()) {
-    FleetRequest request{cmd.devices, cmd.all, cmd.model, cmd.package, cmd.backup, cmd.jobs, cmd.json, {}};
+    FleetRequest request{cmd.devices, cmd.all,  cmd.model, cmd.package, cmd.backup,
+                         cmd.jobs,    cmd.json, cmd.quiet, {}};
     // Each terminal's run reads the same settings and terminals as this one.
     if (!cmd.settingsFile.empty())
       request.commonArgs.insert(request.commonArgs.end(), {"--settings", cmd.settingsFile});
@@ -230,7 +245,7 @@ int main(int argc, char** argv) {
   }
 #ifdef ZOZI_HAVE_UI
   app->SetSupportReport(
-      [&](DeviceLibrary& lib) { return BuildSupportReport(ReportInputs(settings), lib, settings.wizard); });
+      [&](DeviceLibrary& lib) { return BuildSupportReport(ReportInputs(settings), &lib, settings.wizard); });
   app->InitInstance(*library, settings.wizard);
   return app->DialogResult() == kDialogOk ? 0 : 1;
 #else

@@ -77,7 +77,7 @@ struct Run {
 class Fleet {
  public:
   Fleet(const FleetOptions& options, std::FILE* out, std::FILE* err)
-      : m_options(options), m_view(options.json, out, err) {
+      : m_options(options), m_view(options.json, options.quiet, out, err) {
     for (const FleetTarget& t : options.targets) {
       TerminalReport r;
       r.id = t.id;

@@ -17,6 +17,7 @@ struct FleetOptions {
   std::vector<FleetTarget> targets;
   int jobs = 0;  // 0: all at once
   bool json = false;
+  bool quiet = false;  // --quiet: the view leaves out all but problems and results
 };
 
 // The exit code by FleetExitCode.

@@ -32,7 +32,7 @@ std::vector<std::string> TerminalsForAll(const FleetRequest& request, DeviceLibr
 
 int StartFleet(const FleetRequest& request, std::unique_ptr<DeviceLibrary> library,
                const WizardSettings& settings, std::FILE* out, std::FILE* err) {
-  FleetView view(request.json, out, err);
+  FleetView view(request.json, request.quiet, out, err);
   // The package is checked once, before any terminal is touched.
   if (const std::string problem = PackageFileProblem(request.package); !problem.empty()) {
     view.Stopped("no package file", "package file " + request.package + ": " + problem, kCliNoFile);
@@ -79,5 +79,6 @@ int StartFleet(const FleetRequest& request, std::unique_ptr<DeviceLibrary> libra
   options.package = request.package;
   options.jobs = request.jobs;
   options.json = request.json;
+  options.quiet = request.quiet;
   return RunFleet(options, out, err);
 }

@@ -17,6 +17,7 @@ struct FleetRequest {
   std::string backup;  // pattern with {id}
   int jobs = 0;
   bool json = false;
+  bool quiet = false;
   std::vector<std::string> commonArgs;  // handed to each terminal's run
 };
 

@@ -39,6 +39,10 @@ std::string OneLine(const std::string& text) {
   return line;
 }
 
+std::string ResultText(const TerminalReport& report) {
+  return "Result: " + report.outcome + (report.reason.empty() ? "" : " (" + OneLine(report.reason) + ")");
+}
+
 }  // namespace
 
 std::string PrintableText(const std::string& text) {
@@ -48,8 +52,12 @@ std::string PrintableText(const std::string& text) {
   return out;
 }
 
-FleetView::FleetView(bool json, std::FILE* out, std::FILE* err)
-    : m_json(json), m_out(out), m_err(err), m_tty(!json && ::isatty(::fileno(out)) != 0) {}
+FleetView::FleetView(bool json, bool quiet, std::FILE* out, std::FILE* err)
+    : m_json(json),
+      m_quiet(quiet),
+      m_out(out),
+      m_err(err),
+      m_tty(!json && !quiet && ::isatty(::fileno(out)) != 0) {}
 
 void FleetView::Begin(const std::vector<TerminalReport>* reports) {
   m_reports = reports;
@@ -97,11 +105,19 @@ void FleetView::Line(const TerminalReport& report, const std::string& text, bool
 
 void FleetView::Event(const TerminalReport& report, const nlohmann::json& event) {
   m_dirty = true;
+  const std::string kind = Field(event, "event");
+  if (m_quiet) {
+    // The report has taken the event in; the table at the end shows the results.
+    if (m_json && (kind == "error" || kind == "result")) Emit(event, &report);
+    // A terminal that did not end verified is a problem, said as it ends.
+    if (!m_json && kind == "error") Line(report, Field(event, "text"), true);
+    if (!m_json && kind == "result" && report.exitCode != 0) Line(report, ResultText(report), true);
+    return;
+  }
   if (m_json) {
     Emit(event, &report);
     return;
   }
-  const std::string kind = Field(event, "event");
   const std::string& phase = report.phase;
   const bool phaseChanged = m_lastPhase[report.id] != phase;
   m_lastPhase[report.id] = phase;
@@ -138,8 +154,7 @@ void FleetView::Event(const TerminalReport& report, const nlohmann::json& event)
       Line(report, text);
     }
   } else if (kind == "result") {
-    Line(report,
-         "Result: " + report.outcome + (report.reason.empty() ? "" : " (" + OneLine(report.reason) + ")"));
+    Line(report, ResultText(report));
   }
 }
 
@@ -163,9 +178,7 @@ void FleetView::Decided(const TerminalReport& report) {
          &report);
     return;
   }
-  Line(report,
-       "Result: " + report.outcome + (report.reason.empty() ? "" : " (" + OneLine(report.reason) + ")"),
-       report.exitCode != 0);
+  if (!m_quiet || report.exitCode != 0) Line(report, ResultText(report), report.exitCode != 0);
 }
 
 void FleetView::Note(const std::string& text) {
@@ -286,7 +299,7 @@ void FleetView::Finish(int exitCode, uint64_t nowMs) {
     return;
   }
   Draw();
-  std::fputs("\n", m_out);
+  if (!m_quiet) std::fputs("\n", m_out);
   PrintTable(nowMs);
   std::fflush(m_out);
 }

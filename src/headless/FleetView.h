@@ -3,7 +3,8 @@
 // terminal, kept up to date (ID, part, phase, percent, and the PIN prompt that tells which
 // terminal to walk to); piped, one line per event with the ID in front; with --json every
 // event of the single run with `terminal` added, and a last `summary` event. The text
-// modes end with a table of the results.
+// modes end with a table of the results. Quiet (--quiet), as the single run: only the
+// problems, and the results (the table; with --json each terminal's result and the summary).
 #include <cstdint>
 #include <cstdio>
 #include <map>
@@ -15,7 +16,7 @@
 
 class FleetView {
  public:
-  FleetView(bool json, std::FILE* out, std::FILE* err);
+  FleetView(bool json, bool quiet, std::FILE* out, std::FILE* err);
 
   // `reports` outlives the view; the tty lines are drawn from it.
   void Begin(const std::vector<TerminalReport>* reports);
@@ -42,6 +43,7 @@ class FleetView {
   void PrintTable(uint64_t nowMs);
 
   bool m_json;
+  bool m_quiet;
   std::FILE* m_out;
   std::FILE* m_err;
   bool m_tty;

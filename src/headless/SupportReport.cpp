@@ -80,7 +80,7 @@ void Section(std::ostringstream& out, const char* title) {
 
 }  // namespace
 
-std::string BuildSupportReport(const SupportReportInputs& in, DeviceLibrary& library,
+std::string BuildSupportReport(const SupportReportInputs& in, DeviceLibrary* library,
                                const WizardSettings& settings) {
   std::ostringstream out;
   out << "Support report of " << in.program << ", written " << UtcTimeText() << "\n";
@@ -120,8 +120,11 @@ std::string BuildSupportReport(const SupportReportInputs& in, DeviceLibrary& lib
   out << "public key: " << PublicKeyCheck(in.publicKeyFile) << "\n";
 
   Section(out, "Attached terminals");
-  const std::vector<AttachedTerminal> terminals = AttachedTerminals(library, settings);
-  if (terminals.empty()) out << "none\n";
+  if (library == nullptr)
+    out << "not known: the device backend could not be started: " << in.backendProblem << "\n";
+  const std::vector<AttachedTerminal> terminals =
+      library != nullptr ? AttachedTerminals(*library, settings) : std::vector<AttachedTerminal>{};
+  if (library != nullptr && terminals.empty()) out << "none\n";
   for (const AttachedTerminal& t : terminals) out << AttachedTerminalJson(t).dump() << "\n";
 
   Section(out, "Last attempts of the history");

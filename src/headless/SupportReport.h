@@ -21,12 +21,16 @@ struct SupportReportInputs {
   std::string publicKeyFile;
   std::string historyFile;
   std::string logFile;
+  // Why there is no device library to ask for the attached terminals (set when `library` is null).
+  std::string backendProblem;
 };
 
 // How many attempts of the history the report shows, newest last.
 constexpr size_t kSupportReportAttempts = 20;
 
-std::string BuildSupportReport(const SupportReportInputs& in, DeviceLibrary& library,
+// `library` null: the device backend could not be started; the report says why instead of
+// listing terminals, and holds everything else.
+std::string BuildSupportReport(const SupportReportInputs& in, DeviceLibrary* library,
                                const WizardSettings& settings);
 
 // Writes `text` to `path` readable by its owner alone, never replacing a file that is there.

@@ -245,6 +245,30 @@ TEST_F(FleetRun, NothingIsTouchedWhenThePackageOrTheBackupsAreRefused) {
   }
 }
 
+// --quiet holds for several terminals as for one: piped, only the problems and the table of
+// the results; with --json only the terminals' errors and results, and the summary.
+TEST_F(FleetRun, QuietLeavesOnlyProblemsAndTheResults) {
+  WriteTerminals({FastTerminal("0071000101"), FastTerminal("0071000102", {{"model", 721}})});
+  const std::vector<std::string> both = {"--device", "0071000101", "--device", "0071000102", "--quiet"};
+  std::vector<std::string> args = both;
+  ASSERT_EQ(Run(args), 3) << output << errors;
+  EXPECT_EQ(output.rfind("TERMINAL ", 0), 0u) << "the table alone, from the first line:\n" << output;
+  EXPECT_NE(output.find("1 of 2 terminals verified."), std::string::npos) << output;
+  for (const char* chatter : {"Download", "Result: success", "part 1/3\n", " %"})
+    EXPECT_EQ((output + errors).find(chatter), std::string::npos) << chatter << "\n" << output << errors;
+  // The terminal left alone is a problem, said as it ends.
+  EXPECT_NE(errors.find("0071000102: Result: not started (part 1/3 was not started"), std::string::npos)
+      << errors;
+
+  args.push_back("--json");
+  ASSERT_EQ(Run(args), 3) << output << errors;
+  std::set<std::string> kinds;
+  for (const json& line : JsonLines(output)) kinds.insert(line.value("event", "?"));
+  EXPECT_EQ(kinds, (std::set<std::string>{"error", "result", "summary"})) << output;
+  EXPECT_EQ(Outcomes(),
+            (std::map<std::string, std::string>{{"0071000101", "success"}, {"0071000102", "not started"}}));
+}
+
 // Slow enough to be caught in the middle of its download.
 std::vector<json> SlowTerminals(int count) {
   return {FastTerminal("0071000100", {{"count", count}, {"timing", {{"downloadMs", 1500}, {"initMs", 60}}}})};
