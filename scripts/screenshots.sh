@@ -7,7 +7,8 @@
 # on (one press of Next each) and a message box over the waiting window with the pointer drawn
 # in; and, in German, a refused package with its details open and the start-up box without
 # keys; in German also a terminal the system does not let the user open (listed with what to
-# do) and the window's context menu with "Save support report…". Builds the small
+# do), a terminal another program is updating (listed with its process) and the window's
+# context menu with "Save support report…". Builds the small
 # screenshot programs (tests/ui/shots/) first.
 #   BUILD_DIR  build directory (default build/ui)
 set -euo pipefail
@@ -61,6 +62,18 @@ JSON
   "$shots" --out "$out/no-access-de.png" --sim "$work/no-access.json")
 (cd "$work" && ZOZI_LANGUAGE_ID=0x0407 xvfb-run -a -s "-screen 0 1280x1024x24 -dpi 96" \
   "$shots" --menu "$out/support-report-menu-de.png" --sim "$work/terminals.json")
+
+# In German: a terminal another program is updating (it holds the terminal's lock), listed with
+# that program's process under its row.
+cat >"$work/busy.json" <<'JSON'
+{"terminals": [
+  {"id": "0071000123", "description": "VESK 710 M online KVRAX RTM V 4.7.0 V.1.2.0", "fw": "4.7.0", "loader": "1.2.0",
+   "busyBy": 4242},
+  {"id": "0071000456", "description": "VESK 710 M online KVRAX RTM V 4.7.0 V.1.2.0", "fw": "4.7.0", "loader": "1.2.0"}
+]}
+JSON
+(cd "$work" && ZOZI_LANGUAGE_ID=0x0407 xvfb-run -a -s "-screen 0 1280x1024x24 -dpi 96" \
+  "$shots" --out "$out/busy-terminal-de.png" --sim "$work/busy.json")
 
 # The installation: one terminal that can make a backup; the program writes its package into
 # the folder it runs in.

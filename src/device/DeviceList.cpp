@@ -50,7 +50,8 @@ void ZOZIUpgradeDlg::FillDeviceList() {
       lists.descriptions.data(), lists.descriptionsSize, lists.ids.data(), lists.idsSize);
   for (size_t n = 0; n < rows.size(); ++n) {
     m_host.ListInsertRow(static_cast<int>(n), {std::to_string(n + 1), rows[n].description, rows[n].id});
-    const std::string note = TerminalAccessNote(m_library, rows[n].id, WindowLanguage());
+    std::string note = TerminalAccessNote(m_library, rows[n].id, WindowLanguage());
+    if (note.empty()) note = TerminalBusyNote(m_library, rows[n].id, WindowLanguage());
     if (!note.empty()) m_host.ListSetRowNote(static_cast<int>(n), note);
   }
 }

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "device/TerminalIdentity.h"
 #include "texts/HostTexts.h"
 
 std::string TerminalAccessNote(DeviceLibrary& library, const std::string& id, texts::Language language) {
@@ -14,4 +15,11 @@ std::string TerminalAccessNote(DeviceLibrary& library, const std::string& id, te
       return texts::HostTextFor(texts::HostText::TerminalUnopenable, language);
   }
   return {};
+}
+
+std::string TerminalBusyNote(DeviceLibrary& library, const std::string& id, texts::Language language) {
+  std::array<char, kDeviceIdLength + 1> deviceId{};
+  id.copy(deviceId.data(), kDeviceIdLength);
+  const std::optional<int> holder = library.TerminalBusyBy(deviceId.data(), kDeviceIdLength);
+  return holder ? texts::TerminalBusyText(language, UpperCopy(id), *holder) : std::string();
 }

@@ -16,3 +16,5 @@ inline bool CanMakeBackup(uint32_t dfuAttributes) {
 
 // Why the terminal cannot be opened and what to do, in `language`; empty when it can.
 std::string TerminalAccessNote(DeviceLibrary& library, const std::string& id, texts::Language language);
+// That another program on this machine is updating the terminal, in `language`; empty when none is.
+std::string TerminalBusyNote(DeviceLibrary& library, const std::string& id, texts::Language language);

@@ -44,13 +44,19 @@ void MemoryDialogHost::ListSetColumnWidth(int column, int width) {
 
 void MemoryDialogHost::ListDeleteAllRows() {
   m_rows.clear();
+  m_rowNotes.clear();
   m_selectedRow = -1;
 }
 
 void MemoryDialogHost::ListInsertRow(int row, const std::vector<std::string>& cells) {
   if (row < 0 || static_cast<size_t>(row) > m_rows.size()) row = static_cast<int>(m_rows.size());
   m_rows.insert(m_rows.begin() + row, cells);
+  m_rowNotes.insert(m_rowNotes.begin() + row, std::string());
   if (m_selectedRow >= row) ++m_selectedRow;
+}
+
+void MemoryDialogHost::ListSetRowNote(int row, const std::string& note) {
+  if (row >= 0 && static_cast<size_t>(row) < m_rowNotes.size()) m_rowNotes[row] = note;
 }
 
 std::string MemoryDialogHost::ListCell(int row, int column) const {

@@ -44,6 +44,7 @@ class MemoryDialogHost : public DialogHost {
   void ListSetFullRowSelect() override {}
   void ListDeleteAllRows() override;
   void ListInsertRow(int row, const std::vector<std::string>& cells) override;
+  void ListSetRowNote(int row, const std::string& note) override;
   int ListRowCount() const override { return static_cast<int>(m_rows.size()); }
   std::string ListCell(int row, int column) const override;
   int ListSelectedRow() const override { return m_selectedRow; }
@@ -79,6 +80,8 @@ class MemoryDialogHost : public DialogHost {
   int WaitDepth() const { return m_waitDepth; }
   int Focus() const { return m_focus; }
   const std::vector<std::vector<std::string>>& Rows() const { return m_rows; }
+  // The note line under each row, empty for none.
+  const std::vector<std::string>& RowNotes() const { return m_rowNotes; }
   const std::vector<std::string>& Columns() const { return m_columns; }
   const std::vector<int>& ColumnWidths() const { return m_columnWidths; }
   const std::map<NotifyHandle, std::string>& Registrations() const { return m_registrations; }
@@ -97,6 +100,7 @@ class MemoryDialogHost : public DialogHost {
   std::vector<std::string> m_columns;
   std::vector<int> m_columnWidths;
   std::vector<std::vector<std::string>> m_rows;
+  std::vector<std::string> m_rowNotes;  // beside m_rows
   int m_selectedRow = -1;
   int m_progressLow = 0, m_progressHigh = 100, m_progressPos = 0;
   int m_waitDepth = 0;

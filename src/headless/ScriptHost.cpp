@@ -1,5 +1,6 @@
 #include "headless/ScriptHost.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "device/DeviceNotification.h"
@@ -165,6 +166,9 @@ nlohmann::json ScriptHost::Snapshot(const std::vector<int>& ids) const {
             {{"header", Columns()[i]}, {"width", i < ColumnWidths().size() ? ColumnWidths()[i] : 0}});
       state["columns"] = columns;
       state["rows"] = Rows();
+      // Only where a row has one: most lists have none.
+      if (std::any_of(RowNotes().begin(), RowNotes().end(), [](const std::string& n) { return !n.empty(); }))
+        state["notes"] = RowNotes();
       state["selected"] = ListSelectedRow();
     }
     if (id == 1004 || id == 1013) {
