@@ -48,6 +48,9 @@ constexpr int32_t kStatusPinWrong = 129;
 // Final status: the terminal reported a DFU status the DFU 1.1 table does not know; the
 // library keeps the byte (LastTerminalStatus).
 constexpr int32_t kStatusUnknownTerminalError = -62;
+// Final status of an installation the host stopped before it changed the terminal's flash
+// (AbortUpgrade): the terminal runs its firmware again, nothing was written.
+constexpr int32_t kStatusStoppedUntouched = -60;
 
 // What ReturnToRuntimeMode found and did.
 enum class TerminalResetResult {
@@ -154,6 +157,13 @@ class DeviceLibrary {
   }
   // Why the last installation ended with its final status, where the host knows.
   virtual FailureCause LastFailureCause() { return FailureCause::kNone; }
+  // Stops the running installation while it has not changed the terminal's flash yet (the
+  // detach, the PIN dialogue, the backup upload): the transfer is aborted, a backup begun is
+  // not kept and the terminal is returned to run-time mode. The installation then ends
+  // (GetUpgradeStatus) with kStatusStoppedUntouched once the terminal runs its firmware
+  // again. False when nothing runs, the download has begun (the part must run to its end)
+  // or the backend cannot stop it.
+  virtual bool AbortUpgrade() { return false; }
   // Returns a terminal left in DFU mode (an interrupted installation) to run-time mode
   // when its firmware allows; waits for it with a deadline.
   virtual TerminalResetResult ReturnToRuntimeMode(const char* deviceId, uint32_t idLength) {

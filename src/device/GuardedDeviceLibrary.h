@@ -50,6 +50,8 @@ class GuardedDeviceLibrary : public DeviceLibrary {
   }
   FailureCause LastFailureCause() override { return m_inner->LastFailureCause(); }
   TerminalResetResult ReturnToRuntimeMode(const char* deviceId, uint32_t idLength) override;
+  // The lock stays until the attempt ends; the inhibitor goes when the part's end is polled.
+  bool AbortUpgrade() override { return m_inner->AbortUpgrade(); }
 
   bool KeepsAwake() const { return m_inhibitor.Held(); }
 

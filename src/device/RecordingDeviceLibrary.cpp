@@ -161,6 +161,12 @@ TerminalResetResult RecordingDeviceLibrary::ReturnToRuntimeMode(const char* devi
   return r;
 }
 
+bool RecordingDeviceLibrary::AbortUpgrade() {
+  const bool stopped = m_inner.AbortUpgrade();
+  m_sink(LibraryCall{"AbortUpgrade", nlohmann::json::object(), {}, stopped ? 1u : 0u});
+  return stopped;
+}
+
 TerminalAccess RecordingDeviceLibrary::AccessOf(const char* deviceId, uint32_t idLength) {
   const TerminalAccess access = m_inner.AccessOf(deviceId, idLength);
   // Asked at every fill of the list: only a terminal that cannot be opened is worth a line.

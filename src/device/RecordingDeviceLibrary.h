@@ -35,6 +35,7 @@ class RecordingDeviceLibrary : public DeviceLibrary {
   void AllowBackupReplacing(const std::string& path) override { m_inner.AllowBackupReplacing(path); }
   FailureCause LastFailureCause() override;
   TerminalResetResult ReturnToRuntimeMode(const char* deviceId, uint32_t idLength) override;
+  bool AbortUpgrade() override;
   TerminalAccess AccessOf(const char* deviceId, uint32_t idLength) override;
   // Not recorded: a question to this machine's locks, not a call that reaches the terminal.
   std::optional<int> TerminalBusyBy(const char* deviceId, uint32_t idLength) override {

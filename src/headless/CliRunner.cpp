@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <tuple>
+#include <utility>
 
 #include "device/RecordingDeviceLibrary.h"
 #include "device/TerminalIdentity.h"
@@ -230,9 +231,11 @@ int CliRun::FinishWithAttempt() {
   AttemptOutcome outcome = attempt.Ended() ? attempt.Outcome() : AttemptOutcome::Failed;
   if (m_stopRequested && outcome != AttemptOutcome::Success && outcome != AttemptOutcome::Failed)
     outcome = AttemptOutcome::Interrupted;
-  const std::string reason = outcome == AttemptOutcome::Interrupted ? PartsDone()
-                             : attempt.Ended()                      ? attempt.Reason()
-                                                                    : "the wizard ended without a result";
+  const bool ownReason = attempt.Ended() && attempt.Outcome() == outcome && !attempt.Reason().empty();
+  const std::string reason = ownReason                                ? attempt.Reason()
+                             : outcome == AttemptOutcome::Interrupted ? PartsDone()
+                             : attempt.Ended()                        ? attempt.Reason()
+                                                                      : "the wizard ended without a result";
   return Finish(ExitCodeOf(outcome), OutcomeWord(outcome), reason, outcome);
 }
 
@@ -371,6 +374,15 @@ int CliRun::FollowParts() {
       m_interruptsSeen = m_guard.Interrupts();
       if (!Transferring())
         return Finish(kCliInterrupted, "interrupted", PartsDone(), AttemptOutcome::Interrupted);
+      // Nothing changed on the terminal yet: stop now and have it run its firmware again.
+      if (m_dlg.AbortUntouchedPart()) {
+        m_host.Warn(std::exchange(m_stopRequested, true)
+                        ? "zozi-upgrade: still returning the terminal to run-time mode."
+                        : "zozi-upgrade: interrupted before part " + m_host.PartText() +
+                              " changed the terminal (" + m_host.Phase() +
+                              "): the transfer is stopped and the terminal returned to run-time mode.");
+        continue;
+      }
       m_host.Warn(
           m_stopRequested
               ? "zozi-upgrade: still writing part " + m_host.PartText() + "; the run stops once it has ended."

@@ -115,6 +115,7 @@ const std::map<std::string, Reader>& Readers() {
       MEMBER(m_resultShown),
       MEMBER(m_stopAfterPart),
       MEMBER(m_closeAfterPart),
+      MEMBER(m_stoppingPart),
       {"m_display", [](const ZOZIUpgradeDlg& d) { return DisplayValue(d.m_display); }},
       MEMBER(m_lastDownloadPercent),
       MEMBER(m_lastManifestPercent),

@@ -32,7 +32,10 @@ nlohmann::json PartRecord(const AttemptPart& part) {
   } else if (part.startCode && *part.startCode != UPG_OK) {
     code = HexText(*part.startCode);
   } else if (part.finalStatus) {
-    result = *part.finalStatus == 0 ? "written" : "failed";
+    // Stopped by the host before it changed the terminal: nothing of it was written.
+    result = *part.finalStatus == 0                         ? "written"
+             : *part.finalStatus == kStatusStoppedUntouched ? "stopped"
+                                                            : "failed";
     code = std::to_string(*part.finalStatus);
   } else if (part.started) {
     result = "started";

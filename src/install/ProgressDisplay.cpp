@@ -42,7 +42,13 @@ void ZOZIUpgradeDlg::OnTimer(unsigned id) {
 void ZOZIUpgradeDlg::PollUpgradeStatus() {
   uint32_t bytes = 0, percent = 0, phase = 0;
   int32_t status = 0;
-  if (m_library.GetUpgradeStatus(&bytes, &percent, &phase, &status) != 0) {
+  const bool ended = m_library.GetUpgradeStatus(&bytes, &percent, &phase, &status) != 0;
+  if (m_stoppingPart) {
+    // Nothing more to show: the terminal is on its way back to run-time mode.
+    if (ended || (status != 0 && !IsPinNotice(status))) EndStoppedPart(status);
+    return;
+  }
+  if (ended) {
     FinishEntry(status);
     return;
   }

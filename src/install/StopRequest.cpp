@@ -1,9 +1,11 @@
 // Closing the window or a stop signal during an installation: the wizard ends at once while
-// no part is being written, else once the part has ended (cutting a part off could leave the
-// terminal unable to start).
+// no part is being written or the running part has not changed the terminal's flash yet, else
+// once the part has ended (cutting a part off could leave the terminal unable to start).
 #include <utility>
 
+#include "device/DeviceLibrary.h"
 #include "texts/HostTexts.h"
+#include "wizard/ControlIds.h"
 #include "wizard/ZOZIUpgradeDlg.h"
 
 void ZOZIUpgradeDlg::OnStopRequest(bool signal) {
@@ -13,6 +15,7 @@ void ZOZIUpgradeDlg::OnStopRequest(bool signal) {
     OnCancel();
     return;
   }
+  if (AbortUntouchedPart()) return;
   m_stopAfterPart = true;
   // Said once: a second close while the part runs changes nothing.
   if (std::exchange(m_closeAfterPart, true) || signal) return;
@@ -27,5 +30,39 @@ void ZOZIUpgradeDlg::CloseAtSafePoint(int failed) {
     return;
   }
   EndAttemptInterrupted();
+  OnCancel();
+}
+
+bool ZOZIUpgradeDlg::AbortUntouchedPart() {
+  if (m_stoppingPart) return true;
+  if (m_installPhase != 0) return false;
+  switch (m_attempt.Phase()) {
+    case AttemptPhase::Start:
+    case AttemptPhase::Initialisation:
+    case AttemptPhase::Pin:
+    case AttemptPhase::Upload: break;
+    default: return false;
+  }
+  // The library decides last: it may have begun the download since the last poll.
+  if (!m_library.AbortUpgrade()) return false;
+  m_stoppingPart = true;
+  m_stopAfterPart = true;
+  return true;
+}
+
+void ZOZIUpgradeDlg::EndStoppedPart(int32_t status) {
+  m_host.KillTimer(ctl::kTimerStatus);
+  m_host.KillTimer(ctl::kTimerSpin);
+  m_statusTimer = 0;
+  m_stoppingPart = false;
+  m_closeAfterPart = false;
+  m_installPhase = 255;
+  EndEntryWait();
+  RecordPartEnd(status);
+  m_attempt.End(AttemptOutcome::Interrupted, std::to_string(status),
+                "stopped before part " + m_attempt.PartText() +
+                    " changed the terminal, which runs its firmware again: " +
+                    std::to_string(m_attempt.PartsWritten()) + " of " + std::to_string(m_partCount) +
+                    " parts were written");
   OnCancel();
 }

@@ -127,6 +127,13 @@ class ZOZIUpgradeDlg {
   // ends the wizard now while no part is being written, else once the part has ended.
   void OnStopRequest(bool signal);
   void CloseAtSafePoint(int failed);
+  // While the running part has not changed the terminal's flash (its start, initialisation,
+  // PIN dialogue, backup upload), asks the library to stop it and return the terminal to
+  // run-time mode; the wizard then ends once the terminal is back. False when the part is
+  // past that point or cannot be stopped: it runs to its end.
+  bool AbortUntouchedPart();
+  // The stopped part has ended: accounted as interrupted with nothing of it written.
+  void EndStoppedPart(int32_t status);
   // Says so and returns true when another program is updating the chosen terminal.
   bool RefuseBusyTerminal();
 
@@ -188,6 +195,7 @@ class ZOZIUpgradeDlg {
   // The facts of the current attempt; the history, the CLI and its JSON are views of it.
   InstallAttempt m_attempt;
   bool m_closeAfterPart = false;  // the window ends once the part being written has ended
+  bool m_stoppingPart = false;    // the library is stopping the running part (AbortUntouchedPart)
   InstallHistory m_history;
 
   // terminal identity and versions

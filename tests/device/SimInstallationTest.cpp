@@ -299,3 +299,54 @@ TEST(SimInstallation, EachInstallationTakesItsOwnScript) {
     EXPECT_EQ(PollAt(*library, clock, 30).status, -91);  // the last script from then on
   }
 }
+
+// The host stops an installation: granted while the flash is untouched (the terminal then
+// comes back running the firmware it had, and no backup file stays), refused once the
+// download has begun (that part runs to its end).
+struct StopCase {
+  const char* name;
+  uint32_t phase;  // polled until the installation is in it
+  bool backup;     // with a backup upload
+  bool granted;
+};
+
+class SimStop : public ::testing::TestWithParam<StopCase> {};
+
+TEST_P(SimStop, OnlyBeforeTheFlashChanges) {
+  const StopCase& c = GetParam();
+  VirtualClock clock;
+  auto library = Make(kDemo, clock);
+  const auto dir = std::filesystem::temp_directory_path() / ("sim-stop-" + std::string(c.name));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  const std::string backup = (dir / "b.bak").string();
+  const PpuEntry part = Part("Firmware", 0x040701, 0x010300);
+  ASSERT_EQ(library->RAVDeviceFirmwareUpgrade("0071000123", 16, &part, c.backup ? backup.c_str() : nullptr),
+            0u);
+  uint64_t t = 0;
+  while (PollAt(*library, clock, t).phase != c.phase && t < 10000) t += 5;
+  ASSERT_LT(t, 10000u) << "phase " << c.phase << " never came";
+  EXPECT_EQ(library->AbortUpgrade(), c.granted);
+  Notifications(*library);
+
+  const Poll end = PollAt(*library, clock, t + 20000);
+  EXPECT_EQ(end.ended, 1u);
+  EXPECT_EQ(end.status, c.granted ? kStatusStoppedUntouched : 0);
+  EXPECT_EQ(Versions(*library, "0071000123"), c.granted ? "01040700/01010200" : "01040701/01010300");
+  if (c.granted && c.phase != kPhaseInit) {  // back from DFU mode, as the bus tells it
+    EXPECT_EQ(Notifications(*library), (std::vector<std::string>{"-pid_0711", "+pid_0710"}));
+  }
+  EXPECT_EQ(List(*library).descriptions.size(), 1u);
+  EXPECT_FALSE(library->AbortUpgrade());  // nothing runs any more
+  const auto left =
+      std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator());
+  EXPECT_EQ(left, c.granted || !c.backup ? 0 : 1) << "files left in " << dir;
+  std::filesystem::remove_all(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(Phases, SimStop,
+                         ::testing::Values(StopCase{"BeforeDetach", kPhaseInit, false, true},
+                                           StopCase{"Pin", kPhasePin, false, true},
+                                           StopCase{"Upload", kPhaseUpload, true, true},
+                                           StopCase{"Download", kPhaseDownload, true, false}),
+                         [](const auto& info) { return std::string(info.param.name); });

@@ -1,10 +1,13 @@
 // The CLI and the signals of everyday life: SIGHUP (a dropped SSH session), SIGTERM (logout,
-// kill) and SIGINT (Ctrl-C) end the run at once while the terminal is untouched, and after the
-// part being written otherwise, with exit 130, the true count of written parts and a record;
-// a closed standard output (SIGPIPE) ends only the printing.
+// kill) and SIGINT (Ctrl-C) end the run at once while the terminal's flash is untouched (waiting
+// for the terminal, the PIN prompt, the backup upload: the terminal then runs its firmware
+// again), and after the part being written otherwise, with exit 130, the true count of written
+// parts and a record; a closed standard output (SIGPIPE) ends only the printing.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <utility>
 
 #include "WizardProcess.h"
 #include "headless/CliExitCodes.h"
@@ -14,10 +17,14 @@ namespace {
 using guards_test::Outcome;
 using guards_test::WizardFolder;
 
-// Waits until the run's output holds `text`; false after ten seconds.
-bool WaitForOutput(const WizardFolder& folder, const std::string& file, const std::string& text) {
+// Waits until the run's output holds `text` followed by anything but `notThen` (the download
+// shows "Download: 0 %" before it begins); false after ten seconds.
+bool WaitForOutput(const WizardFolder& folder, const std::string& file, const std::string& text,
+                   char notThen = '\0') {
   for (int i = 0; i < 1000; ++i) {
-    if (pkg_test::ReadFile(folder.Path(file)).find(text) != std::string::npos) return true;
+    const std::string out = pkg_test::ReadFile(folder.Path(file));
+    for (size_t at = out.find(text); at != std::string::npos; at = out.find(text, at + 1))
+      if (notThen == '\0' || (at + text.size() < out.size() && out[at + text.size()] != notThen)) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   return false;
@@ -25,20 +32,41 @@ bool WaitForOutput(const WizardFolder& folder, const std::string& file, const st
 
 struct SignalCase {
   int signal;
-  const char* phase;  // "search": waiting for the terminal; "download": part 1 of 3 is written
+  // "search": waiting for the terminal; "pin": a PIN prompt nobody answers; "upload": the
+  // backup before part 1 of 3; "download": part 1 of 3 is written
+  const char* phase;
 };
+
+// The terminal and what the run shows once it is in the phase.
+std::pair<nlohmann::json, std::string> TerminalFor(const std::string& phase) {
+  nlohmann::json terminal = guards_test::QuickTerminal();
+  if (phase == "pin") {
+    terminal["pin"] = {{{"status", 0}, {"ms", 3600000}}};
+    return {terminal, "administrator PIN"};
+  }
+  if (phase == "upload") {
+    terminal["dfuAttributes"] = 15;
+    terminal["timing"]["uploadBytesPerS"] = 64;  // 4096 bytes: a minute
+    return {terminal, "Upload: "};
+  }
+  return {terminal, "Download: "};
+}
 
 class StopSignal : public ::testing::TestWithParam<SignalCase> {};
 
 TEST_P(StopSignal, EndsAtTheNextSafePoint) {
   const SignalCase& c = GetParam();
-  WizardFolder folder(guards_test::QuickTerminal(), guards_test::ThreeParts());
-  const bool download = std::string(c.phase) == "download";
+  const std::string phase = c.phase;
+  const auto [terminal, shown] = TerminalFor(phase);
+  WizardFolder folder(terminal, guards_test::ThreeParts());
+  const bool search = phase == "search", download = phase == "download";
   std::vector<std::string> args = folder.Install();
-  if (!download) args[4] = "0071000999";  // --device: a terminal that does not come
+  if (search) args[4] = "0071000999";  // --device: a terminal that does not come
+  if (phase == "upload") args.insert(args.end(), {"--backup", folder.Path("b.bak")});
   const pid_t run = folder.Start(args, "run");
-  if (download) {
-    ASSERT_TRUE(WaitForOutput(folder, "run.out", "Download: ")) << pkg_test::ReadFile(folder.Path("run.err"));
+  if (!search) {
+    ASSERT_TRUE(WaitForOutput(folder, "run.out", shown, download ? '0' : '\0'))
+        << pkg_test::ReadFile(folder.Path("run.err"));
   } else {
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
   }
@@ -52,6 +80,19 @@ TEST_P(StopSignal, EndsAtTheNextSafePoint) {
     const std::vector<nlohmann::json> records = folder.History();
     ASSERT_FALSE(records.empty());
     EXPECT_EQ(records.back().value("result", ""), "interrupted") << records.back().dump();
+  } else if (!search) {
+    // Nothing was written: the run ends at once, the terminal runs its firmware again, the
+    // record says so, and no backup (complete or begun) is left.
+    EXPECT_LT(end.seconds, 5.0);
+    EXPECT_NE(end.err.find("0 of 3 parts were written"), std::string::npos) << end.err;
+    EXPECT_NE(end.err.find("runs its firmware again"), std::string::npos) << end.err;
+    const std::vector<nlohmann::json> records = folder.History();
+    ASSERT_FALSE(records.empty());
+    EXPECT_EQ(records.back().value("result", ""), "interrupted") << records.back().dump();
+    for (const auto& part : records.back().value("parts", nlohmann::json::array()))
+      EXPECT_NE(part.value("result", ""), "written") << records.back().dump();
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Path("")))
+      EXPECT_NE(entry.path().filename().string().rfind("b.", 0), 0u) << entry.path();
   } else {
     EXPECT_LT(end.seconds, 2.0);  // at once: the terminal search waits 3 s
     EXPECT_NE(end.err.find("nothing was changed"), std::string::npos) << end.err;
@@ -60,8 +101,11 @@ TEST_P(StopSignal, EndsAtTheNextSafePoint) {
 
 INSTANTIATE_TEST_SUITE_P(SignalsAndPhases, StopSignal,
                          ::testing::Values(SignalCase{SIGHUP, "search"}, SignalCase{SIGTERM, "search"},
-                                           SignalCase{SIGINT, "search"}, SignalCase{SIGHUP, "download"},
-                                           SignalCase{SIGTERM, "download"}, SignalCase{SIGINT, "download"}),
+                                           SignalCase{SIGINT, "search"}, SignalCase{SIGHUP, "pin"},
+                                           SignalCase{SIGTERM, "pin"}, SignalCase{SIGINT, "pin"},
+                                           SignalCase{SIGINT, "upload"}, SignalCase{SIGTERM, "upload"},
+                                           SignalCase{SIGHUP, "download"}, SignalCase{SIGTERM, "download"},
+                                           SignalCase{SIGINT, "download"}),
                          [](const auto& info) {
                            return std::string(sigabbrev_np(info.param.signal)) + "_" + info.param.phase;
                          });

@@ -34,6 +34,9 @@ class SimDeviceLibrary : public DeviceLibrary {
   // A terminal that was left in DFU mode ("inDfuMode") leaves the bus and returns at once,
   // in run-time mode unless its firmware does not start.
   TerminalResetResult ReturnToRuntimeMode(const char* deviceId, uint32_t idLength) override;
+  // Before the download: the terminal's loader is reset (or its detach undone) and it comes
+  // back running its firmware, as after a failed PIN dialogue.
+  bool AbortUpgrade() override;
   bool CommittedBackup(std::string* path) override;
   void AllowBackupReplacing(const std::string& path) override { m_replaceAllowed = path; }
   TerminalAccess AccessOf(const char* deviceId, uint32_t idLength) override;

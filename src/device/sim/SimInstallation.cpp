@@ -120,8 +120,21 @@ SimStatus SimInstallation::PollScript(uint64_t nowMs) {
   return SimStatus{s.bytes, s.percent, s.phase, s.status, s.ended || IsFinalSimStatus(s.status)};
 }
 
+SimStatus SimInstallation::Peek(uint64_t nowMs) const {
+  if (m_aborted || m_held) return m_abortStatus;
+  if (!Scripted()) return PollCourse(nowMs);
+  const SimStatusStep& s = m_script[m_step];
+  return SimStatus{s.bytes, s.percent, s.phase, s.status, s.ended || IsFinalSimStatus(s.status)};
+}
+
+void SimInstallation::Hold(uint64_t nowMs) {
+  if (m_aborted || m_held) return;
+  m_abortStatus = Peek(nowMs);
+  m_held = true;
+}
+
 SimStatus SimInstallation::Poll(uint64_t nowMs) {
-  if (m_aborted) return m_abortStatus;
+  if (m_aborted || m_held) return m_abortStatus;
   return Scripted() ? PollScript(nowMs) : PollCourse(nowMs);
 }
 

@@ -40,6 +40,10 @@ class SimInstallation {
 
   // One GetUpgradeStatus answer at clock time `nowMs`.
   SimStatus Poll(uint64_t nowMs);
+  // What a poll at `nowMs` would answer, without counting it as a poll.
+  SimStatus Peek(uint64_t nowMs) const;
+  // The host stopped it: later polls repeat what a poll at `nowMs` answered, until Abort.
+  void Hold(uint64_t nowMs);
   // The terminal vanished mid-way: every later poll reports `status` as ended.
   void Abort(int32_t status);
   bool Scripted() const { return !m_script.empty(); }
@@ -68,5 +72,6 @@ class SimInstallation {
   int m_pollsInStep = 0;
   uint64_t m_stepStartMs = 0;
   bool m_aborted = false;
-  SimStatus m_abortStatus;
+  bool m_held = false;
+  SimStatus m_abortStatus;  // also the answer while held
 };

@@ -14,9 +14,12 @@ std::string Where(const char* what, int usbError) {
 void UpgradeJob::Run(UpgradeRequest request) {
   m_backupErrno = 0;
   std::string failure;
-  const int32_t status = Execute(request, &failure);
+  int32_t status = Execute(request, &failure);
   SetActive({});
-  if (status != 0) {
+  // Ended: too late for an abort. One granted meanwhile ends as asked once the terminal is back.
+  if (!Commit() && status != 0) status = kStatusStoppedUntouched;
+  m_stage = kCommitted;
+  if (status != 0 && status != kStatusStoppedUntouched) {
     const UpgradeSnapshot s = m_progress.Snapshot();
     std::fprintf(
         stderr, "zozi-upgrade: installation on %s failed with status %d: %s (last DFU state %s, status %u)\n",
@@ -51,6 +54,10 @@ UpgradeJob::Active UpgradeJob::GetActive() {
 }
 
 int32_t UpgradeJob::CheckInterrupted(std::string* failure) {
+  if (m_stage == kStopping) {
+    *failure = "stopped before the terminal was written";
+    return kStatusStoppedUntouched;
+  }
   if (m_cancel) {
     *failure = "the installation was cancelled";
     return dfu::kHostUnexpectedState;
@@ -66,15 +73,16 @@ int32_t UpgradeJob::CheckInterrupted(std::string* failure) {
 
 int32_t UpgradeJob::Execute(UpgradeRequest& request, std::string* failure) {
   UsbTerminal terminal = request.terminal;
+  if (m_stage == kStopping) return CheckInterrupted(failure);  // stopped before the detach
   if (!terminal.InDfuMode()) {
     if (const int32_t status = DetachToDfu(terminal, failure)) return status;
     std::optional<UsbTerminal> dfuMode = WaitFor(terminal, true);
-    if (!dfuMode && m_cancel) {
+    if (!dfuMode && Stopping()) {
       // Detached already: it is on its way into DFU mode and is sent back from there.
-      *failure = "the installation was cancelled";
+      const int32_t status = CheckInterrupted(failure);
       if (std::optional<UsbTerminal> late = WaitFor(terminal, true, kCancelReturnMs))
         ReturnAfterFailure(*late, failure);
-      return dfu::kHostUnexpectedState;
+      return status;
     }
     if (!dfuMode) {
       *failure = "the terminal did not come back in DFU mode";
@@ -163,6 +171,8 @@ int32_t UpgradeJob::RunDfuMode(const UsbTerminal& terminal, UpgradeRequest& requ
     if (status == 0) m_progress.SetBackup(backup.CommittedPath());
   }
   uint16_t block = 0;
+  // From here on the flash changes: a stop waits for the part's end.
+  if (status == 0 && !Commit()) status = CheckInterrupted(&ctx.failure);
   if (status == 0) {
     m_progress.SetPhase(kPhaseDownload);
     status = DownloadImage(ctx, request.image.data(), request.image.size(), transferSize, &block);
@@ -188,7 +198,7 @@ std::optional<UsbTerminal> UpgradeJob::WaitFor(const UsbTerminal& like, bool dfu
   const uint64_t deadline =
       m_bus.NowMs() + (waitMs != 0 ? waitMs : kReenumerationDeadlineMs + like.ref.functional.detachTimeoutMs);
   uint64_t nextScan = 0;
-  while (!(cancellable && m_cancel)) {
+  while (!(cancellable && Stopping())) {
     const uint64_t now = m_bus.NowMs();
     if (now >= nextScan || m_arrivalNoted.exchange(false)) {
       for (UsbTerminal& t : ListTerminals(m_bus, m_vendorId))

@@ -36,8 +36,17 @@ class UpgradeJob {
 
   void Run(UpgradeRequest request);
 
+  // Before Run, on the thread that starts it: the new installation may be stopped again.
+  void Prepare() { m_stage = kUntouched; }
   // From other threads.
   void Cancel() { m_cancel = true; }
+  // Stops the installation while the flash is untouched (before the download): the worker
+  // aborts the transfer, returns the terminal to run-time mode and ends with
+  // kStatusStoppedUntouched. False once the download has begun or the installation ended.
+  bool Abort() {
+    int expected = kUntouched;
+    return m_stage.compare_exchange_strong(expected, kStopping) || expected == kStopping;
+  }
   // A device of the maker arrived or left; `productId` and `instance` name it.
   void NoteBusChange(bool arrival, uint16_t productId, const std::string& instance);
 
@@ -51,11 +60,22 @@ class UpgradeJob {
   // deadline, or `waitMs` when given; a cancel ends the wait unless it is already one.
   std::optional<UsbTerminal> WaitFor(const UsbTerminal& like, bool dfuMode, uint64_t waitMs = 0);
   int32_t CheckInterrupted(std::string* failure);
+  // Cancelled, or stopped by Abort: waits end and the terminal is sent back.
+  bool Stopping() const { return m_cancel || m_stage == kStopping; }
+  // The worker moves on to what changes the flash (or ends); false when Abort came first.
+  bool Commit() {
+    int expected = kUntouched;
+    return m_stage.compare_exchange_strong(expected, kCommitted) || expected == kCommitted;
+  }
 
   UsbTransport& m_bus;
   uint16_t m_vendorId;
   UpgradeProgress& m_progress;
   std::atomic<bool> m_cancel{false};
+  // Who decides first, the worker moving on to the download or an Abort, wins: one atomic
+  // state, so an abort is never granted once a block may have been written.
+  enum Stage : int { kUntouched, kCommitted, kStopping };
+  std::atomic<int> m_stage{kUntouched};
   int m_backupErrno = 0;  // why the backup could not be written (worker thread only)
   std::atomic<bool> m_arrivalNoted{false};
   std::atomic<bool> m_departureNoted{false};

@@ -169,6 +169,7 @@ uint32_t UsbDeviceLibrary::RAVDeviceFirmwareUpgrade(const char* deviceId, uint32
   request.terminal = std::move(*t);
   request.image.assign(entry->data.begin(), entry->data.end() - kDfuSuffixLength);
   m_progress.Start();
+  m_job.Prepare();
   m_started = true;
   m_completeShown = false;
   m_worker = std::thread([this, r = std::move(request)]() mutable { m_job.Run(std::move(r)); });

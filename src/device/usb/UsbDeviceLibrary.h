@@ -35,6 +35,7 @@ class UsbDeviceLibrary : public DeviceLibrary {
   void AllowBackupReplacing(const std::string& path) override { m_replaceAllowed = path; }
   FailureCause LastFailureCause() override;
   TerminalResetResult ReturnToRuntimeMode(const char* deviceId, uint32_t idLength) override;
+  bool AbortUpgrade() override { return m_started && m_job.Abort(); }
   TerminalAccess AccessOf(const char* deviceId, uint32_t idLength) override;
 
   // The last GETSTATUS of the installation and why it failed, for the user.

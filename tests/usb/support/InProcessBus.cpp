@@ -1,6 +1,7 @@
 #include "InProcessBus.h"
 
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -98,6 +99,9 @@ int InProcessBus::Control(size_t slot, uint8_t address, const UsbSetup& setup, u
     s.unplugged = true;
     return kUsbErrorNoDevice;
   }
+  if (m_hook && setup.request == m_hookRequest && (setup.requestType & 0x60) == 0x20 &&
+      ++m_hookSeen == m_hookCount)
+    std::exchange(m_hook, nullptr)();
   if (m_slowMs && setup.request == m_slowRequest && (setup.requestType & 0x60) == 0x20) m_now += m_slowMs;
   const int n = s.engine->Control(setup, data);
   return n < 0 ? kUsbErrorPipe : n;

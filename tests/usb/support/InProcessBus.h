@@ -30,6 +30,11 @@ class InProcessBus : public UsbTransport {
   void NeverReturn() { m_neverReturn = true; }
   // Every DFU request of one kind takes `ms` (of the bus's time) to be answered.
   void SlowAnswers(uint8_t request, uint32_t ms) { m_slowRequest = request, m_slowMs = ms; }
+  // `run` once, when the `count`-th DFU request of one kind arrives (before it is answered):
+  // something another thread does at a known point of the transfer.
+  void OnRequest(uint8_t request, uint32_t count, std::function<void()> run) {
+    m_hookRequest = request, m_hookCount = count, m_hook = std::move(run);
+  }
   uint32_t returnDelayMs = 200;
 
   // The engine of the terminal plugged first (tests inspect it after the host is done).
@@ -71,6 +76,9 @@ class InProcessBus : public UsbTransport {
   int m_claimError = 0;
   bool m_neverReturn = false;
   uint8_t m_slowRequest = 0;
+  uint8_t m_hookRequest = 0;
+  uint32_t m_hookCount = 0, m_hookSeen = 0;
+  std::function<void()> m_hook;
   uint32_t m_slowMs = 0;
 };
 
