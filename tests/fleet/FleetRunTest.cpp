@@ -166,6 +166,10 @@ TEST_F(FleetRun, AllSixteenTerminalsAreVerifiedEachWithItsOwnRecord) {
     EXPECT_TRUE(fs::exists(dir / "b" / (std::string(id) + ".bak"))) << id;
     EXPECT_TRUE(fs::exists(dir / "b" / (std::string(id) + "-3.bak"))) << id;
   }
+  // The summary names the three backups each run completed, as the runs announced them.
+  for (const json& t : JsonLines(output).back()["terminals"]) {
+    EXPECT_EQ(t["backups"].size(), 3u) << t;
+  }
   // Every event of a terminal's run names the terminal; the summary comes last.
   for (const json& line : JsonLines(output))
     if (line["event"] != "summary" && line["event"] != "info") {
