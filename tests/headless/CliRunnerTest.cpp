@@ -490,8 +490,11 @@ TEST_F(CliRun, OutcomesAndBackupsMatchTheFacts) {
     CliOptions options{"0071000456", path,      c.backup.empty() ? "" : (dir / c.backup).string(),
                        true,         c.replace, c.noBackupOk};
     bool raised = false;
+    uint64_t startedMs = 0;
     onWait = [&] {
-      if (c.interruptAfter1 && !raised && starts == 1 && clock.NowMs() > 2000) {
+      if (starts == 1 && startedMs == 0) startedMs = clock.NowMs();
+      // The download runs from 1.1 s to 3.1 s after the start (earlier, the part is stopped).
+      if (c.interruptAfter1 && !raised && starts == 1 && clock.NowMs() > startedMs + 1800) {
         // Raised while the first part is written; the run stops before the second.
         raised = true;
         std::raise(SIGINT);
