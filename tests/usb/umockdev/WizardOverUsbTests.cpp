@@ -176,6 +176,11 @@ class RecoveryStory : public WizardOverUsb {
     const std::string text = "DeviceBackend=usb\nMakerUsbVendorId=vid_2ab7\nPackageKeyFile=" + keyFile +
                              "\nPackagePublicKeyFile=" + publicKeyFile + "\n";
     WriteFile(settings, std::vector<uint8_t>(text.begin(), text.end()));
+    // Locks of its own: the stories run side by side on the same terminal ID, and a run of
+    // one would rightly refuse the terminal of the other.
+    locks = dir + "/locks";
+    ASSERT_EQ(::mkdir(locks.c_str(), 0700), 0);
+    ::setenv("ZOZI_UPGRADE_LOCK_DIR", locks.c_str(), 1);
   }
   std::vector<std::string> Cli(std::vector<std::string> args) const {
     args.insert(args.begin(), {"--cli", "--settings", settings});
@@ -192,6 +197,7 @@ class RecoveryStory : public WizardOverUsb {
 
   std::string package;
   std::string settings;
+  std::string locks;
 };
 
 TEST_F(RecoveryStory, KilledDownloadIsListedInDfuModeResetAndInstalledAfterwards) {
@@ -210,7 +216,7 @@ TEST_F(RecoveryStory, KilledDownloadIsListedInDfuModeResetAndInstalledAfterwards
   ::setenv("ZOZI_UPGRADE_LOCK_DIR", killedLocks.c_str(), 1);
   const int pid = StartProgram(ZOZI_UPGRADE_PATH, Cli({"--device", config.serial, "--package", package}),
                                dir + "/killed.log", true);
-  ::unsetenv("ZOZI_UPGRADE_LOCK_DIR");
+  ::setenv("ZOZI_UPGRADE_LOCK_DIR", locks.c_str(), 1);
   ASSERT_GT(pid, 0);
   auto pausing = [](DfuDeviceEngine& e) { return e.State() == dfu::kDnBusy && e.DnloadBlocks().size() == 4; };
   for (int i = 0; i < 30000 && !Engine(pausing); ++i)
