@@ -49,6 +49,8 @@ class GuardedDeviceLibrary : public DeviceLibrary {
     return m_inner->AccessOf(deviceId, idLength);
   }
   FailureCause LastFailureCause() override { return m_inner->LastFailureCause(); }
+  bool CommittedBackup(std::string* path) override { return m_inner->CommittedBackup(path); }
+  void AllowBackupReplacing(const std::string& path) override { m_inner->AllowBackupReplacing(path); }
   TerminalResetResult ReturnToRuntimeMode(const char* deviceId, uint32_t idLength) override;
 
   bool KeepsAwake() const { return m_inhibitor.Held(); }

@@ -178,6 +178,8 @@ TEST_F(FleetRun, AllSixteenTerminalsAreVerifiedEachWithItsOwnRecord) {
     EXPECT_EQ(t["versions"]["after"], record["versionAfter"]) << t;
     EXPECT_EQ(t["versions"]["after"].value("firmware", ""), "4.7.1") << t;
     EXPECT_EQ(t["partsWritten"], 3) << t;
+    // The summary names the three backups each run completed, as the runs announced them.
+    EXPECT_EQ(t["backups"].size(), 3u) << t;
   }
   // Every event of a terminal's run names the terminal; the summary comes last.
   for (const json& line : JsonLines(output))

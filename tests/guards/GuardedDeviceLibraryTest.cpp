@@ -67,16 +67,27 @@ TEST_F(Guarded, AFailedStartOrAResetLetsTheTerminalGo) {
 }
 
 // What the backend knows of a terminal and of the last installation reaches the wizard through
-// the guards unchanged: a terminal the system refuses, a terminal that left the bus.
-TEST(GuardedPassesOn, AccessAndFailureCause) {
+// the guards unchanged: a terminal the system refuses, a terminal that left the bus, the backup
+// that was completed, the user's yes to replacing a backup file.
+TEST(GuardedPassesOn, AccessFailureCauseAndBackups) {
   struct Backend : FakeDeviceLibrary {
+    std::string replaceAllowed;
     TerminalAccess AccessOf(const char*, uint32_t) override { return TerminalAccess::kNoRights; }
     FailureCause LastFailureCause() override { return FailureCause::kTerminalLeftBus; }
+    bool CommittedBackup(std::string* path) override { return *path = "/b/t-2.bak", true; }
+    void AllowBackupReplacing(const std::string& path) override { replaceAllowed = path; }
   };
+  auto backend = std::make_unique<Backend>();
+  Backend& inner = *backend;
   GuardedDeviceLibrary library(
-      std::make_unique<Backend>(), "", [](const std::string&, const std::string&) {}, false);
+      std::move(backend), "", [](const std::string&, const std::string&) {}, false);
   EXPECT_EQ(library.AccessOf("0071000456", kDeviceIdLength), TerminalAccess::kNoRights);
   EXPECT_EQ(library.LastFailureCause(), FailureCause::kTerminalLeftBus);
+  std::string committed;
+  EXPECT_TRUE(library.CommittedBackup(&committed));
+  EXPECT_EQ(committed, "/b/t-2.bak");
+  library.AllowBackupReplacing("/b/t.bak");
+  EXPECT_EQ(inner.replaceAllowed, "/b/t.bak");
 }
 
 // Without a place for the locks the installation goes on, and that is said once.
