@@ -9,7 +9,9 @@
 // The contenders run in turn, round after round, and each ratio is the median of the
 // per-round ratios, so a busy moment of the machine hits both sides of it alike. Wall time
 // is compared with the digest alone (the load uses two threads); CPU time (user + system)
-// with the pair, which does the same work.
+// with the pair, which does the cryptographic work of the signature and the decryption; a
+// further line compares it with the pair plus `openssl dgst -sha256`, since the load also takes
+// the file's SHA-256 for the installation history in the same read.
 // Usage: package_load_bench [--dir DIR] [--runs N] [--keep] [--reference-loader BENCH] [SIZE_MIB...]
 // (--reference-loader: the package_load_bench of an earlier build, run as a fourth contender)
 #include <fcntl.h>
@@ -236,15 +238,18 @@ int main(int argc, char** argv) {
     // The bench key is made for this run only, so it may stand on the command line.
     const std::string keyHex = Hex(key.data(), key.size()), ivHex = Hex(digest->data(), kPackageIvLength);
     WarmCache(package);
-    Series load, pairs, digests, inspect, earlier;
+    Series load, pairs, digests, inspect, earlier, trios;
     for (int r = 0; r < runs; ++r) {
       const Sample l = RunProcess({self, "--load", package, keyFile, publicKeyFile});
       const Sample dec = RunProcess({"openssl", "enc", "-d", "-aes-256-cbc", "-nopad", "-K", keyHex, "-iv",
                                      ivHex, "-in", package, "-out", "/dev/null"});
       const Sample dgst = RunProcess({"openssl", "dgst", "-sha512", "-out", "/dev/null", package});
+      // The load also takes the file's SHA-256 for the history, in the same read.
+      const Sample sha256 = RunProcess({"openssl", "dgst", "-sha256", "-out", "/dev/null", package});
       const Sample i =
           RunProcess({ZOZI_PPU_PATH, "inspect", "--key", keyFile, "--public-key", publicKeyFile, package});
-      if (l.exitCode != 0 || dec.exitCode != 0 || dgst.exitCode != 0 || i.exitCode != 0) {
+      if (l.exitCode != 0 || dec.exitCode != 0 || dgst.exitCode != 0 || i.exitCode != 0 ||
+          sha256.exitCode != 0) {
         std::fprintf(stderr, "a run failed for %s (load %d, enc %d, dgst %d, inspect %d)\n", package.c_str(),
                      l.exitCode, dec.exitCode, dgst.exitCode, i.exitCode);
         return 1;
@@ -252,6 +257,9 @@ int main(int argc, char** argv) {
       load.Add(l);
       pairs.Add({dec.seconds + dgst.seconds, dec.cpuSeconds + dgst.cpuSeconds,
                  std::max(dec.maxRssKib, dgst.maxRssKib), 0});
+      trios.Add({dec.seconds + dgst.seconds + sha256.seconds,
+                 dec.cpuSeconds + dgst.cpuSeconds + sha256.cpuSeconds,
+                 std::max({dec.maxRssKib, dgst.maxRssKib, sha256.maxRssKib}), 0});
       digests.Add(dgst);
       inspect.Add(i);
       if (!referenceLoader.empty())
@@ -266,6 +274,10 @@ int main(int argc, char** argv) {
         digests.Cpu(), pairs.Cpu(), Series::WallRatio(load, digests), Series::WallRatio(inspect, digests),
         Series::CpuRatio(load, pairs), Series::CpuRatio(inspect, pairs), load.peakKib / 1024.0,
         packageMib + 16, LoadAverage().c_str());
+    std::printf(
+        "         with openssl dgst -sha256 beside the pair (the same work): cpu %.3f s; load / it %.2f, "
+        "insp / it %.2f\n",
+        trios.Cpu(), Series::CpuRatio(load, trios), Series::CpuRatio(inspect, trios));
     if (!referenceLoader.empty()) {
       std::printf(
           "         earlier loader: wall %.3f s, cpu %.3f s; this load / earlier: wall %.2f, cpu %.2f; peak "
