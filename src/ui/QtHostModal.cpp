@@ -61,9 +61,9 @@ MsgAnswer QtDialogHost::DetailedMessageBox(const std::string& text, const std::s
   if (!details.empty()) box.setDetailedText(QString::fromUtf8(details));
   QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
   QPushButton* cancel = nullptr;
-  if (buttons == MsgButtons::OkCancel)
+  if (buttons != MsgButtons::Ok)
     cancel = box.addButton(CancelText(texts::LanguageFromId(SystemLanguageId())), QMessageBox::RejectRole);
-  box.setDefaultButton(ok);
+  box.setDefaultButton(buttons == MsgButtons::OkCancelSafe ? cancel : ok);
   // Escape answers Cancel where there is one, else OK.
   box.setEscapeButton(cancel ? cancel : ok);
   box.exec();

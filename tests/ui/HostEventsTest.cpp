@@ -67,13 +67,15 @@ TEST_F(HostEvents, MessageBoxesAnswerAsThePlatformsDo) {
   struct Case {
     MsgButtons buttons;
     MsgIcon icon;
-    bool escape;  // else OK is clicked
+    bool escape;  // else the default button is clicked
     MsgAnswer answer;
     QMessageBox::Icon shownIcon;
     int buttonCount;
   } cases[] = {
       {MsgButtons::OkCancel, MsgIcon::Question, true, MsgAnswer::Cancel, QMessageBox::Question, 2},
       {MsgButtons::OkCancel, MsgIcon::Question, false, MsgAnswer::Ok, QMessageBox::Question, 2},
+      // Replacing a file cannot be undone: Enter keeps it.
+      {MsgButtons::OkCancelSafe, MsgIcon::Question, false, MsgAnswer::Cancel, QMessageBox::Question, 2},
       {MsgButtons::Ok, MsgIcon::Error, true, MsgAnswer::Ok, QMessageBox::Critical, 1},
       {MsgButtons::Ok, MsgIcon::None, false, MsgAnswer::Ok, QMessageBox::NoIcon, 1},
       {MsgButtons::Ok, MsgIcon::Information, false, MsgAnswer::Ok, QMessageBox::Information, 1},
