@@ -34,8 +34,8 @@ bool ApplyRunEvent(const nlohmann::json& event, TerminalReport& report) {
     report.percent = percent != event.end() && percent->is_number_integer() ? percent->get<int>() : -1;
   } else if (kind == "row") {
     const std::string row = Text(event, "row");
-    if (row == "version before" && report.versionBefore.empty()) report.versionBefore = Text(event, "text");
-    if (row == "version after") report.versionAfter = Text(event, "text");
+    if (row == "version before" && report.shownBefore.empty()) report.shownBefore = Text(event, "text");
+    if (row == "version after") report.shownAfter = Text(event, "text");
   } else if (kind == "backup") {
     if (const std::string file = Text(event, "file"); !file.empty()) report.backups.push_back(file);
   } else if (kind == "messagebox") {
@@ -48,8 +48,22 @@ bool ApplyRunEvent(const nlohmann::json& event, TerminalReport& report) {
     if (report.reason.empty() && Text(event, "outcome") != "success") report.reason = report.lastMessage;
     const auto code = event.find("exitCode");
     if (code != event.end() && code->is_number_integer()) report.exitCode = code->get<int>();
+    report.hasResult = true;
+    report.versionBefore = event.value("versionBefore", nlohmann::json());
+    report.versionAfter = event.value("versionAfter", nlohmann::json());
+    report.attempt = event.value("attempt", nlohmann::json());
+    const auto parts = event.find("partsWritten");
+    report.partsWritten = parts != event.end() && parts->is_number_integer() ? parts->get<int>() : -1;
   }
   return true;
+}
+
+std::string TerminalReport::BeforeText() const {
+  return hasResult ? VersionNumbersText(versionBefore) : CompactVersionText(shownBefore);
+}
+
+std::string TerminalReport::AfterText() const {
+  return hasResult ? VersionNumbersText(versionAfter) : CompactVersionText(shownAfter);
 }
 
 void ApplyRunEnd(int status, TerminalReport& report) {
@@ -113,4 +127,12 @@ std::string CompactVersionText(const std::string& text) {
   }
   while (!out.empty() && out.back() == ' ') out.pop_back();
   return out;
+}
+
+std::string VersionNumbersText(const nlohmann::json& versions) {
+  if (!versions.is_object()) return {};
+  const std::string firmware = Text(versions, "firmware");
+  const std::string loader = Text(versions, "loader");
+  if (loader.empty()) return firmware;
+  return (firmware.empty() ? "?" : firmware) + " + Loader " + loader;
 }

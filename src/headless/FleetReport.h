@@ -15,7 +15,14 @@ struct TerminalReport {
   std::string part;   // "2/3"
   std::string phase;  // "download", "pin", ...
   int percent = -1;   // of the last progress text, -1 when it has none
-  std::string versionBefore, versionAfter;
+  // The versions as the run's result states them ({"firmware": "4.7.0", "loader": "1.2.0"},
+  // null when not known), with the attempt it recorded and how many parts it wrote.
+  bool hasResult = false;
+  nlohmann::json versionBefore, versionAfter;
+  nlohmann::json attempt;  // its id in the history, null when none began
+  int partsWritten = -1;   // -1: not said
+  // The version rows the run showed: all that is known of a run that ended without its result.
+  std::string shownBefore, shownAfter;
   std::vector<std::string> backups;  // as the run announced them
   std::string outcome;               // "success", "failed", ... (empty while it runs)
   std::string reason;                // the run's, else the text of its last message box
@@ -24,6 +31,10 @@ struct TerminalReport {
   uint64_t startMs = 0, endMs = 0;
 
   bool WaitsForPin() const { return state == State::Running && phase == "pin"; }
+  // Versions as a table shows them ("4.7.0 + Loader 1.2.0"; empty when not known): the
+  // result's where the run gave one, else the rows it showed.
+  std::string BeforeText() const;
+  std::string AfterText() const;
 };
 
 // Takes in one event of the terminal's run; false for a line that is no event object.
@@ -46,3 +57,6 @@ std::string FleetExitOrderText();
 
 // Versions as a table shows them: "V 4.7.0  + Loader V 1.2.0 " -> "4.7.0 + Loader 1.2.0".
 std::string CompactVersionText(const std::string& text);
+// The same of the numbers of a result: {"firmware": "4.7.0", "loader": "1.2.0"} -> "4.7.0 +
+// Loader 1.2.0"; empty for null.
+std::string VersionNumbersText(const nlohmann::json& versions);

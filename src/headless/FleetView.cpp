@@ -215,7 +215,7 @@ std::string FleetView::StatusLine(const TerminalReport& r) const {
   switch (r.state) {
     case TerminalReport::State::Waiting: return line + "waiting";
     case TerminalReport::State::Ended:
-      return line + r.outcome + (r.versionAfter.empty() ? "" : "  " + CompactVersionText(r.versionAfter));
+      return line + r.outcome + (r.AfterText().empty() ? "" : "  " + PrintableText(r.AfterText()));
     case TerminalReport::State::Running: break;
   }
   line += Padded(r.part.empty() ? "" : "part " + r.part, 10) + "  " + Padded(r.phase, 14);
@@ -250,9 +250,8 @@ void FleetView::PrintTable(uint64_t nowMs) {
   for (const TerminalReport& r : *m_reports) {
     std::string backups;
     for (const std::string& b : r.backups) backups += (backups.empty() ? "" : ", ") + b;
-    rows.push_back({{PrintableText(r.id), PrintableText(CompactVersionText(r.versionBefore)),
-                     PrintableText(CompactVersionText(r.versionAfter)), r.outcome,
-                     backups.empty() ? "-" : PrintableText(backups), Seconds(r, nowMs)}});
+    rows.push_back({{PrintableText(r.id), PrintableText(r.BeforeText()), PrintableText(r.AfterText()),
+                     r.outcome, backups.empty() ? "-" : PrintableText(backups), Seconds(r, nowMs)}});
   }
   size_t width[6] = {};
   for (const Row& row : rows)
@@ -283,8 +282,11 @@ void FleetView::Finish(int exitCode, uint64_t nowMs) {
     for (const TerminalReport& r : *m_reports)
       terminals.push_back(
           {{"terminal", r.id},
-           {"versionBefore", r.versionBefore},
-           {"versionAfter", r.versionAfter},
+           {"versionBefore", r.shownBefore},
+           {"versionAfter", r.shownAfter},
+           {"versions", {{"before", r.versionBefore}, {"after", r.versionAfter}}},
+           {"attempt", r.attempt},
+           {"partsWritten", r.partsWritten < 0 ? nlohmann::json(nullptr) : nlohmann::json(r.partsWritten)},
            {"outcome", r.outcome},
            {"exitCode", r.exitCode},
            {"reason", r.reason},

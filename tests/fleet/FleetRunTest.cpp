@@ -166,8 +166,19 @@ TEST_F(FleetRun, AllSixteenTerminalsAreVerifiedEachWithItsOwnRecord) {
     EXPECT_TRUE(fs::exists(dir / "b" / (std::string(id) + ".bak"))) << id;
     EXPECT_TRUE(fs::exists(dir / "b" / (std::string(id) + "-3.bak"))) << id;
   }
-  // The summary names the three backups each run completed, as the runs announced them.
+  // The summary states what each run's history record states: its attempt and the versions
+  // read before and after, as numbers.
+  std::map<std::string, json> recordOf;
+  for (const json& record : JsonLines(Slurp(dir / "state/zozi-upgrade/history.jsonl")))
+    if (record.value("result", "") == "success") recordOf[record.value("terminal", "")] = record;
   for (const json& t : JsonLines(output).back()["terminals"]) {
+    const json& record = recordOf[t.value("terminal", "")];
+    EXPECT_EQ(t["attempt"], record["attempt"]) << t;
+    EXPECT_EQ(t["versions"]["before"], record["versionBefore"]) << t;
+    EXPECT_EQ(t["versions"]["after"], record["versionAfter"]) << t;
+    EXPECT_EQ(t["versions"]["after"].value("firmware", ""), "4.7.1") << t;
+    EXPECT_EQ(t["partsWritten"], 3) << t;
+    // The summary names the three backups each run completed, as the runs announced them.
     EXPECT_EQ(t["backups"].size(), 3u) << t;
   }
   // Every event of a terminal's run names the terminal; the summary comes last.

@@ -90,10 +90,19 @@ TEST(FleetReport, EventsOfARunMakeItsReport) {
   ASSERT_TRUE(ApplyRunEvent(
       nlohmann::json::parse(R"({"event":"row","row":"version after","text":"V 4.7.1  + Loader V 1.3.0 "})"),
       r));
-  ASSERT_TRUE(ApplyRunEvent(
-      nlohmann::json::parse(R"({"event":"result","outcome":"success","exitCode":0,"phase":"end"})"), r));
-  EXPECT_EQ(CompactVersionText(r.versionBefore), "4.7.0 + Loader 1.2.0");
-  EXPECT_EQ(CompactVersionText(r.versionAfter), "4.7.1 + Loader 1.3.0");
+  // Until the result comes, the rows shown are all there is (a run killed now keeps them).
+  EXPECT_EQ(r.BeforeText(), "4.7.0 + Loader 1.2.0");
+  EXPECT_EQ(r.AfterText(), "4.7.1 + Loader 1.3.0");
+  // The result's numbers decide, whatever a row showed: here the loader read back differs.
+  ASSERT_TRUE(ApplyRunEvent(nlohmann::json::parse(R"({"event":"result","outcome":"success","exitCode":0,
+      "phase":"end","attempt":"a1","terminal":"0071000123","partsWritten":3,
+      "versionBefore":{"firmware":"4.7.0","loader":"1.2.0"},"versionAfter":{"firmware":"4.7.1","loader":"1.3.1"}})"),
+                            r));
+  EXPECT_EQ(r.BeforeText(), "4.7.0 + Loader 1.2.0");
+  EXPECT_EQ(r.AfterText(), "4.7.1 + Loader 1.3.1");
+  EXPECT_EQ(r.versionAfter, (nlohmann::json{{"firmware", "4.7.1"}, {"loader", "1.3.1"}}));
+  EXPECT_EQ(r.attempt, "a1");
+  EXPECT_EQ(r.partsWritten, 3);
   EXPECT_EQ(r.backups, std::vector<std::string>{"b/0071000123.bak"});
   EXPECT_FALSE(ApplyRunEvent(nlohmann::json::parse("[1,2]"), r));
   EXPECT_FALSE(ApplyRunEvent(nlohmann::json::parse("not json", nullptr, false), r));
@@ -102,6 +111,17 @@ TEST(FleetReport, EventsOfARunMakeItsReport) {
   ApplyRunEnd(0, r);  // exit 0 as waitpid reports it
   EXPECT_EQ(r.outcome, "success");
   EXPECT_EQ(r.exitCode, 0);
+}
+
+TEST(FleetReport, VersionNumbersReadAsTheTableShowsThem) {
+  const std::pair<const char*, const char*> cases[] = {
+      {R"({"firmware":"4.7.0","loader":"1.2.0"})", "4.7.0 + Loader 1.2.0"},
+      {R"({"firmware":"4.7.0","loader":null})", "4.7.0"},
+      {R"({"firmware":null,"loader":"1.2.0"})", "? + Loader 1.2.0"},
+      {"null", ""},
+  };
+  for (const auto& [versions, text] : cases)
+    EXPECT_EQ(VersionNumbersText(nlohmann::json::parse(versions)), text) << versions;
 }
 
 TEST(FleetReport, ARunThatDiesWithoutItsResultCountsAsFailed) {

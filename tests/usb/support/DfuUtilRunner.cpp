@@ -67,6 +67,10 @@ void FreezeProgram(int pid) {
 
 int ReleaseProgram(int pid, int waitMs) {
   ::kill(pid, SIGCONT);
+  return WaitForProgram(pid, waitMs);
+}
+
+int WaitForProgram(int pid, int waitMs) {
   int status = 0;
   for (int waited = 0; waited < waitMs; waited += 10) {
     if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;

@@ -25,6 +25,9 @@ int RunDfuUtil(const std::vector<std::string>& args, const std::string& log);
 // terminal nothing more. (A SIGKILL in the middle of a request can wedge the emulated
 // bus's request handling for the whole process, so the program is frozen instead.)
 void FreezeProgram(int pid);
+// Waits for a program to end, killing it if it has not ended within `waitMs`. Its exit
+// code, or -1.
+int WaitForProgram(int pid, int waitMs);
 // Lets a frozen program go on (its terminal has moved on: it fails and ends), killing it
 // if it has not ended within `waitMs`. Its exit code, or -1.
 int ReleaseProgram(int pid, int waitMs);

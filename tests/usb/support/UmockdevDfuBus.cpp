@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr const char* kTerminalSys = "/sys/devices/usb1/1-1";
-
 std::string Hex(const std::vector<uint8_t>& bytes) {
   std::string out;
   char b[3];
@@ -39,6 +37,17 @@ struct Resolved {
 };
 
 }  // namespace
+
+// The testbed and the device numbers of one bus; the terminals' hub threads change it
+// one at a time.
+struct UmockdevDfuBus::Testbed {
+  UMockdevTestbed* testbed = nullptr;
+  std::mutex mutex;    // taken inside a bus's own mutex, never the other way round
+  int lastDevnum = 1;  // the root hub's
+  ~Testbed() {
+    if (testbed) g_object_unref(testbed);
+  }
+};
 
 struct UmockdevDfuBus::Node {
   UmockdevDfuBus* bus = nullptr;
@@ -69,17 +78,35 @@ UmockdevDfuBus::UmockdevDfuBus(DfuDeviceConfig config)
       })) {}
 
 UmockdevDfuBus::UmockdevDfuBus(std::unique_ptr<EmulatedTerminal> terminal)
-    : m_terminal(std::move(terminal)), m_engine(dynamic_cast<DfuDeviceEngine*>(m_terminal.get())) {
-  m_testbed = umockdev_testbed_new();
-  // A root hub, so the terminal has a parent and a port path.
-  std::vector<uint8_t> hub = {18, 1, 0, 2,    9, 0, 1, 64, 0x6b, 0x1d, 2, 0, 0, 1, 3, 2, 1,    1, 9, 2, 25, 0,
-                              1,  1, 0, 0xe0, 0, 9, 4, 0,  0,    1,    9, 0, 0, 0, 7, 5, 0x81, 3, 4, 0, 12};
-  const std::string text =
-      std::string("P: /devices/usb1\nN: bus/usb/001/001\nE: SUBSYSTEM=usb\n") +
-      "E: DEVTYPE=usb_device\nE: DEVNAME=/dev/bus/usb/001/001\nE: BUSNUM=001\nE: DEVNUM=001\n" +
-      "A: busnum=1\\n\nA: devnum=1\\n\nA: bConfigurationValue=1\\n\nA: speed=480\\n\n" +
-      "H: descriptors=" + Hex(hub) + "\n";
-  umockdev_testbed_add_from_string(m_testbed, text.c_str(), nullptr);
+    : UmockdevDfuBus(std::make_shared<Testbed>(), 1, std::move(terminal)) {}
+
+UmockdevDfuBus::UmockdevDfuBus(UmockdevDfuBus& first, int port, DfuDeviceConfig config)
+    : UmockdevDfuBus(first.m_bed, port, std::make_unique<DfuDeviceEngine>(std::move(config), [] {
+                       using namespace std::chrono;
+                       return static_cast<uint64_t>(
+                           duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+                     })) {}
+
+UmockdevDfuBus::UmockdevDfuBus(std::shared_ptr<Testbed> bed, int port,
+                               std::unique_ptr<EmulatedTerminal> terminal)
+    : m_terminal(std::move(terminal)),
+      m_engine(dynamic_cast<DfuDeviceEngine*>(m_terminal.get())),
+      m_bed(std::move(bed)),
+      m_sys("/sys/devices/usb1/1-" + std::to_string(port)) {
+  if (!m_bed->testbed) {
+    m_bed->testbed = umockdev_testbed_new();
+    // A root hub, so the terminal has a parent and a port path.
+    std::vector<uint8_t> hub = {18, 1, 0, 2, 9, 0,  1, 64, 0x6b, 0x1d, 2,    0, 0, 1, 3,
+                                2,  1, 1, 9, 2, 25, 0, 1,  1,    0,    0xe0, 0, 9, 4, 0,
+                                0,  1, 9, 0, 0, 0,  7, 5,  0x81, 3,    4,    0, 12};
+    const std::string text =
+        std::string("P: /devices/usb1\nN: bus/usb/001/001\nE: SUBSYSTEM=usb\n") +
+        "E: DEVTYPE=usb_device\nE: DEVNAME=/dev/bus/usb/001/001\nE: BUSNUM=001\nE: DEVNUM=001\n" +
+        "A: busnum=1\\n\nA: devnum=1\\n\nA: bConfigurationValue=1\\n\nA: speed=480\\n\n" +
+        "H: descriptors=" + Hex(hub) + "\n";
+    umockdev_testbed_add_from_string(m_bed->testbed, text.c_str(), nullptr);
+  }
+  m_testbed = m_bed->testbed;
   {
     std::lock_guard<std::mutex> lock(m_mutex);
     Add();
@@ -96,16 +123,16 @@ UmockdevDfuBus::~UmockdevDfuBus() {
     umockdev_testbed_detach_ioctl(m_testbed, node->devnode.c_str(), nullptr);
     g_object_unref(node->handler);
   }
-  g_object_unref(m_testbed);
 }
 
 void UmockdevDfuBus::Add() {
-  ++m_devnum;
+  std::lock_guard<std::mutex> bed(m_bed->mutex);
+  const int devnum = ++m_bed->lastDevnum;
   auto node = std::make_unique<Node>();
   node->bus = this;
   node->generation = static_cast<int>(m_nodes.size());
   char devnode[40];
-  std::snprintf(devnode, sizeof devnode, "/dev/bus/usb/001/%03d", m_devnum);
+  std::snprintf(devnode, sizeof devnode, "/dev/bus/usb/001/%03d", devnum);
   node->devnode = devnode;
   node->handler = umockdev_ioctl_base_new();
   g_signal_connect(node->handler, "handle-ioctl", G_CALLBACK(OnIoctl), node.get());
@@ -119,10 +146,10 @@ void UmockdevDfuBus::Add() {
                 "A: idProduct=%04x\\n\nA: bcdDevice=%04x\\n\n",
                 t.VendorId(), t.ProductId(), t.BcdDevice(), t.VendorId(), t.ProductId(), t.VendorId(),
                 t.ProductId(), t.BcdDevice());
-  std::string text = std::string("P: /devices/usb1/1-1\nN: ") + (devnode + 5) + "\nE: SUBSYSTEM=usb\n" +
+  std::string text = "P: " + m_sys.substr(4) + "\nN: " + std::string(devnode + 5) + "\nE: SUBSYSTEM=usb\n" +
                      "E: DEVTYPE=usb_device\nE: DEVNAME=" + devnode +
                      "\nE: BUSNUM=001\nE: DEVNUM=" + std::string(devnode + 17) + "\n" + ids +
-                     "A: busnum=1\\n\nA: devnum=" + std::to_string(m_devnum) +
+                     "A: busnum=1\\n\nA: devnum=" + std::to_string(devnum) +
                      "\\n\nA: bConfigurationValue=1\\n\nA: speed=480\\n\n";
   const std::string serial = t.Serial();
   if (!serial.empty()) text += "E: ID_SERIAL_SHORT=" + serial + "\nA: serial=" + serial + "\\n\n";
@@ -140,8 +167,9 @@ void UmockdevDfuBus::Add() {
 
 void UmockdevDfuBus::Remove() {
   m_present = false;
-  umockdev_testbed_uevent(m_testbed, kTerminalSys, "remove");
-  umockdev_testbed_remove_device(m_testbed, kTerminalSys);
+  std::lock_guard<std::mutex> bed(m_bed->mutex);
+  umockdev_testbed_uevent(m_testbed, m_sys.c_str(), "remove");
+  umockdev_testbed_remove_device(m_testbed, m_sys.c_str());
 }
 
 void UmockdevDfuBus::Observe(UsbTrafficObserver* observer) {

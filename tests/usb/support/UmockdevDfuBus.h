@@ -2,7 +2,8 @@
 // The test terminal on an emulated USB bus for real libusb (and dfu-util) under umockdev:
 // sysfs entries with the engine's descriptors, a usbfs node whose URBs the engine
 // answers, and re-enumeration (remove, then add with a new device number) whenever the
-// engine leaves the bus. Needs the umockdev preload in the process.
+// engine leaves the bus. More terminals can sit on further ports of the same bus, each
+// with its own engine. Needs the umockdev preload in the process.
 #include <atomic>
 #include <deque>
 #include <map>
@@ -37,6 +38,8 @@ class UmockdevDfuBus {
   explicit UmockdevDfuBus(DfuDeviceConfig config);
   // Any terminal, such as a recording replayed; WithEngine is then not to be used.
   explicit UmockdevDfuBus(std::unique_ptr<EmulatedTerminal> terminal);
+  // Another terminal on port `port` (2, 3, ...) of `first`'s bus; `first` outlives it.
+  UmockdevDfuBus(UmockdevDfuBus& first, int port, DfuDeviceConfig config);
   ~UmockdevDfuBus();
   UmockdevDfuBus(const UmockdevDfuBus&) = delete;
   UmockdevDfuBus& operator=(const UmockdevDfuBus&) = delete;
@@ -62,8 +65,10 @@ class UmockdevDfuBus {
   // For the ioctl callback: one usbfs node per enumeration, the last one is live.
   struct Node;
   bool HandleIoctl(UMockdevIoctlClient* client, int generation);
+  struct Testbed;  // shared by the terminals of one bus
 
  private:
+  UmockdevDfuBus(std::shared_ptr<Testbed> testbed, int port, std::unique_ptr<EmulatedTerminal> terminal);
   void Add();     // with m_mutex held
   void Remove();  // with m_mutex held
   void Hub();
@@ -73,9 +78,10 @@ class UmockdevDfuBus {
   DfuDeviceEngine* m_engine = nullptr;  // the same terminal when it is the engine
   UsbTrafficObserver* m_observer = nullptr;
   std::string m_description;  // of the present enumeration
-  UMockdevTestbed* m_testbed = nullptr;
+  std::shared_ptr<Testbed> m_bed;
+  UMockdevTestbed* m_testbed = nullptr;        // m_bed's
+  std::string m_sys;                           // the sysfs path of the terminal's port
   std::vector<std::unique_ptr<Node>> m_nodes;  // one per enumeration; the last is live
-  int m_devnum = 1;
   std::map<UMockdevIoctlClient*, std::deque<UMockdevIoctlData*>> m_done;  // URBs to reap
   std::atomic<bool> m_stop{false};
   bool m_unplugged = false;  // with m_mutex held

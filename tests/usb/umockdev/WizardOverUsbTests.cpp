@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "DfuUtilRunner.h"
+#include "ProgramOverUsb.h"
 #include "TestFiles.h"
 #include "UmockdevFixture.h"
 #include "device/RecordingDeviceLibrary.h"
@@ -20,28 +21,6 @@
 #include "wizard/ZOZIUpgradeDlg.h"
 
 namespace {
-
-// A terminal that states its versions (three-part) and its device number.
-DfuDeviceConfig DescribedTerminal() {
-  DfuDeviceConfig c;
-  c.serial = "0071000123";
-  c.product = "VESK 710 M online RTM V 4.7.0 V.1.2.0";
-  c.dfuProduct = "VESK 710 M online DFU V 1.2.0 V.4.7.0";
-  c.attributes = dfu::kAttrCanDnload | dfu::kAttrManifestationTolerant | dfu::kAttrWillDetach;
-  c.firmware3 = "4.7.0";
-  c.loader3 = "1.2.0";
-  c.deviceInfo = std::string("FVESK710MKVRAX000") + '\xD7' + std::string(50, '0') + "12345";
-  c.productAfterManifest = "VESK 710 M online RTM V 4.7.1 V.1.2.0";
-  c.firmware3AfterManifest = "4.7.1";
-  return c;
-}
-
-const char* kPackage = R"({
-  "firmwareVersions": ["4.7.0"], "bootloaderVersions": ["1.2.0"],
-  "parts": [{"name": "cross.bin", "type": "Firmware", "firmware": "4.7.1", "loader": "1.2.0",
-             "deviceNumber": 12345, "descriptor": "Cross cert list V1.2.3 pu", "payloadSize": 40000,
-             "suffix": {"idVendor": "0x2ab7", "idProduct": "0x0710"}}]
-})";
 
 // Runs in a folder of its own: the wizard lists the packages of the current directory.
 class CurrentDirectory {
@@ -65,13 +44,8 @@ class WizardOverUsb : public UmockdevTest {
  protected:
   // The package in a folder of its own; its path.
   std::string WritePackage() {
-    std::string error, bytes;
-    EXPECT_TRUE(UseScenarioKeys(&error)) << error;
-    EXPECT_TRUE(BuildScenarioPackage(nlohmann::json::parse(kPackage), "cross-update.ppu", &bytes, &error))
-        << error;
     dir = TempDir();
-    WriteFile(dir + "/cross-update.ppu", std::vector<uint8_t>(bytes.begin(), bytes.end()));
-    return dir + "/cross-update.ppu";
+    return WriteDescribedTerminalPackage(dir);
   }
   // The terminal on the bus and the wizard started in front of it.
   void OpenWizard(const DfuDeviceConfig& config) {
@@ -170,12 +144,7 @@ class RecoveryStory : public WizardOverUsb {
     if (IsSkipped()) return;
     if (std::string(ZOZI_UPGRADE_PATH).empty()) GTEST_SKIP() << "zozi-upgrade was not built";
     package = WritePackage();
-    std::string keyFile, publicKeyFile, error;
-    ASSERT_TRUE(WriteScenarioKeyFiles(dir, &keyFile, &publicKeyFile, &error)) << error;
-    settings = dir + "/zozi-upgrade.conf";
-    const std::string text = "DeviceBackend=usb\nMakerUsbVendorId=vid_2ab7\nPackageKeyFile=" + keyFile +
-                             "\nPackagePublicKeyFile=" + publicKeyFile + "\n";
-    WriteFile(settings, std::vector<uint8_t>(text.begin(), text.end()));
+    settings = WriteUsbSettings(dir);
   }
   std::vector<std::string> Cli(std::vector<std::string> args) const {
     args.insert(args.begin(), {"--cli", "--settings", settings});

@@ -1,0 +1,135 @@
+// Four terminals alike (same vendor and product ids, serials of their own) on one emulated
+// bus, installed at once by the fleet mode of zozi-upgrade itself: each run finds its own
+// terminal again when all of them come back in DFU mode and in run-time mode, and one
+// terminal pulled off the bus during its download fails alone.
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <sstream>
+#include <thread>
+
+#include "DfuUtilRunner.h"
+#include "ProgramOverUsb.h"
+#include "TestFiles.h"
+
+namespace {
+
+constexpr int kTerminals = 4;
+constexpr int kPulled = 3;  // the fourth terminal is unplugged during its download
+
+std::string Serial(int i) {
+  return "007100010" + std::to_string(i + 1);
+}
+
+// The events of a --json log, with the lines that are none (the emulation's warnings) left out.
+std::vector<nlohmann::json> Events(const std::string& log) {
+  std::vector<nlohmann::json> out;
+  std::istringstream in(log);
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty() && line.front() == '{') {
+      nlohmann::json event = nlohmann::json::parse(line, nullptr, false);
+      if (!event.is_discarded()) out.push_back(std::move(event));
+    }
+  return out;
+}
+
+class FourTerminals : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!UmockdevPreloaded())
+      GTEST_SKIP() << "needs the umockdev preload: run through ctest or umockdev-wrapper";
+    if (std::string(ZOZI_UPGRADE_PATH).empty()) GTEST_SKIP() << "zozi-upgrade was not built";
+    dir = TempDir();
+    package = WriteDescribedTerminalPackage(dir);
+    settings = WriteUsbSettings(dir);
+    for (int i = 0; i < kTerminals; ++i) {
+      DfuDeviceConfig c = DescribedTerminal();
+      c.serial = Serial(i);
+      if (i == kPulled) {
+        c.pauseAtBlock = 3;  // the host sleeps there: the cable is pulled meanwhile
+        c.pauseMs = 2000;
+      }
+      buses.push_back(i == 0 ? std::make_unique<UmockdevDfuBus>(c)
+                             : std::make_unique<UmockdevDfuBus>(*buses.front(), i + 1, c));
+    }
+  }
+  void TearDown() override {
+    while (!buses.empty()) buses.pop_back();  // the first bus holds the testbed: last
+  }
+  template <typename F>
+  bool Engine(int i, F f) {
+    return buses[i]->WithEngine(f);
+  }
+
+  std::string dir, package, settings;
+  std::vector<std::unique_ptr<UmockdevDfuBus>> buses;
+};
+
+TEST_F(FourTerminals, ThreeSucceedWhileTheOneUnpluggedFailsAlone) {
+  std::vector<std::string> args = {"--cli", "--settings", settings, "--json", "--package", package};
+  for (int i = 0; i < kTerminals; ++i) args.insert(args.end(), {"--device", Serial(i)});
+  const std::string log = dir + "/fleet.log";
+  const auto started = std::chrono::steady_clock::now();
+  // Each run hears the bus's uevents as it would on a real bus (see UeventSocketPerProcess.cpp).
+  const std::string preload = std::getenv("LD_PRELOAD");
+  std::string withShim = preload;
+  withShim.insert(withShim.find("libumockdev-preload"), std::string(ZOZI_UEVENT_SOCKET_PER_PROCESS) + ":");
+  ::setenv("LD_PRELOAD", withShim.c_str(), 1);
+  const int pid = StartProgram(ZOZI_UPGRADE_PATH, args, log, true);
+  ::setenv("LD_PRELOAD", preload.c_str(), 1);
+  ASSERT_GT(pid, 0);
+
+  auto pausing = [](DfuDeviceEngine& e) { return e.State() == dfu::kDnBusy && e.DnloadBlocks().size() == 4; };
+  for (int i = 0; i < 30000 && !Engine(kPulled, pausing); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  const bool pulledInDownload = Engine(kPulled, pausing);
+  buses[kPulled]->Unplug();
+  const int exitCode = WaitForProgram(pid, 60000);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  RecordProperty("fleet_seconds", std::to_string(seconds));
+  const std::vector<uint8_t> bytes = ReadFile(log);
+  const std::string text(bytes.begin(), bytes.end());
+  ASSERT_TRUE(pulledInDownload) << text;
+
+  EXPECT_EQ(exitCode, 1) << text;  // a failed terminal ranks first among these outcomes
+  const std::vector<nlohmann::json> events = Events(text);
+  ASSERT_FALSE(events.empty()) << text;
+  const nlohmann::json& summary = events.back();
+  ASSERT_EQ(summary.value("event", ""), "summary") << text;
+  EXPECT_EQ(summary.value("exitCode", -1), 1);
+  ASSERT_EQ(summary["terminals"].size(), static_cast<size_t>(kTerminals)) << summary.dump();
+  std::vector<uint8_t> image;  // what the first terminal received
+  for (int i = 0; i < kTerminals; ++i) {
+    SCOPED_TRACE(Serial(i));
+    const nlohmann::json& t = summary["terminals"][i];
+    EXPECT_EQ(t.value("terminal", ""), Serial(i));
+    // Each run's own result: versions as numbers, read back from its own terminal.
+    const nlohmann::json* result = nullptr;
+    for (const nlohmann::json& e : events)
+      if (e.value("event", "") == "result" && e.value("terminal", "") == Serial(i)) result = &e;
+    ASSERT_NE(result, nullptr) << text;
+    EXPECT_EQ((*result)["versionBefore"].value("firmware", ""), "4.7.0");
+    if (i == kPulled) {
+      EXPECT_EQ(t.value("outcome", ""), "failed");
+      EXPECT_NE(t.value("reason", "").find("left the USB bus"), std::string::npos) << t.dump();
+      EXPECT_EQ(result->value("partsWritten", -1), 0);
+      EXPECT_TRUE(Engine(i, [](DfuDeviceEngine& e) { return e.Received().empty(); }));
+    } else {
+      EXPECT_EQ(t.value("outcome", ""), "success") << t.dump();
+      EXPECT_EQ((*result)["versionAfter"].value("firmware", ""), "4.7.1");
+      EXPECT_EQ(result->value("partsWritten", -1), 1);
+      Engine(i, [&](DfuDeviceEngine& e) {
+        EXPECT_EQ(e.Mode(), DeviceMode::kRuntime);
+        // The same whole image on each, none of another terminal's blocks.
+        if (image.empty()) image = e.Received();
+        EXPECT_GT(e.Received().size(), 40000u);
+        EXPECT_EQ(e.Received(), image);
+        EXPECT_EQ(e.Reenumerations(), 2);
+        EXPECT_EQ(e.Violations().badRequests, 0);
+        return true;
+      });
+    }
+  }
+}
+
+}  // namespace

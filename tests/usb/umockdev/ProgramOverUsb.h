@@ -1,0 +1,55 @@
+#pragma once
+// zozi-upgrade itself against the emulated bus of the test process: a terminal that states
+// its versions, a package that fits it, and the settings that point the program at the
+// usb backend.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "TestFiles.h"
+#include "UmockdevDfuBus.h"
+#include "headless/ScenarioPackages.h"
+
+// A terminal that states its versions (three-part) and its device number.
+inline DfuDeviceConfig DescribedTerminal() {
+  DfuDeviceConfig c;
+  c.serial = "0071000123";
+  c.product = "VESK 710 M online RTM V 4.7.0 V.1.2.0";
+  c.dfuProduct = "VESK 710 M online DFU V 1.2.0 V.4.7.0";
+  c.attributes = dfu::kAttrCanDnload | dfu::kAttrManifestationTolerant | dfu::kAttrWillDetach;
+  c.firmware3 = "4.7.0";
+  c.loader3 = "1.2.0";
+  c.deviceInfo = std::string("FVESK710MKVRAX000") + '\xD7' + std::string(50, '0') + "12345";
+  c.productAfterManifest = "VESK 710 M online RTM V 4.7.1 V.1.2.0";
+  c.firmware3AfterManifest = "4.7.1";
+  return c;
+}
+
+inline const char* const kDescribedTerminalPackage = R"({
+  "firmwareVersions": ["4.7.0"], "bootloaderVersions": ["1.2.0"],
+  "parts": [{"name": "cross.bin", "type": "Firmware", "firmware": "4.7.1", "loader": "1.2.0",
+             "deviceNumber": 12345, "descriptor": "Cross cert list V1.2.3 pu", "payloadSize": 40000,
+             "suffix": {"idVendor": "0x2ab7", "idProduct": "0x0710"}}]
+})";
+
+// The package for DescribedTerminal in `dir`; its path.
+inline std::string WriteDescribedTerminalPackage(const std::string& dir) {
+  std::string error, bytes;
+  EXPECT_TRUE(UseScenarioKeys(&error)) << error;
+  EXPECT_TRUE(BuildScenarioPackage(nlohmann::json::parse(kDescribedTerminalPackage), "cross-update.ppu",
+                                   &bytes, &error))
+      << error;
+  WriteFile(dir + "/cross-update.ppu", std::vector<uint8_t>(bytes.begin(), bytes.end()));
+  return dir + "/cross-update.ppu";
+}
+
+// Settings in `dir` for the program on the usb backend with the scenario keys; their path.
+inline std::string WriteUsbSettings(const std::string& dir) {
+  std::string keyFile, publicKeyFile, error;
+  EXPECT_TRUE(WriteScenarioKeyFiles(dir, &keyFile, &publicKeyFile, &error)) << error;
+  const std::string settings = dir + "/zozi-upgrade.conf";
+  const std::string text = "DeviceBackend=usb\nMakerUsbVendorId=vid_2ab7\nPackageKeyFile=" + keyFile +
+                           "\nPackagePublicKeyFile=" + publicKeyFile + "\n";
+  WriteFile(settings, std::vector<uint8_t>(text.begin(), text.end()));
+  return settings;
+}
