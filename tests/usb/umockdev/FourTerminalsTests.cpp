@@ -3,6 +3,8 @@
 // terminal again when all of them come back in DFU mode (by serial, or by port where the
 // loader has none) and in run-time mode, and one terminal pulled off the bus during its
 // download fails alone.
+#include <sys/stat.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -79,7 +81,13 @@ TEST_P(FourTerminals, ThreeSucceedWhileTheOneUnpluggedFailsAlone) {
   std::string withShim = preload;
   withShim.insert(withShim.find("libumockdev-preload"), std::string(ZOZI_UEVENT_SOCKET_PER_PROCESS) + ":");
   ::setenv("LD_PRELOAD", withShim.c_str(), 1);
+  // The terminals' locks in a folder of this test's own: other runs on the machine may use
+  // the same IDs.
+  const std::string locks = dir + "/locks";
+  ASSERT_EQ(::mkdir(locks.c_str(), 0700), 0);
+  ::setenv("ZOZI_UPGRADE_LOCK_DIR", locks.c_str(), 1);
   const int pid = StartProgram(ZOZI_UPGRADE_PATH, args, log, true);
+  ::unsetenv("ZOZI_UPGRADE_LOCK_DIR");
   ::setenv("LD_PRELOAD", preload.c_str(), 1);
   ASSERT_GT(pid, 0);
 
