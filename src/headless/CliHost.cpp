@@ -233,7 +233,7 @@ MsgAnswer CliHost::DetailedMessageBox(const std::string& text, const std::string
     Emit(box);
   } else {
     const std::string box = "== " + caption + " ==\n" + text + (details.empty() ? "" : "\n" + details) +
-                            (buttons == MsgButtons::OkCancel ? "\n[OK]" : "");
+                            (buttons != MsgButtons::Ok ? "\n[OK]" : "");
     if (icon == MsgIcon::Error)
       Warn(box);
     else

@@ -127,4 +127,5 @@ class QtDialogHost : public QObject, public DialogHost {
   int m_waitDepth = 0;
   int m_result = 0;
   bool m_ended = false;
+  bool m_stopSignalled = false;  // a stop signal arrived: boxes close with the wizard's end
 };

@@ -1,6 +1,7 @@
 // What drives the wizard besides the user: its timers, the bus notifications of the terminal
 // library, and the end of the modal run. The wait cursor lives here too.
 #include <QApplication>
+#include <QDialog>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <algorithm>
@@ -40,6 +41,13 @@ void QtDialogHost::EndDialog(int result) {
   if (m_deviceNotifier) m_deviceNotifier->setEnabled(false);
   while (m_waitDepth > 0) EndWaitCursor();
   m_window->done(result);
+  // Ended by a stop signal: a box still open (the welcome notice, a question) would keep the
+  // program waiting for an answer nobody gives. Each closes as with Escape.
+  if (m_stopSignalled) {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* dialog = qobject_cast<QDialog*>(w); dialog && dialog != m_window.get() && dialog->isVisible())
+        dialog->reject();
+  }
 }
 
 void QtDialogHost::Deliver(const std::function<void(WizardHandlers&)>& call) {
@@ -49,6 +57,7 @@ void QtDialogHost::Deliver(const std::function<void(WizardHandlers&)>& call) {
 }
 
 void QtDialogHost::RequestStop() {
+  m_stopSignalled = true;
   Deliver([](auto& h) { h.OnStopRequest(true); });
 }
 

@@ -54,6 +54,8 @@ MsgAnswer QtDialogHost::MessageBox(const std::string& text, const std::string& c
 MsgAnswer QtDialogHost::DetailedMessageBox(const std::string& text, const std::string& details,
                                            const std::string& caption, MsgButtons buttons, MsgIcon icon) {
   runlog::Line("message: " + text + (details.empty() ? "" : " | " + details));
+  // After a stop signal ended the wizard no box opens: it is answered as with Escape.
+  if (m_ended && m_stopSignalled) return buttons == MsgButtons::Ok ? MsgAnswer::Ok : MsgAnswer::Cancel;
   QMessageBox box(QtIcon(icon), QString::fromUtf8(caption), QString::fromUtf8(text), QMessageBox::NoButton,
                   PrepareModal());
   box.setTextFormat(Qt::PlainText);
@@ -61,13 +63,14 @@ MsgAnswer QtDialogHost::DetailedMessageBox(const std::string& text, const std::s
   if (!details.empty()) box.setDetailedText(QString::fromUtf8(details));
   QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
   QPushButton* cancel = nullptr;
-  if (buttons == MsgButtons::OkCancel)
+  if (buttons != MsgButtons::Ok)
     cancel = box.addButton(CancelText(texts::LanguageFromId(SystemLanguageId())), QMessageBox::RejectRole);
-  box.setDefaultButton(ok);
+  box.setDefaultButton(buttons == MsgButtons::OkCancelSafe ? cancel : ok);
   // Escape answers Cancel where there is one, else OK.
   box.setEscapeButton(cancel ? cancel : ok);
   box.exec();
-  return cancel && box.clickedButton() == cancel ? MsgAnswer::Cancel : MsgAnswer::Ok;
+  // Only OK itself says yes; a box closed otherwise answers as with Escape.
+  return cancel && box.clickedButton() != ok ? MsgAnswer::Cancel : MsgAnswer::Ok;
 }
 
 std::optional<std::string> QtDialogHost::FileDialog(const FileDialogRequest& request) {

@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-enum class MsgButtons { Ok, OkCancel };
+// OkCancelSafe: a question whose yes cannot be undone; Cancel is the default button.
+enum class MsgButtons { Ok, OkCancel, OkCancelSafe };
 enum class MsgIcon { None, Information, Question, Error };
 enum class MsgAnswer { Ok, Cancel };
 

@@ -200,7 +200,7 @@ bool ZOZIUpgradeDlg::BackupPageAccepted() {
   if (firstBackup && BackupFileExists(m_backupPath)) {
     const MsgAnswer answer =
         m_host.MessageBox(texts::HostTextFor(texts::HostText::BackupReplaceQuestion, language, m_backupPath),
-                          m_host.AppTitle(), MsgButtons::OkCancel, MsgIcon::Question);
+                          m_host.AppTitle(), MsgButtons::OkCancelSafe, MsgIcon::Question);
     if (answer != MsgAnswer::Ok) return false;  // the user chooses another file
     m_library.AllowBackupReplacing(m_backupPath);
   }

@@ -44,6 +44,27 @@ ModalAnswerer::Action PressAfter(int ms, QMessageBox::ButtonRole role) {
   };
 }
 
+// A stop signal while a box waits for its answer (the welcome notice before the window shows):
+// the wizard ends, the box closes as with Escape, and no further box opens.
+TEST_F(HostEvents, AStopSignalClosesTheOpenBoxWithTheWizard) {
+  struct EndingHandlers : ui_test::RecordingHandlers {
+    QtDialogHost* host = nullptr;
+    void OnStopRequest(bool signal) override {
+      calls.push_back(signal ? "StopSignal" : "Close");
+      host->EndDialog(kDialogCancel);
+    }
+  } ending;
+  ending.host = &host;
+  host.SetHandlers(&ending);
+  ModalAnswerer answerer({[this](QWidget&) { QTimer::singleShot(50, [this] { host.RequestStop(); }); }});
+  EXPECT_EQ(host.MessageBox("Welcome", "caption", MsgButtons::OkCancel, MsgIcon::Question),
+            MsgAnswer::Cancel);
+  EXPECT_TRUE(host.Ended());
+  EXPECT_EQ(ending.calls, std::vector<std::string>{"StopSignal"});
+  // Would wait for ever if it opened: nothing answers it.
+  EXPECT_EQ(host.MessageBox("Aborted", "caption", MsgButtons::Ok, MsgIcon::Information), MsgAnswer::Ok);
+}
+
 TEST_F(HostEvents, TimerKeepsFiringWhileAMessageBoxIsOpen) {
   EXPECT_EQ(host.SetTimer(ctl::kTimerSpin, 10), ctl::kTimerSpin);
   ModalAnswerer answerer({PressAfter(200, QMessageBox::AcceptRole)});
@@ -67,13 +88,15 @@ TEST_F(HostEvents, MessageBoxesAnswerAsThePlatformsDo) {
   struct Case {
     MsgButtons buttons;
     MsgIcon icon;
-    bool escape;  // else OK is clicked
+    bool escape;  // else the default button is clicked
     MsgAnswer answer;
     QMessageBox::Icon shownIcon;
     int buttonCount;
   } cases[] = {
       {MsgButtons::OkCancel, MsgIcon::Question, true, MsgAnswer::Cancel, QMessageBox::Question, 2},
       {MsgButtons::OkCancel, MsgIcon::Question, false, MsgAnswer::Ok, QMessageBox::Question, 2},
+      // Replacing a file cannot be undone: Enter keeps it.
+      {MsgButtons::OkCancelSafe, MsgIcon::Question, false, MsgAnswer::Cancel, QMessageBox::Question, 2},
       {MsgButtons::Ok, MsgIcon::Error, true, MsgAnswer::Ok, QMessageBox::Critical, 1},
       {MsgButtons::Ok, MsgIcon::None, false, MsgAnswer::Ok, QMessageBox::NoIcon, 1},
       {MsgButtons::Ok, MsgIcon::Information, false, MsgAnswer::Ok, QMessageBox::Information, 1},
