@@ -10,10 +10,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <sstream>
 
+#include "install/HistoryProcess.h"
 #include "texts/HistoryTexts.h"
 #include "texts/PrintableText.h"
-#include <sstream>
 
 bool MakeFolders(const std::string& folder) {
   for (size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
@@ -143,7 +144,10 @@ std::vector<nlohmann::json> ReadHistory(const std::string& path, int* skipped) {
       records[at->second] = std::move(record);  // the final record says more than `started`
   }
   for (nlohmann::json& record : records)
-    if (TextOf(record, "result") == "started") record["result"] = "program stopped";
+    if (TextOf(record, "result") == "started") {
+      const auto mark = record.find("process");
+      record["result"] = mark != record.end() && MarkedProcessRuns(*mark) ? "running" : "program stopped";
+    }
   // Newest first; the time text sorts as it reads (UTC, fixed width).
   std::stable_sort(records.begin(), records.end(), [](const nlohmann::json& a, const nlohmann::json& b) {
     return TextOf(a, "time") > TextOf(b, "time");

@@ -20,7 +20,8 @@ bool AppendHistoryRecord(const std::string& path, const nlohmann::json& record, 
 
 // The attempts, newest first by their time: the `started` record and the final record of an
 // attempt (same `attempt` id) are merged into one; an attempt that never got its final
-// record has the result "program stopped". `skipped` counts lines that are not a JSON object.
+// record has the result "running" while the program that writes it still runs, else
+// "program stopped". `skipped` counts lines that are not a JSON object.
 std::vector<nlohmann::json> ReadHistory(const std::string& path, int* skipped = nullptr);
 
 // A version field as text: "4.7.0 + loader 1.3.0" from the numbers, an earlier record's text

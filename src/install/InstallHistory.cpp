@@ -9,6 +9,7 @@
 #include "device/DeviceLibrary.h"
 #include "device/RecordingDeviceLibrary.h"
 #include "install/HistoryFile.h"
+#include "install/HistoryProcess.h"
 
 namespace {}  // namespace
 
@@ -86,6 +87,8 @@ nlohmann::json HistoryRecordOf(const InstallAttempt& attempt, const std::string&
       {"result", result},
       {"code", attempt.Code().empty() ? nlohmann::json(nullptr) : nlohmann::json(attempt.Code())}};
   if (result != "started") record["ended"] = UtcTimeText();
+  // A reader tells an installation still running from one whose program stopped.
+  if (result == "started") record["process"] = ThisProcessMark();
   if (!attempt.Reason().empty()) record["reason"] = attempt.Reason();
   return record;
 }

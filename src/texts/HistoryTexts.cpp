@@ -35,6 +35,7 @@ constexpr std::pair<const char*, Trilingual> kResults[] = {
     {"interrupted", {"interrupted", "unterbrochen", "interrompue"}},
     {"timed out", {"timed out", "Zeitüberschreitung", "délai dépassé"}},
     {"package not accepted", {"package not accepted", "Paket nicht angenommen", "paquet non accepté"}},
+    {"running", {"running", "läuft", "en cours"}},
     {"program stopped",
      {"ended without a result (program stopped)", "ohne Ergebnis beendet (Programm angehalten)",
       "terminée sans résultat (programme arrêté)"}},

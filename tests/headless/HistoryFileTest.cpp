@@ -9,9 +9,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 
 #include "install/HistoryFile.h"
+#include "install/HistoryProcess.h"
 #include "texts/HistoryTexts.h"
 
 namespace {
@@ -168,6 +170,41 @@ TEST_F(HistoryFile, RecordsOfOneAttemptAreMergedAndAnAttemptWithoutEndReadsAsPro
   EXPECT_EQ(seen, expected);
   const std::string table = FormatHistoryTable(records);
   EXPECT_NE(table.find("ended without a result (program stopped)"), std::string::npos) << table;
+}
+
+// An attempt without its final record reads as running only while the process its `started`
+// record names still runs, as the same program, since the same boot.
+TEST_F(HistoryFile, AnAttemptWithoutEndIsRunningOnlyWhileItsProcessRuns) {
+  const pid_t gone = ::fork();
+  if (gone == 0) ::_exit(0);
+  ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
+  const nlohmann::json self = ThisProcessMark();
+  auto with = [&](const char* key, nlohmann::json value) {
+    nlohmann::json mark = self;
+    mark[key] = std::move(value);
+    return mark;
+  };
+  const struct {
+    const char* terminal;
+    nlohmann::json mark;
+    const char* result;
+  } cases[] = {
+      {"this-process", self, "running"},
+      {"process-ended", with("pid", static_cast<long>(gone)), "program stopped"},
+      {"earlier-boot", with("boot", "00000000-0000-0000-0000-000000000000"), "program stopped"},
+      {"other-program", with("comm", "not-this-one"), "program stopped"},
+      {"no-mark", nullptr, "program stopped"},
+  };
+  std::string error;
+  for (const auto& c : cases) {
+    nlohmann::json r = Record("2026-12-14T09:00:00Z", c.terminal, "started");
+    r["attempt"] = c.terminal;
+    if (!c.mark.is_null()) r["process"] = c.mark;
+    ASSERT_TRUE(AppendHistoryRecord(path, r, &error)) << error;
+  }
+  std::map<std::string, std::string> seen;
+  for (const auto& r : ReadHistory(path)) seen[r["terminal"]] = r["result"];
+  for (const auto& c : cases) EXPECT_EQ(seen[c.terminal], c.result) << c.terminal;
 }
 
 // Texts of a record reach the terminal escaped, and versions read as numbers.
