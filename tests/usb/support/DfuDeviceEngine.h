@@ -90,7 +90,7 @@ class DfuDeviceEngine : public EmulatedTerminal {
   uint16_t VendorId() const override { return m_config.vendorId; }
   uint16_t ProductId() const override;
   uint16_t BcdDevice() const override;
-  std::string Serial() const override { return m_config.serial; }
+  std::string Serial() const override { return HasSerial() ? m_config.serial : std::string(); }
   uint8_t State() const { return m_state; }
   const DfuDeviceConfig& Config() const { return m_config; }
   // Device descriptor followed by the configuration, as sysfs holds them.

@@ -1,7 +1,10 @@
 // Four terminals alike (same vendor and product ids, serials of their own) on one emulated
 // bus, installed at once by the fleet mode of zozi-upgrade itself: each run finds its own
-// terminal again when all of them come back in DFU mode and in run-time mode, and one
-// terminal pulled off the bus during its download fails alone.
+// terminal again when all of them come back in DFU mode (by serial, or by port where the
+// loader has none) and in run-time mode, and one terminal pulled off the bus during its
+// download fails alone.
+#include <sys/stat.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -33,7 +36,9 @@ std::vector<nlohmann::json> Events(const std::string& log) {
   return out;
 }
 
-class FourTerminals : public ::testing::Test {
+// The parameter: whether the loaders tell their serial in DFU mode. Without it, a run finds
+// its terminal back by the port it left.
+class FourTerminals : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
     if (!UmockdevPreloaded())
@@ -45,6 +50,7 @@ class FourTerminals : public ::testing::Test {
     for (int i = 0; i < kTerminals; ++i) {
       DfuDeviceConfig c = DescribedTerminal();
       c.serial = Serial(i);
+      c.serialInDfuMode = GetParam();
       if (i == kPulled) {
         c.pauseAtBlock = 3;  // the host sleeps there: the cable is pulled meanwhile
         c.pauseMs = 2000;
@@ -65,7 +71,7 @@ class FourTerminals : public ::testing::Test {
   std::vector<std::unique_ptr<UmockdevDfuBus>> buses;
 };
 
-TEST_F(FourTerminals, ThreeSucceedWhileTheOneUnpluggedFailsAlone) {
+TEST_P(FourTerminals, ThreeSucceedWhileTheOneUnpluggedFailsAlone) {
   std::vector<std::string> args = {"--cli", "--settings", settings, "--json", "--package", package};
   for (int i = 0; i < kTerminals; ++i) args.insert(args.end(), {"--device", Serial(i)});
   const std::string log = dir + "/fleet.log";
@@ -75,7 +81,13 @@ TEST_F(FourTerminals, ThreeSucceedWhileTheOneUnpluggedFailsAlone) {
   std::string withShim = preload;
   withShim.insert(withShim.find("libumockdev-preload"), std::string(ZOZI_UEVENT_SOCKET_PER_PROCESS) + ":");
   ::setenv("LD_PRELOAD", withShim.c_str(), 1);
+  // The terminals' locks in a folder of this test's own: other runs on the machine may use
+  // the same IDs.
+  const std::string locks = dir + "/locks";
+  ASSERT_EQ(::mkdir(locks.c_str(), 0700), 0);
+  ::setenv("ZOZI_UPGRADE_LOCK_DIR", locks.c_str(), 1);
   const int pid = StartProgram(ZOZI_UPGRADE_PATH, args, log, true);
+  ::unsetenv("ZOZI_UPGRADE_LOCK_DIR");
   ::setenv("LD_PRELOAD", preload.c_str(), 1);
   ASSERT_GT(pid, 0);
 
@@ -131,5 +143,10 @@ TEST_F(FourTerminals, ThreeSucceedWhileTheOneUnpluggedFailsAlone) {
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Loaders, FourTerminals, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "WithSerialInDfuMode" : "WithoutSerialInDfuMode";
+                         });
 
 }  // namespace
