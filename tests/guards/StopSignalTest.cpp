@@ -17,8 +17,8 @@ namespace {
 using guards_test::Outcome;
 using guards_test::WizardFolder;
 
-// Waits until the run's output holds `text` followed by anything but `notThen` (the download
-// shows "Download: 0 %" before it begins); false after ten seconds.
+// Waits until the run's output holds `text` followed by anything but `notThen` (the page shows
+// "Download: 0 %" or "Upload: 0 byte" before either begins); false after ten seconds.
 bool WaitForOutput(const WizardFolder& folder, const std::string& file, const std::string& text,
                    char notThen = '\0') {
   for (int i = 0; i < 1000; ++i) {
@@ -65,7 +65,7 @@ TEST_P(StopSignal, EndsAtTheNextSafePoint) {
   if (phase == "upload") args.insert(args.end(), {"--backup", folder.Path("b.bak")});
   const pid_t run = folder.Start(args, "run");
   if (!search) {
-    ASSERT_TRUE(WaitForOutput(folder, "run.out", shown, download ? '0' : '\0'))
+    ASSERT_TRUE(WaitForOutput(folder, "run.out", shown, phase == "pin" ? '\0' : '0'))
         << pkg_test::ReadFile(folder.Path("run.err"));
   } else {
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
