@@ -171,7 +171,8 @@ TEST_F(FleetRun, AllSixteenTerminalsAreVerifiedEachWithItsOwnRecord) {
   std::map<std::string, json> recordOf;
   for (const json& record : JsonLines(Slurp(dir / "state/zozi-upgrade/history.jsonl")))
     if (record.value("result", "") == "success") recordOf[record.value("terminal", "")] = record;
-  for (const json& t : JsonLines(output).back()["terminals"]) {
+  const std::vector<json> lines = JsonLines(output);
+  for (const json& t : lines.back()["terminals"]) {
     const json& record = recordOf[t.value("terminal", "")];
     EXPECT_EQ(t["attempt"], record["attempt"]) << t;
     EXPECT_EQ(t["versions"]["before"], record["versionBefore"]) << t;
