@@ -32,15 +32,19 @@ inline const char* const kDescribedTerminalPackage = R"({
              "suffix": {"idVendor": "0x2ab7", "idProduct": "0x0710"}}]
 })";
 
-// The package for DescribedTerminal in `dir`; its path.
-inline std::string WriteDescribedTerminalPackage(const std::string& dir) {
+// `package` (parts as in kDescribedTerminalPackage) signed into `dir` as `name`; its path.
+inline std::string WritePackageFile(const std::string& dir, const nlohmann::json& package,
+                                    const std::string& name) {
   std::string error, bytes;
   EXPECT_TRUE(UseScenarioKeys(&error)) << error;
-  EXPECT_TRUE(BuildScenarioPackage(nlohmann::json::parse(kDescribedTerminalPackage), "cross-update.ppu",
-                                   &bytes, &error))
-      << error;
-  WriteFile(dir + "/cross-update.ppu", std::vector<uint8_t>(bytes.begin(), bytes.end()));
-  return dir + "/cross-update.ppu";
+  EXPECT_TRUE(BuildScenarioPackage(package, name, &bytes, &error)) << error;
+  WriteFile(dir + "/" + name, std::vector<uint8_t>(bytes.begin(), bytes.end()));
+  return dir + "/" + name;
+}
+
+// The package for DescribedTerminal in `dir`; its path.
+inline std::string WriteDescribedTerminalPackage(const std::string& dir) {
+  return WritePackageFile(dir, nlohmann::json::parse(kDescribedTerminalPackage), "cross-update.ppu");
 }
 
 // Settings in `dir` for the program on the usb backend with the scenario keys; their path.
