@@ -32,6 +32,19 @@ inline const char* const kDescribedTerminalPackage = R"({
              "suffix": {"idVendor": "0x2ab7", "idProduct": "0x0710"}}]
 })";
 
+// The package with a second part before the firmware: a stop after part 1 leaves one to
+// come. It lists no loader, so that the terminal's loader is to be renewed and every part
+// installed.
+inline nlohmann::json DescribedTerminalTwoPartPackage() {
+  nlohmann::json package = nlohmann::json::parse(kDescribedTerminalPackage);
+  package.erase("bootloaderVersions");
+  nlohmann::json first = package["parts"][0];
+  first["name"] = "pretreatment.bin";
+  first["type"] = "Pretreatment";
+  package["parts"] = {first, package["parts"][0]};
+  return package;
+}
+
 // `package` (parts as in kDescribedTerminalPackage) signed into `dir` as `name`; its path.
 inline std::string WritePackageFile(const std::string& dir, const nlohmann::json& package,
                                     const std::string& name) {

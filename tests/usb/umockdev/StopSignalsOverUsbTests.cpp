@@ -29,18 +29,6 @@ struct SignalCase {
   const char* phase;
 };
 
-// The package with a second part after the first: a stop after part 1 leaves one to come.
-// It lists no loader, so that the terminal's loader is to be renewed and every part installed.
-nlohmann::json TwoParts() {
-  nlohmann::json package = nlohmann::json::parse(kDescribedTerminalPackage);
-  package.erase("bootloaderVersions");
-  nlohmann::json first = package["parts"][0];
-  first["name"] = "pretreatment.bin";
-  first["type"] = "Pretreatment";
-  package["parts"] = {first, package["parts"][0]};
-  return package;
-}
-
 // Waits until `ready` holds for the terminal; false after thirty seconds.
 bool WaitForTerminal(UmockdevDfuBus& bus, const std::function<bool(DfuDeviceEngine&)>& ready) {
   for (int i = 0; i < 3000; ++i) {
@@ -77,7 +65,7 @@ TEST_P(StopSignalOverUsb, EndsAtTheNextSafePoint) {
   UmockdevDfuBus bus(terminal);
   if (phase == "detach") bus.offBusMs = 1500;     // a slow way into DFU mode
   if (phase == "upload") bus.uploadReplyMs = 40;  // 64 blocks: about 2.5 s
-  const std::string package = WritePackageFile(dir, TwoParts(), "two-parts.ppu");
+  const std::string package = WritePackageFile(dir, DescribedTerminalTwoPartPackage(), "two-parts.ppu");
   const std::string backup = runs.Path("rollback.bin");
   const pid_t run = runs.Start({"--cli", "--settings", settings, "--device", terminal.serial, "--package",
                                 package, "--backup", backup},
