@@ -12,6 +12,9 @@
 // with the pair, which does the cryptographic work of the signature and the decryption; a
 // further line compares it with the pair plus `openssl dgst -sha256`, since the load also takes
 // the file's SHA-256 for the installation history in the same read.
+// Before the sizes, the fixed costs of both sides: a load child that only reads its keys
+// against `openssl dgst -sha512` of an empty file (program start, libraries, OpenSSL's
+// start; the keys). At small sizes they are a large share of both wall times.
 // Usage: package_load_bench [--dir DIR] [--runs N] [--keep] [--reference-loader BENCH] [SIZE_MIB...]
 // (--reference-loader: the package_load_bench of an earlier build, run as a fourth contender)
 #include <fcntl.h>
@@ -150,6 +153,12 @@ void WarmCache(const std::string& path) {
   }
 }
 
+// Child mode: read the keys and stop; what a load costs before it touches a package.
+int KeysChild(const std::string& keyFile, const std::string& publicKeyFile) {
+  std::string error;
+  return ConfigurePackageKeys(keyFile, publicKeyFile, &error) ? 0 : 2;
+}
+
 // Child mode: load one package with the keys from files; exit 0 when it was accepted.
 int LoadChild(const std::string& package, const std::string& keyFile, const std::string& publicKeyFile) {
   std::string error;
@@ -191,6 +200,7 @@ std::string MakePackage(const std::string& dir, unsigned mib, const PackageKey& 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.size() == 4 && args[0] == "--load") return LoadChild(args[1], args[2], args[3]);
+  if (args.size() == 3 && args[0] == "--keys-only") return KeysChild(args[1], args[2]);
   std::string dir = (std::filesystem::temp_directory_path() / "zozi-package-bench").string();
   int runs = 7;
   bool keep = false;
@@ -229,6 +239,20 @@ int main(int argc, char** argv) {
   std::printf("%d rounds per size, median of each; CPU = user + system time of the process(es)\n", runs);
   std::printf("%u cores; load average at start: %s\n", std::thread::hardware_concurrency(),
               LoadAverage().c_str());
+  {
+    const std::string empty = dir + "/empty";
+    WriteFile(empty, "", 0644);
+    Series keys, bare;
+    for (int r = 0; r < std::max(runs, 15); ++r) {
+      keys.Add(RunProcess({self, "--keys-only", keyFile, publicKeyFile}));
+      bare.Add(RunProcess({"openssl", "dgst", "-sha512", "-out", "/dev/null", empty}));
+    }
+    std::filesystem::remove(empty);
+    std::printf(
+        "fixed costs: keys only %.1f ms wall, %.1f ms cpu; openssl dgst of an empty file %.1f ms wall, %.1f ms "
+        "cpu\n",
+        keys.Wall() * 1e3, keys.Cpu() * 1e3, bare.Wall() * 1e3, bare.Cpu() * 1e3);
+  }
   std::printf("%8s | %27s | %27s | %11s | %11s | %16s | %s\n", "", "wall s load/insp/dgst/pair",
               "cpu s load/insp/dgst/pair", "wall / dgst", "cpu / pair", "peak MiB (limit)", "load average");
   std::printf("%8s | %27s | %27s | %11s | %11s | %16s |\n", "", "", "", "load  insp", "load  insp", "load");

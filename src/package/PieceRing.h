@@ -12,7 +12,9 @@
 using PieceConsumer = std::function<bool(const uint8_t* data, size_t length, uint64_t offset)>;
 
 struct PieceRingShape {
-  size_t pieceSize = size_t{1} << 20;
+  // Small enough that a piece is still in the cache when the second side takes it: a
+  // 16 MiB load took about a fifth longer with pieces of 1 MiB (see bench/README.md).
+  size_t pieceSize = size_t{256} << 10;
   size_t pieces = 4;  // pieces the reader may be ahead of the helper
 };
 

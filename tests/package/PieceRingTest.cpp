@@ -74,7 +74,7 @@ TEST_F(PieceRingTest, BothSidesSeeEveryByteOnceInOrder) {
       {4097, 4096, 4},
       {10 * 4096 + 5, 4096, 2},
       {10 * 4096 + 5, 4096, 1},  // the reader waits for the helper at every piece
-      {3 << 20, 1 << 20, 4},     // the loader's own shape
+      {3 << 20, PieceRingShape{}.pieceSize, PieceRingShape{}.pieces},  // the loader's own shape
   };
   for (const auto& c : cases) {
     SCOPED_TRACE("size " + std::to_string(c.size) + ", pieces " + std::to_string(c.pieceSize) + " x " +
