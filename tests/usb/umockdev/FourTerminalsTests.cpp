@@ -3,16 +3,13 @@
 // terminal again when all of them come back in DFU mode (by serial, or by port where the
 // loader has none) and in run-time mode, and one terminal pulled off the bus during its
 // download fails alone.
-#include <sys/stat.h>
-
 #include <chrono>
-#include <cstdlib>
 #include <memory>
 #include <sstream>
 #include <thread>
 
-#include "DfuUtilRunner.h"
 #include "ProgramOverUsb.h"
+#include "ProgramRuns.h"
 #include "TestFiles.h"
 
 namespace {
@@ -74,21 +71,12 @@ class FourTerminals : public ::testing::TestWithParam<bool> {
 TEST_P(FourTerminals, ThreeSucceedWhileTheOneUnpluggedFailsAlone) {
   std::vector<std::string> args = {"--cli", "--settings", settings, "--json", "--package", package};
   for (int i = 0; i < kTerminals; ++i) args.insert(args.end(), {"--device", Serial(i)});
-  const std::string log = dir + "/fleet.log";
-  const auto started = std::chrono::steady_clock::now();
-  // Each run hears the bus's uevents as it would on a real bus (see UeventSocketPerProcess.cpp).
-  const std::string preload = std::getenv("LD_PRELOAD");
-  std::string withShim = preload;
-  withShim.insert(withShim.find("libumockdev-preload"), std::string(ZOZI_UEVENT_SOCKET_PER_PROCESS) + ":");
-  ::setenv("LD_PRELOAD", withShim.c_str(), 1);
-  // The terminals' locks in a folder of this test's own: other runs on the machine may use
+  // Each run hears the bus's uevents as it would on a real bus (see UeventSocketPerProcess.cpp)
+  // and locks the terminals in a folder of this test's own: other runs on the machine may use
   // the same IDs.
-  const std::string locks = dir + "/locks";
-  ASSERT_EQ(::mkdir(locks.c_str(), 0700), 0);
-  ::setenv("ZOZI_UPGRADE_LOCK_DIR", locks.c_str(), 1);
-  const int pid = StartProgram(ZOZI_UPGRADE_PATH, args, log, true);
-  ::unsetenv("ZOZI_UPGRADE_LOCK_DIR");
-  ::setenv("LD_PRELOAD", preload.c_str(), 1);
+  ProgramRuns runs(dir);
+  const auto started = std::chrono::steady_clock::now();
+  const pid_t pid = runs.Start(args, "fleet");
   ASSERT_GT(pid, 0);
 
   auto pausing = [](DfuDeviceEngine& e) { return e.State() == dfu::kDnBusy && e.DnloadBlocks().size() == 4; };
@@ -96,15 +84,14 @@ TEST_P(FourTerminals, ThreeSucceedWhileTheOneUnpluggedFailsAlone) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   const bool pulledInDownload = Engine(kPulled, pausing);
   buses[kPulled]->Unplug();
-  const int exitCode = WaitForProgram(pid, 60000);
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  RecordProperty("fleet_seconds", std::to_string(seconds));
-  const std::vector<uint8_t> bytes = ReadFile(log);
-  const std::string text(bytes.begin(), bytes.end());
+  const ProgramEnd end = runs.Wait(pid, "fleet", started);
+  RecordProperty("fleet_seconds", std::to_string(end.seconds));
+  const std::string text = end.out + end.err;
+  const int exitCode = end.exitCode;
   ASSERT_TRUE(pulledInDownload) << text;
 
   EXPECT_EQ(exitCode, 1) << text;  // a failed terminal ranks first among these outcomes
-  const std::vector<nlohmann::json> events = Events(text);
+  const std::vector<nlohmann::json> events = Events(end.out);
   ASSERT_FALSE(events.empty()) << text;
   const nlohmann::json& summary = events.back();
   ASSERT_EQ(summary.value("event", ""), "summary") << text;
