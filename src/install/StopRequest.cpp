@@ -15,7 +15,13 @@ void ZOZIUpgradeDlg::OnStopRequest(bool signal) {
     OnCancel();
     return;
   }
-  if (AbortUntouchedPart()) return;
+  if (AbortUntouchedPart()) {
+    // The way back to run-time mode takes as long as the terminal's re-enumeration: say why
+    // the window stays.
+    m_host.SetText(ctl::kNoticeText, texts::HostTextFor(texts::HostText::StoppingUntouched,
+                                                        texts::LanguageFromOffset(m_langOffset)));
+    return;
+  }
   m_stopAfterPart = true;
   // Said once: a second close while the part runs changes nothing.
   if (std::exchange(m_closeAfterPart, true) || signal) return;

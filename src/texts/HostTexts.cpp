@@ -61,6 +61,13 @@ const std::vector<HostTextEntry>& HostTextEntries() {
        "Une partie est en cours d'écriture sur l'appareil. L'arrêter maintenant pourrait rendre l'appareil "
        "inutilisable : la fenêtre se fermera dès que cette partie sera terminée, et aucune autre partie ne "
        "sera installée."},
+      {HostText::StoppingUntouched,
+       "Stopping: nothing was written to the terminal. It is being returned to run-time mode; the window "
+       "closes once it is back.",
+       "Abbruch: Auf das Gerät wurde nichts geschrieben. Es wird in den Laufzeitbetrieb zurückversetzt; das "
+       "Fenster schließt sich, sobald es wieder bereit ist.",
+       "Arrêt : rien n'a été écrit sur l'appareil. Il est remis en mode exécution ; la fenêtre se ferme dès "
+       "qu'il est de nouveau prêt."},
       {HostText::NoTerminalFound,
        "No terminal found. Check that the terminal is connected by USB, switched on and in its stationary "
        "mode. Terminals appear here as soon as they are plugged in.",

@@ -26,6 +26,7 @@ enum class HostText {
   TerminalBusy,
   MaySleep,
   ClosesAfterPart,
+  StoppingUntouched,
   NoTerminalFound,
   BackupUsedByThisAttempt,
   BackupReplaceQuestion,

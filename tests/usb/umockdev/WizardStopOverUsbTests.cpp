@@ -8,6 +8,7 @@
 #include <string>
 
 #include "WizardOverUsb.h"
+#include "texts/HostTexts.h"
 
 namespace {
 
@@ -33,6 +34,10 @@ TEST_P(WizardStopOverUsb, StopsAtTheNextSafePoint) {
 
   const auto stopped = std::chrono::steady_clock::now();
   dlg->OnStopRequest(true);
+  // Nothing written: the window says why it stays while the terminal returns.
+  const std::string stopping =
+      texts::HostTextFor(texts::HostText::StoppingUntouched, texts::LanguageFromOffset(dlg->m_langOffset));
+  EXPECT_EQ(host->GetText(ctl::kNoticeText) == stopping, !download) << host->GetText(ctl::kNoticeText);
   RunUntil([&] { return host->Ended(); });
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - stopped).count();
   RecordProperty("ended_after_s", std::to_string(seconds));
