@@ -137,7 +137,6 @@ class CliRun {
   uint64_t m_partDeadlineMs = 0;
   int m_interruptsSeen = 0;
   bool m_stopRequested = false;
-  bool m_busyAtStart = false;  // the start found the terminal's lock taken
 };
 
 CliGuard::Lines CliRun::GuardLines() {
@@ -158,7 +157,6 @@ CliGuard::Lines CliRun::GuardLines() {
 void CliRun::OnCall(const LibraryCall& call) {
   m_guard.Beat();
   const uint64_t now = m_clock.NowMs();
-  if (call.name == "RAVDeviceFirmwareUpgrade" && call.result == UPG_ERR_TERMINAL_BUSY) m_busyAtStart = true;
   if (call.name == "RAVDeviceFirmwareUpgrade" && call.result == 0) {
     ++m_starts;
     m_lastChangeMs = now;
@@ -333,7 +331,10 @@ int CliRun::ChoosePackage() {
     m_host.Say("This terminal cannot upload its firmware: no backup is made.");
   }
   // The checks and the start run within Next; a refused start has shown its message.
-  if (m_starts == 0 && m_busyAtStart) return RefuseIfBusy(m_options.device, true);
+  // The start found the terminal held by another program (its lock, or the checks read it
+  // in the middle of that program's change).
+  if (m_starts == 0 && !attempt.Parts().empty() && attempt.Parts().back().startCode == UPG_ERR_TERMINAL_BUSY)
+    return RefuseIfBusy(m_options.device, true);
   if (m_starts == 0 && Interrupted()) return Finish(kCliInterrupted, "interrupted", kNothingWritten);
   if (m_starts == 0) {
     const std::string reason =

@@ -46,6 +46,14 @@ void ZOZIUpgradeDlg::InstallEntry(PpuEntry* entry) {
     code = checked.code;
     m_startRefusal = checked.refusedBy;
   }
+  // Another program holds the terminal: it is in the middle of that program's change, so
+  // what was read of it for the checks is not its truth (it may be off the bus, or in DFU
+  // mode without its device number). The start is refused as busy, not as unfit.
+  if (code != 0 && code != UPG_CONTINUE_AT_FIRMWARE &&
+      m_library.TerminalBusyBy(m_deviceId.data(), kDeviceIdLength)) {
+    code = UPG_ERR_TERMINAL_BUSY;
+    m_startRefusal.reset();
+  }
   if (code == 0) m_attempt.PartStarting();
   if (code == 0)
     code = m_library.RAVDeviceFirmwareUpgrade(m_deviceId.data(), kDeviceIdLength, m_installEntry,

@@ -245,6 +245,8 @@ bool UmockdevDfuBus::HandleIoctl(UMockdevIoctlClient* client, int generation) {
       }
       Resolved buf(urbData.p, offsetof(usbdevfs_urb, buffer), urb->buffer_length);
       const UsbSetup setup = ParseSetup(buf.p->data);
+      if (uploadReplyMs != 0 && setup.requestType == 0xA1 && setup.request == dfu::kUpload)
+        std::this_thread::sleep_for(std::chrono::milliseconds(uploadReplyMs));
       const int n = setup.length + 8 <= urb->buffer_length ? m_terminal->Control(setup, buf.p->data + 8) : -1;
       if (m_observer) {
         // OUT data as sent, IN data as answered.

@@ -59,6 +59,8 @@ class UmockdevDfuBus {
   void Observe(UsbTrafficObserver* observer);
   // How long the device stays off the bus when it re-enumerates.
   uint32_t offBusMs = 20;
+  // How long the device takes to answer each UPLOAD (a slow flash read, in real time).
+  uint32_t uploadReplyMs = 0;
   // The cable is pulled: the terminal leaves the bus for good.
   void Unplug();
 

@@ -32,15 +32,32 @@ inline const char* const kDescribedTerminalPackage = R"({
              "suffix": {"idVendor": "0x2ab7", "idProduct": "0x0710"}}]
 })";
 
-// The package for DescribedTerminal in `dir`; its path.
-inline std::string WriteDescribedTerminalPackage(const std::string& dir) {
+// The package with a second part before the firmware: a stop after part 1 leaves one to
+// come. It lists no loader, so that the terminal's loader is to be renewed and every part
+// installed.
+inline nlohmann::json DescribedTerminalTwoPartPackage() {
+  nlohmann::json package = nlohmann::json::parse(kDescribedTerminalPackage);
+  package.erase("bootloaderVersions");
+  nlohmann::json first = package["parts"][0];
+  first["name"] = "pretreatment.bin";
+  first["type"] = "Pretreatment";
+  package["parts"] = {first, package["parts"][0]};
+  return package;
+}
+
+// `package` (parts as in kDescribedTerminalPackage) signed into `dir` as `name`; its path.
+inline std::string WritePackageFile(const std::string& dir, const nlohmann::json& package,
+                                    const std::string& name) {
   std::string error, bytes;
   EXPECT_TRUE(UseScenarioKeys(&error)) << error;
-  EXPECT_TRUE(BuildScenarioPackage(nlohmann::json::parse(kDescribedTerminalPackage), "cross-update.ppu",
-                                   &bytes, &error))
-      << error;
-  WriteFile(dir + "/cross-update.ppu", std::vector<uint8_t>(bytes.begin(), bytes.end()));
-  return dir + "/cross-update.ppu";
+  EXPECT_TRUE(BuildScenarioPackage(package, name, &bytes, &error)) << error;
+  WriteFile(dir + "/" + name, std::vector<uint8_t>(bytes.begin(), bytes.end()));
+  return dir + "/" + name;
+}
+
+// The package for DescribedTerminal in `dir`; its path.
+inline std::string WriteDescribedTerminalPackage(const std::string& dir) {
+  return WritePackageFile(dir, nlohmann::json::parse(kDescribedTerminalPackage), "cross-update.ppu");
 }
 
 // Settings in `dir` for the program on the usb backend with the scenario keys; their path.

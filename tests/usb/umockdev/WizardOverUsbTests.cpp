@@ -5,99 +5,14 @@
 // the recovery of a terminal that a killed installation left in DFU mode, with
 // zozi-upgrade itself.
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <thread>
 
 #include "DfuUtilRunner.h"
-#include "ProgramOverUsb.h"
-#include "TestFiles.h"
-#include "UmockdevFixture.h"
-#include "device/RecordingDeviceLibrary.h"
-#include "headless/ScenarioPackages.h"
-#include "headless/ScriptHost.h"
-#include "wizard/ControlIds.h"
-#include "wizard/ZOZIUpgradeDlg.h"
+#include "WizardOverUsb.h"
 
 namespace {
-
-// Runs in a folder of its own: the wizard lists the packages of the current directory.
-class CurrentDirectory {
- public:
-  explicit CurrentDirectory(const std::string& dir) {
-    char buf[4096];
-    m_previous = getcwd(buf, sizeof buf) ? buf : "/";
-    m_ok = chdir(dir.c_str()) == 0;
-  }
-  ~CurrentDirectory() { (void)chdir(m_previous.c_str()); }
-  bool Ok() const { return m_ok; }
-
- private:
-  std::string m_previous;
-  bool m_ok = false;
-};
-
-// The wizard on the usb backend, driven like a user: terminal, package, Next, then the
-// installation until its result is shown.
-class WizardOverUsb : public UmockdevTest {
- protected:
-  // The package in a folder of its own; its path.
-  std::string WritePackage() {
-    dir = TempDir();
-    return WriteDescribedTerminalPackage(dir);
-  }
-  // The terminal on the bus and the wizard started in front of it.
-  void OpenWizard(const DfuDeviceConfig& config) {
-    Start(config);
-    host = std::make_unique<ScriptHost>(clock, transcript, 0x0409);
-    library = std::make_unique<RecordingDeviceLibrary>(Library(), [&](const LibraryCall& call) {
-      if (call.name != "GetUpgradeStatus") calls.push_back(call);
-    });
-    dlg = std::make_unique<ZOZIUpgradeDlg>(*host, *library, WizardSettings{});
-    host->Attach(dlg.get(), &library->Events());
-    dlg->OnInitDialog();  // the start notices are answered OK
-  }
-  void RunWizard(const DfuDeviceConfig& config) {
-    WritePackage();
-    CurrentDirectory cwd(dir);
-    ASSERT_TRUE(cwd.Ok());
-    OpenWizard(config);
-    ASSERT_EQ(host->ListRowCount(), 1);
-    host->SelectRow(0);
-    dlg->OnDeviceListItemChanged(true);
-    dlg->OnNext();
-    host->ComboSelect(ctl::kPackageCombo, 0);
-    dlg->OnPackageSelChange();
-    dlg->OnNext();  // no upload: straight into the installation
-
-    // Virtual time runs the wizard's timers; the terminal works in real time meanwhile.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (dlg->m_resultShown != 1 && std::chrono::steady_clock::now() < deadline) {
-      host->Advance(5);
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-  }
-  void TearDown() override {
-    dlg.reset();
-    library.reset();
-    host.reset();
-    UmockdevTest::TearDown();
-  }
-  bool Said(const std::string& text) const {
-    for (const std::string& line : transcript.Lines())
-      if (line.find(text) != std::string::npos) return true;
-    return false;
-  }
-
-  std::string dir;
-  VirtualClock clock;
-  Transcript transcript;
-  std::unique_ptr<ScriptHost> host;
-  std::vector<LibraryCall> calls;
-  std::unique_ptr<RecordingDeviceLibrary> library;
-  std::unique_ptr<ZOZIUpgradeDlg> dlg;
-};
 
 TEST_F(WizardOverUsb, InstallsAPartReadsTheVersionBackAndCongratulates) {
   RunWizard(DescribedTerminal());
