@@ -15,8 +15,10 @@
 // Before the sizes, the fixed costs of both sides: a load child that only reads its keys
 // against `openssl dgst -sha512` of an empty file (program start, libraries, OpenSSL's
 // start; the keys). At small sizes they are a large share of both wall times.
-// Usage: package_load_bench [--dir DIR] [--runs N] [--keep] [--reference-loader BENCH] [SIZE_MIB...]
-// (--reference-loader: the package_load_bench of an earlier build, run as a fourth contender)
+// Usage: package_load_bench [--dir DIR] [--runs N] [--keep] [--reference-loader BENCH] [--piece-kib K]...
+//                           [SIZE_MIB...]
+// (--reference-loader: the package_load_bench of an earlier build, run as a further contender;
+// --piece-kib: a further contender that loads in pieces of K KiB, to compare with the loader's own)
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -159,15 +161,20 @@ int KeysChild(const std::string& keyFile, const std::string& publicKeyFile) {
   return ConfigurePackageKeys(keyFile, publicKeyFile, &error) ? 0 : 2;
 }
 
-// Child mode: load one package with the keys from files; exit 0 when it was accepted.
-int LoadChild(const std::string& package, const std::string& keyFile, const std::string& publicKeyFile) {
+// Child mode: load one package with the keys from files, in pieces of `pieceKib` KiB (0: the
+// loader's own); exit 0 when it was accepted.
+int LoadChild(const std::string& package, const std::string& keyFile, const std::string& publicKeyFile,
+              unsigned pieceKib) {
   std::string error;
   if (!ConfigurePackageKeys(keyFile, publicKeyFile, &error)) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return 2;
   }
   auto loaded = std::make_unique<PpuPackage>();
-  const bool accepted = LoadPpuPackage(package, loaded.get());
+  PpuLoadOptions options;
+  if (pieceKib > 0) options.pieces.pieceSize = size_t{pieceKib} << 10;
+  const bool accepted =
+      LoadPpuPackageDetailed(package, loaded.get(), nullptr, options) == PpuLoadStatus::Accepted;
   std::ifstream status("/proc/self/status");
   for (std::string line; std::getline(status, line);)
     if (line.rfind("VmHWM:", 0) == 0) std::printf("%s%ld\n", kPeakLine, std::atol(line.c_str() + 6));
@@ -199,7 +206,8 @@ std::string MakePackage(const std::string& dir, unsigned mib, const PackageKey& 
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
-  if (args.size() == 4 && args[0] == "--load") return LoadChild(args[1], args[2], args[3]);
+  if ((args.size() == 4 || args.size() == 5) && args[0] == "--load")
+    return LoadChild(args[1], args[2], args[3], args.size() == 5 ? std::stoul(args[4]) : 0);
   if (args.size() == 3 && args[0] == "--keys-only") return KeysChild(args[1], args[2]);
   std::string dir = (std::filesystem::temp_directory_path() / "zozi-package-bench").string();
   int runs = 7;
@@ -207,11 +215,14 @@ int main(int argc, char** argv) {
   // Another build of this benchmark, whose --load mode stands for an earlier loader.
   std::string referenceLoader;  // leave packages and keys in DIR, to profile a load by hand
   std::vector<unsigned> sizes;
+  std::vector<unsigned> pieceKibs;  // further loads with pieces of these sizes, side by side
   for (size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--dir" && i + 1 < args.size()) {
       dir = args[++i];
     } else if (args[i] == "--reference-loader" && i + 1 < args.size()) {
       referenceLoader = args[++i];
+    } else if (args[i] == "--piece-kib" && i + 1 < args.size()) {
+      pieceKibs.push_back(static_cast<unsigned>(std::strtoul(args[++i].c_str(), nullptr, 10)));
     } else if (args[i] == "--keep") {
       keep = true;
     } else if (args[i] == "--runs" && i + 1 < args.size()) {
@@ -249,7 +260,8 @@ int main(int argc, char** argv) {
     }
     std::filesystem::remove(empty);
     std::printf(
-        "fixed costs: keys only %.1f ms wall, %.1f ms cpu; openssl dgst of an empty file %.1f ms wall, %.1f ms "
+        "fixed costs: keys only %.1f ms wall, %.1f ms cpu; openssl dgst of an empty file %.1f ms wall, %.1f "
+        "ms "
         "cpu\n",
         keys.Wall() * 1e3, keys.Cpu() * 1e3, bare.Wall() * 1e3, bare.Cpu() * 1e3);
   }
@@ -263,6 +275,7 @@ int main(int argc, char** argv) {
     const std::string keyHex = Hex(key.data(), key.size()), ivHex = Hex(digest->data(), kPackageIvLength);
     WarmCache(package);
     Series load, pairs, digests, inspect, earlier, trios;
+    std::vector<Series> pieced(pieceKibs.size());
     for (int r = 0; r < runs; ++r) {
       const Sample l = RunProcess({self, "--load", package, keyFile, publicKeyFile});
       const Sample dec = RunProcess({"openssl", "enc", "-d", "-aes-256-cbc", "-nopad", "-K", keyHex, "-iv",
@@ -288,6 +301,9 @@ int main(int argc, char** argv) {
       inspect.Add(i);
       if (!referenceLoader.empty())
         earlier.Add(RunProcess({referenceLoader, "--load", package, keyFile, publicKeyFile}));
+      for (size_t k = 0; k < pieceKibs.size(); ++k)
+        pieced[k].Add(
+            RunProcess({self, "--load", package, keyFile, publicKeyFile, std::to_string(pieceKibs[k])}));
     }
     const double packageMib = static_cast<double>(std::filesystem::file_size(package)) / (1024.0 * 1024.0);
     std::printf(
@@ -310,6 +326,10 @@ int main(int argc, char** argv) {
           earlier.Wall(), earlier.Cpu(), Series::WallRatio(load, earlier), Series::CpuRatio(load, earlier),
           earlier.peakKib / 1024.0);
     }
+    for (size_t k = 0; k < pieceKibs.size(); ++k)
+      std::printf("         pieces of %u KiB: wall %.3f s, cpu %.3f s; wall / dgst %.2f, / this load %.2f\n",
+                  pieceKibs[k], pieced[k].Wall(), pieced[k].Cpu(), Series::WallRatio(pieced[k], digests),
+                  Series::WallRatio(pieced[k], load));
     std::fflush(stdout);
     if (!keep) std::filesystem::remove(package);
   }

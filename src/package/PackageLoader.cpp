@@ -32,7 +32,8 @@ struct FileDescriptor {
 // members from the same pieces. False when the file cannot be read whole or the digest
 // failed.
 bool ReadPackageOnce(int fd, uint64_t size, PackageVerifier& verifier, PpuContainerStream& members,
-                     std::array<uint8_t, kSignatureLength>& trailer, Sha256Digest& fileDigest) {
+                     std::array<uint8_t, kSignatureLength>& trailer, Sha256Digest& fileDigest,
+                     PieceRingShape shape) {
   const uint64_t signedLength = size - kSignatureLength;
   const auto digest = [&](const uint8_t* data, size_t length, uint64_t offset) {
     if (offset >= signedLength) return true;
@@ -48,7 +49,7 @@ bool ReadPackageOnce(int fd, uint64_t size, PackageVerifier& verifier, PpuContai
     // time for it while the helper thread computes the signature digest.
     return fileDigest.Update(data, length);
   };
-  return ReadFileInPieces(fd, size, digest, decrypt);
+  return ReadFileInPieces(fd, size, digest, decrypt, shape);
 }
 
 }  // namespace
@@ -119,7 +120,7 @@ PpuLoadStatus LoadPpuPackageDetailed(const std::string& path, PpuPackage* packag
   PpuContainerStream members(fileSize, options.suffixCrcs);
   std::array<uint8_t, kSignatureLength> trailer{};
   Sha256Digest digest;
-  if (!ReadPackageOnce(file.fd, fileSize, verifier, members, trailer, digest))
+  if (!ReadPackageOnce(file.fd, fileSize, verifier, members, trailer, digest, options.pieces))
     return PpuLoadStatus::CannotOpen;
   if (!verifier.Finish(trailer.data())) return PpuLoadStatus::BadSignature;
   package->signature = trailer;

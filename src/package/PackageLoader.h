@@ -5,6 +5,7 @@
 // checking the signature last.
 #include <string>
 
+#include "package/PieceRing.h"
 #include "package/PpuLoadStatus.h"
 #include "package/PpuTypes.h"
 
@@ -12,6 +13,9 @@ struct PpuLoadOptions {
   // Take each member's DFU suffix CRC (PpuEntry::suffixCrc) while it is decrypted, on the
   // side of the load that waits for the signature digest anyway.
   bool suffixCrcs = false;
+  // How the one read is cut into pieces for the two threads (by default by its size); the
+  // benchmark tries others.
+  PieceRingShape pieces;
 };
 
 // `package` is a zero-filled record the caller owns and releases with FreePpuPackage,

@@ -12,11 +12,16 @@
 using PieceConsumer = std::function<bool(const uint8_t* data, size_t length, uint64_t offset)>;
 
 struct PieceRingShape {
-  // Small enough that a piece is still in the cache when the second side takes it: a
-  // 16 MiB load took about a fifth longer with pieces of 1 MiB (see bench/README.md).
-  size_t pieceSize = size_t{256} << 10;
+  // 0: by the size of the read (PieceSizeFor).
+  size_t pieceSize = 0;
   size_t pieces = 4;  // pieces the reader may be ahead of the helper
 };
+
+// The piece size for a read of `size` bytes: a 64th of it, between 64 KiB and 1 MiB. The
+// side that finishes first waits for the other to take the last piece, so at small sizes a
+// large piece is a large share of the whole; at large sizes fewer hand-overs are cheaper
+// (figures in bench/README.md).
+size_t PieceSizeFor(uint64_t size);
 
 // Reads the first `size` bytes of `fd` (from its current position, which should be the
 // start) and gives every piece to `helperSide` on a second thread and to `callerSide` on
