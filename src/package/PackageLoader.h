@@ -13,8 +13,7 @@ struct PpuLoadOptions {
   // Take each member's DFU suffix CRC (PpuEntry::suffixCrc) while it is decrypted, on the
   // side of the load that waits for the signature digest anyway.
   bool suffixCrcs = false;
-  // How the one read is cut into pieces for the two threads (by default by its size); the
-  // benchmark tries others.
+  // How the one read is cut into pieces for the two threads; the benchmark tries others.
   PieceRingShape pieces;
 };
 

@@ -148,15 +148,9 @@ bool ReadPiece(int fd, size_t want, Piece& piece) {
 
 }  // namespace
 
-size_t PieceSizeFor(uint64_t size) {
-  constexpr uint64_t kSmallest = 64 << 10, kLargest = 1 << 20;
-  return static_cast<size_t>(std::clamp<uint64_t>(size / 64, kSmallest, kLargest) & ~uint64_t{4095});
-}
-
 bool ReadFileInPieces(int fd, uint64_t size, const PieceConsumer& helperSide, const PieceConsumer& callerSide,
                       PieceRingShape shape) {
-  const size_t wanted = shape.pieceSize > 0 ? shape.pieceSize : PieceSizeFor(size);
-  const size_t pieceSize = std::max<size_t>(1, std::min<uint64_t>(wanted, size));
+  const size_t pieceSize = std::max<size_t>(1, std::min<uint64_t>(shape.pieceSize, size));
   std::optional<Ring> ring;
   try {
     ring.emplace(std::max<size_t>(1, shape.pieces), pieceSize);

@@ -12,16 +12,11 @@
 using PieceConsumer = std::function<bool(const uint8_t* data, size_t length, uint64_t offset)>;
 
 struct PieceRingShape {
-  // 0: by the size of the read (PieceSizeFor).
-  size_t pieceSize = 0;
+  // Pieces of 256 KiB were neither faster nor slower beyond the noise of the benchmark at 16,
+  // 128 and 512 MiB (bench/README.md).
+  size_t pieceSize = size_t{1} << 20;
   size_t pieces = 4;  // pieces the reader may be ahead of the helper
 };
-
-// The piece size for a read of `size` bytes: a 64th of it, between 64 KiB and 1 MiB. The
-// side that finishes first waits for the other to take the last piece, so at small sizes a
-// large piece is a large share of the whole; at large sizes fewer hand-overs are cheaper
-// (figures in bench/README.md).
-size_t PieceSizeFor(uint64_t size);
 
 // Reads the first `size` bytes of `fd` (from its current position, which should be the
 // start) and gives every piece to `helperSide` on a second thread and to `callerSide` on

@@ -63,17 +63,6 @@ class PieceRingTest : public ::testing::Test {
   const std::thread::id m_caller = std::this_thread::get_id();
 };
 
-TEST(PieceSize, AFewDozenPiecesBetween64KiBAnd1MiBInWholePages) {
-  const struct {
-    uint64_t size;
-    size_t piece;
-  } cases[] = {
-      {0, 64 << 10},       {16 << 20, 256 << 10},          {(5 << 20) + 123, 80 << 10},
-      {64 << 20, 1 << 20}, {uint64_t{512} << 20, 1 << 20},
-  };
-  for (const auto& c : cases) EXPECT_EQ(PieceSizeFor(c.size), c.piece) << c.size;
-}
-
 TEST_F(PieceRingTest, BothSidesSeeEveryByteOnceInOrder) {
   const struct {
     size_t size, pieceSize, pieces;
@@ -85,7 +74,7 @@ TEST_F(PieceRingTest, BothSidesSeeEveryByteOnceInOrder) {
       {4097, 4096, 4},
       {10 * 4096 + 5, 4096, 2},
       {10 * 4096 + 5, 4096, 1},  // the reader waits for the helper at every piece
-      {3 << 20, PieceSizeFor(3 << 20), PieceRingShape{}.pieces},  // the loader's own shape
+      {3 << 20, PieceRingShape{}.pieceSize, PieceRingShape{}.pieces},  // the loader's own shape
   };
   for (const auto& c : cases) {
     SCOPED_TRACE("size " + std::to_string(c.size) + ", pieces " + std::to_string(c.pieceSize) + " x " +
