@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstring>
 #include <thread>
+#include <utility>
 
 extern char** environ;
 
@@ -26,13 +27,8 @@ std::string SelfPath() {
   return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
 }
 
-int StartProgram(const std::string& path, const std::vector<std::string>& args, const std::string& log,
-                 bool ourBuild) {
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e)
-    if (ourBuild || (std::strncmp(*e, "LD_PRELOAD=", 11) != 0 && std::strncmp(*e, "ASAN_OPTIONS=", 13) != 0))
-      env.emplace_back(*e);
-  if (!ourBuild) env.emplace_back("LD_PRELOAD=libumockdev-preload.so.0");
+int SpawnProgram(const std::string& path, const std::vector<std::string>& args, std::vector<std::string> env,
+                 const posix_spawn_file_actions_t& actions) {
   std::vector<char*> envp;
   for (std::string& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
@@ -41,15 +37,25 @@ int StartProgram(const std::string& path, const std::vector<std::string>& args, 
   std::vector<char*> argp;
   for (std::string& a : argv) argp.push_back(a.data());
   argp.push_back(nullptr);
+  pid_t pid = 0;
+  return !path.empty() && posix_spawn(&pid, argp[0], &actions, nullptr, argp.data(), envp.data()) == 0 ? pid
+                                                                                                       : -1;
+}
+
+int StartProgram(const std::string& path, const std::vector<std::string>& args, const std::string& log,
+                 bool ourBuild) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e)
+    if (ourBuild || (std::strncmp(*e, "LD_PRELOAD=", 11) != 0 && std::strncmp(*e, "ASAN_OPTIONS=", 13) != 0))
+      env.emplace_back(*e);
+  if (!ourBuild) env.emplace_back("LD_PRELOAD=libumockdev-preload.so.0");
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_adddup2(&actions, 1, 2);
-  pid_t pid = 0;
-  const int rc =
-      argv[0].empty() ? -1 : posix_spawn(&pid, argp[0], &actions, nullptr, argp.data(), envp.data());
+  const int pid = SpawnProgram(path, args, std::move(env), actions);
   posix_spawn_file_actions_destroy(&actions);
-  return rc == 0 ? pid : -1;
+  return pid;
 }
 
 int RunProgram(const std::string& path, const std::vector<std::string>& args, const std::string& log,

@@ -1,5 +1,7 @@
 #pragma once
 // Runs Debian's dfu-util against the emulated bus of this process.
+#include <spawn.h>
+
 #include <string>
 #include <vector>
 
@@ -14,6 +16,10 @@ int RunProgram(const std::string& path, const std::vector<std::string>& args, co
 // The same without waiting: the child's process id, or -1.
 int StartProgram(const std::string& path, const std::vector<std::string>& args, const std::string& log,
                  bool ourBuild = false);
+// Starts `path` with `args` and exactly the environment `env` ("NAME=value" entries), its
+// standard streams arranged by `actions`. The child's process id, or -1.
+int SpawnProgram(const std::string& path, const std::vector<std::string>& args, std::vector<std::string> env,
+                 const posix_spawn_file_actions_t& actions);
 // This program's own path.
 std::string SelfPath();
 

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <thread>
 
+#include "DfuUtilRunner.h"
 #include "TestFiles.h"
 
 extern char** environ;
@@ -50,14 +51,6 @@ pid_t ProgramRuns::Start(const std::vector<std::string>& args, const std::string
   env.push_back("ZOZI_UPGRADE_LOCK_DIR=" + Path("locks"));
   env.push_back("XDG_STATE_HOME=" + Path("state"));
   env.push_back("LANG=C.UTF-8");
-  std::vector<char*> envp;
-  for (std::string& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  std::vector<std::string> argv = {ZOZI_UPGRADE_PATH};
-  argv.insert(argv.end(), args.begin(), args.end());
-  std::vector<char*> argp;
-  for (std::string& a : argv) argp.push_back(a.data());
-  argp.push_back(nullptr);
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -70,11 +63,9 @@ pid_t ProgramRuns::Start(const std::vector<std::string>& args, const std::string
   }
   posix_spawn_file_actions_addopen(&actions, 2, Path(name + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                    0600);
-  pid_t pid = -1;
-  const int rc =
-      argv[0].empty() ? -1 : posix_spawn(&pid, argp[0], &actions, nullptr, argp.data(), envp.data());
+  const pid_t pid = SpawnProgram(ZOZI_UPGRADE_PATH, args, std::move(env), actions);
   posix_spawn_file_actions_destroy(&actions);
-  return rc == 0 ? pid : -1;
+  return pid;
 }
 
 ProgramEnd ProgramRuns::Wait(pid_t pid, const std::string& name, std::chrono::steady_clock::time_point since,
