@@ -74,6 +74,12 @@ bool ParseCommandLine(int argc, char** argv, CommandLine& cmd, std::string* erro
       cmd.replaceBackup = true;
     } else if (arg == "--no-backup-ok") {
       cmd.noBackupOk = true;
+    } else if (arg == "--via") {
+      if (!value(cmd.via)) return false;
+      if (cmd.via != "window" && cmd.via != "cli") {
+        *error = "--via takes window or cli";
+        return false;
+      }
     } else if (arg == "--reset-terminal") {
       if (!value(cmd.resetTerminal)) return false;
     } else if (std::strncmp(argv[i], "-platform", 9) == 0 || std::strncmp(argv[i], "-style", 6) == 0) {
@@ -93,8 +99,9 @@ bool ParseCommandLine(int argc, char** argv, CommandLine& cmd, std::string* erro
   }
   const bool several = cmd.all || cmd.devices.size() > 1;
   if ((several || !cmd.model.empty() || cmd.jobs != 0) &&
-      (cmd.mode != CommandLine::Mode::Cli || !cmd.resetTerminal.empty())) {
-    *error = "--all, --model, --jobs and several --device go with --cli --package FILE";
+      ((cmd.mode != CommandLine::Mode::Cli && cmd.mode != CommandLine::Mode::Window) ||
+       !cmd.resetTerminal.empty())) {
+    *error = "--all, --model, --jobs and several --device go with --package FILE, with or without --cli";
     return false;
   }
   if (cmd.all && !cmd.devices.empty()) {
@@ -136,6 +143,10 @@ const char* UsageText() {
           "      run-time mode); --jobs bounds how many run at once; {id} in the backup pattern\n"
           "      becomes each terminal's ID (backups/{id}.bak); a table of the results ends the run\n"
           "      (with --quiet only the problems and that table are printed)\n"
+          "  zozi-upgrade --package FILE (--device ID --device ID ... | --all [--model N]) [--jobs N]\n"
+          "               [--backup PATTERN [--replace-backup] [--no-backup-ok]] [--settings FILE]\n"
+          "      the same in a window: the terminals with a tick box each, then a row per terminal\n"
+          "      while they are updated, then the table of the results\n"
           "  zozi-upgrade --cli --reset-terminal ID [--json] [--settings FILE] [--backend sim|usb]\n"
           "      returns a terminal left in DFU mode (an interrupted installation) to run-time mode\n"
           "  zozi-upgrade --list | -l [--json] [--settings FILE] [--backend sim|usb] [--simulation FILE]\n"

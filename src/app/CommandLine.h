@@ -23,6 +23,10 @@ struct CommandLine {
   std::string resetTerminal;         // --cli --reset-terminal ID: back to run-time mode
   std::string script;                // --script FILE
   std::string transcript;            // --transcript FILE (default: standard output)
+  std::string via;                   // --via window: a run the window for several terminals started
+
+  // Several terminals in the window (--all or several --device without --cli).
+  bool FleetWindow() const { return mode == Mode::Window && (all || devices.size() > 1); }
 
   // Several terminals (more than one --device, or --all): one --cli run per terminal.
   bool Fleet() const { return mode == Mode::Cli && resetTerminal.empty() && (all || devices.size() > 1); }

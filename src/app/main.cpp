@@ -179,7 +179,9 @@ int main(int argc, char** argv) {
     if (cmd.backend.empty()) settings.deviceBackend = "sim";  // a simulation file means simulated terminals
   }
   settings.wizard.historyFile = DefaultHistoryPath();
-  settings.wizard.historyVia = cmd.mode == CommandLine::Mode::Cli ? "cli" : "window";
+  settings.wizard.historyVia = !cmd.via.empty()                     ? cmd.via
+                               : cmd.mode == CommandLine::Mode::Cli ? "cli"
+                                                                    : "window";
 
   if (!cmd.resetTerminal.empty() || cmd.mode == CommandLine::Mode::List ||
       cmd.mode == CommandLine::Mode::SupportReport) {
@@ -224,20 +226,18 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "zozi-upgrade: this run is not logged: %s\n", why.c_str());
   if (cmd.mode == CommandLine::Mode::Cli && !cmd.resetTerminal.empty())
     return RunResetTerminal(cmd.resetTerminal, *library, cmd.json, texts::SystemLanguageId(), stdout);
-  if (cmd.Fleet()) {
-    FleetRequest request{cmd.devices, cmd.all,  cmd.model, cmd.package, cmd.backup,
-                         cmd.jobs,    cmd.json, cmd.quiet, {}};
-    // Each terminal's run reads the same settings and terminals as this one.
-    if (!cmd.settingsFile.empty())
-      request.commonArgs.insert(request.commonArgs.end(), {"--settings", cmd.settingsFile});
-    if (!cmd.backend.empty()) request.commonArgs.insert(request.commonArgs.end(), {"--backend", cmd.backend});
-    if (!cmd.simulationFile.empty())
-      request.commonArgs.insert(request.commonArgs.end(), {"--simulation", cmd.simulationFile});
-    // What the technician allowed for the backups holds for every terminal.
-    if (cmd.replaceBackup) request.commonArgs.push_back("--replace-backup");
-    if (cmd.noBackupOk) request.commonArgs.push_back("--no-backup-ok");
-    return StartFleet(request, std::move(library), settings.wizard);
-  }
+  FleetRequest request{cmd.devices, cmd.all,  cmd.model, cmd.package, cmd.backup,
+                       cmd.jobs,    cmd.json, cmd.quiet, {}};
+  // Each terminal's run reads the same settings and terminals as this one.
+  if (!cmd.settingsFile.empty())
+    request.commonArgs.insert(request.commonArgs.end(), {"--settings", cmd.settingsFile});
+  if (!cmd.backend.empty()) request.commonArgs.insert(request.commonArgs.end(), {"--backend", cmd.backend});
+  if (!cmd.simulationFile.empty())
+    request.commonArgs.insert(request.commonArgs.end(), {"--simulation", cmd.simulationFile});
+  // What the technician allowed for the backups holds for every terminal.
+  if (cmd.replaceBackup) request.commonArgs.push_back("--replace-backup");
+  if (cmd.noBackupOk) request.commonArgs.push_back("--no-backup-ok");
+  if (cmd.Fleet()) return StartFleet(request, std::move(library), settings.wizard);
   if (cmd.mode == CommandLine::Mode::Cli) {
     CliOptions options{cmd.device,        cmd.package,    cmd.backup, cmd.json,
                        cmd.replaceBackup, cmd.noBackupOk, cmd.quiet};
@@ -246,6 +246,11 @@ int main(int argc, char** argv) {
 #ifdef ZOZI_HAVE_UI
   app->SetSupportReport(
       [&](DeviceLibrary& lib) { return BuildSupportReport(ReportInputs(settings), &lib, settings.wizard); });
+  // The runs the window starts record that they came from it.
+  request.commonArgs.insert(request.commonArgs.end(), {"--via", "window"});
+  request.all = request.all || request.devices.empty();
+  app->SetFleetWindow({request, settings.wizard.historyFile, {}});
+  if (cmd.FleetWindow()) return app->RunFleetWindow(*library, settings.wizard);
   app->InitInstance(*library, settings.wizard);
   return app->DialogResult() == kDialogOk ? 0 : 1;
 #else

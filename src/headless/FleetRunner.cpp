@@ -24,12 +24,6 @@ void OnSignal(int sig) {
   errno = saved;
 }
 
-uint64_t NowMs() {
-  return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                   std::chrono::steady_clock::now().time_since_epoch())
-                                   .count());
-}
-
 // The signals a run stops on reach the parent alone (each run has its own process group)
 // and are handed on while the parent lives; restored when it ends.
 class SignalRelay {
@@ -68,41 +62,53 @@ class SignalRelay {
   struct sigaction m_oldPipe;
 };
 
-struct Run {
-  size_t report;  // index into the reports
-  ChildProcess child;
-  std::string outBuffer, errBuffer;
-};
+}  // namespace
 
-class Fleet {
- public:
-  Fleet(const FleetOptions& options, std::FILE* out, std::FILE* err)
-      : m_options(options), m_view(options.json, options.quiet, out, err) {
-    for (const FleetTarget& t : options.targets) {
-      TerminalReport r;
-      r.id = t.id;
-      r.backupFile = t.backup;
-      m_reports.push_back(std::move(r));
+uint64_t FleetNowMs() {
+  return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                   std::chrono::steady_clock::now().time_since_epoch())
+                                   .count());
+}
+
+FleetRunner::FleetRunner(FleetOptions options, FleetObserver& view)
+    : m_options(std::move(options)), m_view(view) {
+  for (const FleetTarget& t : m_options.targets) {
+    TerminalReport r;
+    r.id = t.id;
+    r.backupFile = t.backup;
+    m_reports.push_back(std::move(r));
+  }
+}
+
+// A runner dropped while runs go on (the window closed by force) leaves none behind: each is
+// asked to stop at its safe point and is waited for, so that no terminal is left mid-part
+// by an orphan nobody reads.
+FleetRunner::~FleetRunner() {
+  for (Run& run : m_runs) {
+    ::kill(run.child.pid, SIGTERM);
+    for (int fd : {run.child.out, run.child.err})
+      if (fd >= 0) ::close(fd);
+    int status = 0;
+    while (::waitpid(run.child.pid, &status, 0) < 0 && errno == EINTR) {
     }
   }
+}
 
-  int Go();
+void FleetRunner::Start() {
+  m_view.Begin(&m_reports);
+  StartNext();
+  if (m_runs.empty()) Service();
+}
 
- private:
-  void StartNext();
-  void Forward(int sig);
-  void ReadLines(Run& run, bool errStream);
-  void Reap(Run& run);
+std::vector<int> FleetRunner::Fds() const {
+  std::vector<int> fds;
+  for (const Run& run : m_runs)
+    for (int fd : {run.child.out, run.child.err})
+      if (fd >= 0) fds.push_back(fd);
+  return fds;
+}
 
-  const FleetOptions& m_options;
-  FleetView m_view;
-  std::vector<TerminalReport> m_reports;
-  std::vector<Run> m_runs;
-  size_t m_next = 0;  // the next target to start
-  bool m_stopping = false;
-};
-
-void Fleet::StartNext() {
+void FleetRunner::StartNext() {
   const size_t limit = m_options.jobs > 0 ? static_cast<size_t>(m_options.jobs) : m_options.targets.size();
   while (!m_stopping && m_next < m_options.targets.size() && m_runs.size() < limit) {
     const FleetTarget& target = m_options.targets[m_next];
@@ -120,12 +126,12 @@ void Fleet::StartNext() {
       continue;
     }
     report.state = TerminalReport::State::Running;
-    report.startMs = NowMs();
+    report.startMs = FleetNowMs();
     m_runs.push_back(std::move(run));
   }
 }
 
-void Fleet::Forward(int sig) {
+void FleetRunner::Stop(int sig) {
   // A hang-up is handed on as SIGTERM: the runs stop on both at their next safe point.
   const int handed = sig == SIGINT ? SIGINT : SIGTERM;
   for (const Run& run : m_runs) ::kill(run.child.pid, handed);
@@ -141,8 +147,9 @@ void Fleet::Forward(int sig) {
   m_stopping = true;
 }
 
-void Fleet::ReadLines(Run& run, bool errStream) {
+void FleetRunner::ReadLines(Run& run, bool errStream) {
   int& fd = errStream ? run.child.err : run.child.out;
+  if (fd < 0) return;
   std::string& buffer = errStream ? run.errBuffer : run.outBuffer;
   const bool open = DrainPipe(fd, buffer);
   if (!open) {
@@ -167,54 +174,56 @@ void Fleet::ReadLines(Run& run, bool errStream) {
   }
 }
 
-void Fleet::Reap(Run& run) {
+void FleetRunner::Reap(Run& run) {
   int status = 0;
   while (::waitpid(run.child.pid, &status, 0) < 0 && errno == EINTR) {
   }
   TerminalReport& report = m_reports[run.report];
-  report.endMs = NowMs();
+  report.endMs = FleetNowMs();
   const std::string outcome = report.outcome;
   const int code = report.exitCode;
   ApplyRunEnd(status, report);
   if (report.outcome != outcome || report.exitCode != code) m_view.Decided(report);
 }
 
-int Fleet::Go() {
-  SignalRelay signals;
-  m_view.Begin(&m_reports);
-  StartNext();
-  while (!m_runs.empty()) {
-    std::vector<pollfd> fds = {{signals.Fd(), POLLIN, 0}};
-    for (const Run& run : m_runs) {
-      fds.push_back({run.child.out, POLLIN, 0});
-      fds.push_back({run.child.err, POLLIN, 0});
-    }
-    if (::poll(fds.data(), fds.size(), 200) < 0 && errno != EINTR) break;
-    for (int sig : signals.Take()) Forward(sig);
-    for (size_t i = 0; i < m_runs.size(); ++i) {
-      if (fds[1 + 2 * i].revents != 0) ReadLines(m_runs[i], false);
-      if (fds[2 + 2 * i].revents != 0) ReadLines(m_runs[i], true);
-    }
-    // A run has ended once both of its pipes are at their end.
-    for (auto it = m_runs.begin(); it != m_runs.end();) {
-      if (it->child.out < 0 && it->child.err < 0) {
-        Reap(*it);
-        it = m_runs.erase(it);
-      } else {
-        ++it;
-      }
-    }
-    StartNext();
-    m_view.Tick(NowMs());
+void FleetRunner::Service() {
+  if (m_done) return;
+  for (Run& run : m_runs) {
+    ReadLines(run, false);
+    ReadLines(run, true);
   }
-  const int code = FleetExitCode(m_reports);
-  m_view.Finish(code, NowMs());
-  return code;
+  // A run has ended once both of its pipes are at their end.
+  for (auto it = m_runs.begin(); it != m_runs.end();) {
+    if (it->child.out < 0 && it->child.err < 0) {
+      Reap(*it);
+      it = m_runs.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  StartNext();
+  m_view.Tick(FleetNowMs());
+  if (m_runs.empty() && m_next >= m_options.targets.size()) {
+    m_done = true;
+    m_view.Finish(ExitCode(), FleetNowMs());
+  }
 }
 
-}  // namespace
+int RunFleet(const FleetOptions& options, FleetObserver& view) {
+  SignalRelay signals;
+  FleetRunner runner(options, view);
+  runner.Start();
+  while (!runner.Done()) {
+    std::vector<pollfd> fds = {{signals.Fd(), POLLIN, 0}};
+    for (int fd : runner.Fds()) fds.push_back({fd, POLLIN, 0});
+    if (::poll(fds.data(), fds.size(), 200) < 0 && errno != EINTR) break;
+    for (int sig : signals.Take()) runner.Stop(sig);
+    runner.Service();
+  }
+  return runner.ExitCode();
+}
 
 int RunFleet(const FleetOptions& options, std::FILE* out, std::FILE* err) {
-  Fleet fleet(options, out, err);
-  return fleet.Go();
+  FleetView view(options.json, options.quiet, out, err);
+  return RunFleet(options, view);
 }

@@ -30,22 +30,50 @@ std::vector<std::string> TerminalsForAll(const FleetRequest& request, DeviceLibr
 
 }  // namespace
 
+int CheckFleetPackage(const std::string& package, std::string* outcome, std::string* reason) {
+  if (const std::string problem = PackageFileProblem(package); !problem.empty()) {
+    *outcome = "no package file";
+    *reason = "package file " + package + ": " + problem;
+    return kCliNoFile;
+  }
+  PpuPackage probe;
+  const PpuLoadStatus status = LoadPpuPackageDetailed(package, &probe);
+  if (status != PpuLoadStatus::Accepted) {
+    *outcome = "package not accepted";
+    *reason = "package refused: " + std::string(PpuLoadStatusText(status));
+    return kCliPackageRefused;
+  }
+  return 0;
+}
+
+bool FleetOptionsFor(const FleetRequest& request, const std::vector<std::string>& ids, FleetOptions* options,
+                     FleetRefusal* refusal) {
+  std::string error;
+  if (!PlanFleet(ids, request.backup, &options->targets, &error)) {
+    *refusal = {kCliUsage, "not started", error};
+    return false;
+  }
+  options->program = request.program.empty() ? OwnProgramPath() : request.program;
+  if (options->program.empty()) {
+    *refusal = {kCliSetup, "not started", "cannot find this program's own file to start a run per terminal"};
+    return false;
+  }
+  options->commonArgs = request.commonArgs;
+  options->package = request.package;
+  options->jobs = request.jobs;
+  options->json = request.json;
+  options->quiet = request.quiet;
+  return true;
+}
+
 int StartFleet(const FleetRequest& request, std::unique_ptr<DeviceLibrary> library,
                const WizardSettings& settings, std::FILE* out, std::FILE* err) {
   FleetView view(request.json, request.quiet, out, err);
   // The package is checked once, before any terminal is touched.
-  if (const std::string problem = PackageFileProblem(request.package); !problem.empty()) {
-    view.Stopped("no package file", "package file " + request.package + ": " + problem, kCliNoFile);
-    return kCliNoFile;
-  }
-  {
-    PpuPackage probe;
-    const PpuLoadStatus status = LoadPpuPackageDetailed(request.package, &probe);
-    if (status != PpuLoadStatus::Accepted) {
-      view.Stopped("package not accepted", "package refused: " + std::string(PpuLoadStatusText(status)),
-                   kCliPackageRefused);
-      return kCliPackageRefused;
-    }
+  std::string outcome, reason;
+  if (const int code = CheckFleetPackage(request.package, &outcome, &reason); code != 0) {
+    view.Stopped(outcome, reason, code);
+    return code;
   }
 
   std::vector<std::string> notes;
@@ -65,20 +93,10 @@ int StartFleet(const FleetRequest& request, std::unique_ptr<DeviceLibrary> libra
   library.reset();
 
   FleetOptions options;
-  std::string error;
-  if (!PlanFleet(ids, request.backup, &options.targets, &error)) {
-    view.Stopped("not started", error, kCliUsage);
-    return kCliUsage;
+  FleetRefusal refusal;
+  if (!FleetOptionsFor(request, ids, &options, &refusal)) {
+    view.Stopped(refusal.outcome, refusal.reason, refusal.exitCode);
+    return refusal.exitCode;
   }
-  options.program = OwnProgramPath();
-  if (options.program.empty()) {
-    view.Stopped("not started", "cannot find this program's own file to start a run per terminal", kCliSetup);
-    return kCliSetup;
-  }
-  options.commonArgs = request.commonArgs;
-  options.package = request.package;
-  options.jobs = request.jobs;
-  options.json = request.json;
-  options.quiet = request.quiet;
-  return RunFleet(options, out, err);
+  return RunFleet(options, view);
 }

@@ -19,7 +19,23 @@ struct FleetRequest {
   bool json = false;
   bool quiet = false;
   std::vector<std::string> commonArgs;  // handed to each terminal's run
+  std::string program;                  // the program each run starts; empty: this one
 };
+
+#include "headless/FleetRunner.h"
+
+// The package file checked once before any terminal is touched: 0 when it is accepted,
+// else the exit code with `outcome` and `reason`.
+int CheckFleetPackage(const std::string& package, std::string* outcome, std::string* reason);
+
+// The runs for `ids` as `request` asks for them (backups by its pattern, this program's own
+// file for each run). False with the exit code, outcome and reason of a refusal.
+struct FleetRefusal {
+  int exitCode = 0;
+  std::string outcome, reason;
+};
+bool FleetOptionsFor(const FleetRequest& request, const std::vector<std::string>& ids, FleetOptions* options,
+                     FleetRefusal* refusal);
 
 // `library` finds the terminals for --all and is closed before the first run starts, so
 // that each run has the bus to itself.

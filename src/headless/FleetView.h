@@ -13,26 +13,27 @@
 #include <vector>
 
 #include "headless/FleetReport.h"
+#include "headless/FleetRunner.h"
 
-class FleetView {
+class FleetView : public FleetObserver {
  public:
   FleetView(bool json, bool quiet, std::FILE* out, std::FILE* err);
 
   // `reports` outlives the view; the tty lines are drawn from it.
-  void Begin(const std::vector<TerminalReport>* reports);
+  void Begin(const std::vector<TerminalReport>* reports) override;
   // One event of a terminal's run, after the report took it in.
-  void Event(const TerminalReport& report, const nlohmann::json& event);
+  void Event(const TerminalReport& report, const nlohmann::json& event) override;
   // A line the terminal's run wrote to its standard error.
-  void ErrorLine(const TerminalReport& report, const std::string& line);
+  void ErrorLine(const TerminalReport& report, const std::string& line) override;
   // The report's outcome was decided here, not by its run (left alone, or its run died).
-  void Decided(const TerminalReport& report);
+  void Decided(const TerminalReport& report) override;
   // A line of the run as a whole ("interrupted: ...").
-  void Note(const std::string& text);
+  void Note(const std::string& text) override;
   // The whole run ends before any terminal's run started (package refused, nothing to do).
   void Stopped(const std::string& outcome, const std::string& reason, int exitCode);
   // Redraws the tty lines when something changed (called on every turn of the loop).
-  void Tick(uint64_t nowMs);
-  void Finish(int exitCode, uint64_t nowMs);
+  void Tick(uint64_t nowMs) override;
+  void Finish(int exitCode, uint64_t nowMs) override;
 
  private:
   void Emit(nlohmann::json event, const TerminalReport* report);

@@ -14,6 +14,8 @@
 #include "wizard/DialogHost.h"
 
 class DeviceLibrary;
+struct FleetWindowSetup;
+struct WizardSettings;
 class QSocketNotifier;
 class QTimer;
 class QTreeWidget;
@@ -98,6 +100,8 @@ class QtDialogHost : public QObject, public DialogHost {
   // A stop signal (SIGTERM, SIGHUP, SIGINT) reached the window: the wizard stops at its next
   // safe point.
   void RequestStop();
+  // The window for several terminals over this window, modal; its exit code.
+  int ShowFleetWindow(const FleetWindowSetup& setup, const WizardSettings& settings);
 
  private:
   void ConnectControls();

@@ -7,8 +7,10 @@
 
 #include "headless/SupportReport.h"
 #include "install/StopSignals.h"
+#include "texts/FleetTexts.h"
 #include "texts/HistoryTexts.h"
 #include "texts/HostTexts.h"
+#include "texts/Language.h"
 #include "ui/HistoryWindow.h"
 #include "ui/QtDialogHost.h"
 #include "ui/QtTranslations.h"
@@ -22,16 +24,20 @@ namespace {
 // support report.
 class WindowHandlers : public DlgHandlers {
  public:
-  WindowHandlers(ZOZIUpgradeDlg& dlg, QtDialogHost& host, std::string historyFile,
-                 std::function<std::string()> supportReport)
+  WindowHandlers(ZOZIUpgradeDlg& dlg, QtDialogHost& host, const WizardSettings& settings,
+                 std::function<std::string()> supportReport, const std::optional<FleetWindowSetup>& fleet)
       : DlgHandlers(dlg),
         m_dlg(dlg),
         m_host(host),
-        m_historyFile(std::move(historyFile)),
-        m_supportReport(std::move(supportReport)) {}
+        m_settings(settings),
+        m_historyFile(settings.historyFile),
+        m_supportReport(std::move(supportReport)),
+        m_fleet(fleet) {}
   void OnSysCommand(unsigned commandId) override {
     if (commandId == kCmdHistory)
       m_host.ShowHistory(m_historyFile);
+    else if (commandId == kCmdSeveralTerminals && m_fleet)
+      m_host.ShowFleetWindow(*m_fleet, m_settings);
     else if (commandId == kCmdSupportReport)
       SaveSupportReport();
     else
@@ -59,8 +65,10 @@ class WindowHandlers : public DlgHandlers {
 
   ZOZIUpgradeDlg& m_dlg;
   QtDialogHost& m_host;
+  const WizardSettings& m_settings;
   std::string m_historyFile;
   std::function<std::string()> m_supportReport;
+  const std::optional<FleetWindowSetup>& m_fleet;
 };
 
 }  // namespace
@@ -83,13 +91,38 @@ void ZOZIUpgradeApp::ShowStartupProblem(texts::StartupProblem problem, const std
   ShowStartupProblemBox(problem, reason);
 }
 
+int ZOZIUpgradeApp::RunFleetWindow(DeviceLibrary& library, const WizardSettings& settings) {
+  const texts::Language language = texts::LanguageFromId(texts::SystemLanguageId());
+  const std::unique_ptr<QTranslator> qtTexts = InstallQtTranslations(language);
+  FleetWindowSetup setup = m_fleetSetup.value_or(FleetWindowSetup{});
+  if (m_supportReport) setup.supportReport = [&] { return m_supportReport(library); };
+  FleetWindow window(library, settings, std::move(setup), language);
+  // SIGTERM, SIGHUP and SIGINT reach every run's safe point, as Stop does, without a question.
+  StopSignals stopSignals;
+  std::unique_ptr<QSocketNotifier> stopNotifier;
+  if (stopSignals.WakeFd() >= 0) {
+    stopNotifier = std::make_unique<QSocketNotifier>(stopSignals.WakeFd(), QSocketNotifier::Read);
+    QObject::connect(stopNotifier.get(), &QSocketNotifier::activated, [&] {
+      stopSignals.Drain();
+      if (window.CurrentStage() == FleetWindow::Stage::Running)
+        window.StopRuns(StopSignals::Last());
+      else if (window.CurrentStage() == FleetWindow::Stage::Prepare)
+        window.done(QDialog::Rejected);
+    });
+  }
+  window.show();
+  window.exec();
+  return window.ExitCode();
+}
+
 bool ZOZIUpgradeApp::InitInstance(DeviceLibrary& library, const WizardSettings& settings) {
   QtDialogHost host(library);
   const std::unique_ptr<QTranslator> qtTexts =
       InstallQtTranslations(texts::LanguageFromId(host.SystemLanguageId()));
   ZOZIUpgradeDlg dlg(host, library, settings);
-  WindowHandlers handlers(dlg, host, settings.historyFile,
-                          [&] { return m_supportReport ? m_supportReport(library) : std::string(); });
+  WindowHandlers handlers(
+      dlg, host, settings, [&] { return m_supportReport ? m_supportReport(library) : std::string(); },
+      m_fleetSetup);
   host.SetHandlers(&handlers);
 
   // SIGTERM (logout, shutdown, kill), SIGHUP and SIGINT reach the wizard in its event loop,
@@ -109,6 +142,9 @@ bool ZOZIUpgradeApp::InitInstance(DeviceLibrary& library, const WizardSettings& 
   host.AppendSystemMenuItem(
       kCmdHistory,
       texts::LoadHistoryText(texts::HistoryText::MenuEntry, texts::LanguageFromId(host.SystemLanguageId())));
+  if (m_fleetSetup)
+    host.AppendSystemMenuItem(kCmdSeveralTerminals,
+                              texts::FleetTextFor(texts::FleetText::MenuEntry, dlg.WindowLanguage()));
   if (m_supportReport)
     host.AppendSystemMenuItem(
         kCmdSupportReport, texts::HostTextFor(texts::HostText::SupportReportMenuEntry, dlg.WindowLanguage()));

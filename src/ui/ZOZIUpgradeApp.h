@@ -4,15 +4,19 @@
 // program ends when the wizard's dialog ends.
 #include <QApplication>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "texts/StartupNotices.h"
+#include "ui/FleetWindow.h"
 #include "wizard/WizardSettings.h"
 
 class DeviceLibrary;
 
 // The window's command of the support report (beside About and History...).
 constexpr unsigned kCmdSupportReport = 48;
+// The window's command that opens the window for several terminals.
+constexpr unsigned kCmdSeveralTerminals = 64;
 
 class ZOZIUpgradeApp : public QApplication {
  public:
@@ -36,10 +40,18 @@ class ZOZIUpgradeApp : public QApplication {
     m_supportReport = std::move(report);
   }
 
+  // What "Update several terminals..." in the wizard's context menu opens with; without it
+  // the entry is not offered.
+  void SetFleetWindow(FleetWindowSetup setup) { m_fleetSetup = std::move(setup); }
+
+  // The window for several terminals alone (--all, several --device): the fleet's exit code.
+  int RunFleetWindow(DeviceLibrary& library, const WizardSettings& settings);
+
   // The result the dialog ended with: kDialogOk (Finish) or kDialogCancel.
   int DialogResult() const { return m_dialogResult; }
 
  private:
   int m_dialogResult = 0;
   std::function<std::string(DeviceLibrary&)> m_supportReport;
+  std::optional<FleetWindowSetup> m_fleetSetup;
 };

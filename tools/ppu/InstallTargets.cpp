@@ -56,108 +56,8 @@ std::optional<std::string> CrossListProblem(size_t index, const PartFacts& part)
   return std::nullopt;
 }
 
-// A terminal the package could be meant for: of a known model, at a supported firmware
-// version, with the firmware part's device number, its bootloader listed or not.
-struct ImaginedTerminal {
-  uint32_t model = 0;
-  std::string firmwareText;  // as the catalog lists it
-  VersionTriple firmware;
-  VersionTriple loader;  // absent: not among the supported bootloader versions
-  uint32_t deviceNumber = 0;
-  bool threePart() const { return firmware.build != kVersionAbsent; }
-  uint32_t fwVersion3() const {
-    if (!threePart()) return 0;
-    return (uint32_t{firmware.major} << 16) | (uint32_t{firmware.minor} << 8) | firmware.build;
-  }
-};
-
-std::optional<size_t> FirmwareIndex(const PackageFacts& facts, size_t from = 0) {
-  for (size_t i = from; i < facts.parts.size(); ++i)
-    if (facts.parts[i].type == "Firmware") return i;
-  return std::nullopt;
-}
-
-// The wizard's checks before a part, over an imagined terminal instead of the attached one.
-class ImaginedPartChecks : public PartCheckSteps {
- public:
-  ImaginedPartChecks(const PackageFacts& facts, const ImaginedTerminal& terminal)
-      : m_facts(facts), m_terminal(terminal) {}
-
-  void LayOut(size_t part) {
-    m_part = part;
-    // The installation page takes the versions of each part that has a versioned header.
-    PartHeaderInfo header;
-    const PartFacts& p = m_facts.parts[part];
-    if (ReadPartHeader(p.data, p.length, &header) == 0 && header.versioned && header.fwValue != 0)
-      m_fileFwVersion3 = header.fwValue;
-  }
-  size_t FirmwarePart() const { return m_firmwarePart; }
-
-  bool PartNamesCrossList() override { return !CrossListProblem(m_part, m_facts.parts[m_part]); }
-  uint32_t CheckCatalogVersion() override {
-    const std::optional<size_t> firmware = FirmwareIndex(m_facts);
-    if (!firmware) return UPG_ERR_CATALOG_VERSION;
-    PartHeaderInfo header;
-    const PartFacts& p = m_facts.parts[*firmware];
-    if (const uint32_t read = ReadPartHeader(p.data, p.length, &header); read != 0) return read;
-    m_fileDeviceNumber = header.deviceNumber;
-    return DecideCatalogVersion(m_facts.catalogVersion, header.headerWord);
-  }
-  uint32_t CheckTerminalType() override { return DecideTerminalType(m_facts.terminalType, m_terminal.model); }
-  uint32_t CheckSupportedVersions() override {
-    const bool loaderListed = IsVersionListed(m_facts.bootloaderSupported, m_terminal.loader);
-    if (loaderListed) m_bootloaderListed = true;
-    m_bootloaderUpdateNeeded = !loaderListed;
-    return IsVersionListed(m_facts.firmwareSupported, m_terminal.firmware) ? 0 : UPG_ERR_VERSION_MISMATCH;
-  }
-  uint32_t SkipToFirmwareEntry() override {
-    if (m_bootloaderUpdateNeeded || m_facts.parts[m_part].type == "Firmware") return 0;
-    const std::optional<size_t> firmware = FirmwareIndex(m_facts, m_part);
-    if (!firmware) return UPG_ERR_NO_DOWNLOAD;
-    m_firmwarePart = *firmware;
-    return UPG_CONTINUE_AT_FIRMWARE;
-  }
-  uint32_t CheckTargetVersion() override {
-    const TargetVerdict verdict =
-        DecideTargetVersion({m_terminal.threePart(), m_terminal.deviceNumber, m_fileDeviceNumber,
-                             m_fileFwVersion3, false, m_bootloaderListed, m_terminal.fwVersion3()});
-    if (verdict == TargetVerdict::SameDeviceNumber) m_bootloaderUpdateNeeded = false;
-    return verdict == TargetVerdict::Mismatch ? UPG_ERR_VERSION_MISMATCH : 0;
-  }
-
- private:
-  const PackageFacts& m_facts;
-  const ImaginedTerminal& m_terminal;
-  size_t m_part = 0;
-  size_t m_firmwarePart = 0;
-  uint32_t m_fileFwVersion3 = 0;
-  uint32_t m_fileDeviceNumber = 0;
-  bool m_bootloaderListed = false;
-  bool m_bootloaderUpdateNeeded = true;
-};
-
-// The part a terminal refuses, and by which check; none when every part would start.
-struct Refusal {
-  size_t part = 0;
-  PartCheck check = PartCheck::CrossList;
-};
-
-// Goes through the parts as the wizard would on this terminal: each part is checked
-// before it starts, and parts passed over continue at the firmware part.
-std::optional<Refusal> WalkParts(const PackageFacts& facts, const ImaginedTerminal& terminal) {
-  ImaginedPartChecks checks(facts, terminal);
-  size_t part = 0;
-  while (part < facts.parts.size()) {
-    checks.LayOut(part);
-    const PartCheckResult result = RunPartStartChecks(checks);
-    if (result.refusedBy) return Refusal{part, *result.refusedBy};
-    part = result.code == UPG_CONTINUE_AT_FIRMWARE ? checks.FirmwarePart() : part + 1;
-  }
-  return std::nullopt;
-}
-
 // The refusal in the words of the package: which field or option to change.
-std::string RefusalText(const PackageFacts& facts, const Refusal& r) {
+std::string RefusalText(const PackageFacts& facts, const PartRefusal& r) {
   const PartFacts& part = facts.parts[r.part];
   switch (r.check) {
     case PartCheck::CrossList: return *CrossListProblem(r.part, part);
@@ -189,7 +89,7 @@ std::string RefusalText(const PackageFacts& facts, const Refusal& r) {
   return PartCheckRule(r.check);
 }
 
-std::vector<ImaginedTerminal> ImaginedTerminals(const PackageFacts& facts, uint32_t model) {
+std::vector<TerminalFacts> ImaginedTerminals(const PackageFacts& facts, uint32_t model) {
   uint32_t deviceNumber = 1;  // any: the part names none
   if (const std::optional<size_t> firmware = FirmwareIndex(facts)) {
     PartHeaderInfo header;
@@ -199,7 +99,7 @@ std::vector<ImaginedTerminal> ImaginedTerminals(const PackageFacts& facts, uint3
   }
   std::vector<VersionTriple> loaders{VersionTriple{}};
   for (const std::string& text : facts.bootloaderSupported) loaders.push_back(ParseVersionGroups(text));
-  std::vector<ImaginedTerminal> terminals;
+  std::vector<TerminalFacts> terminals;
   for (const std::string& text : facts.firmwareSupported)
     for (const VersionTriple& loader : loaders)
       terminals.push_back({model, text, ParseVersionGroups(text), loader, deviceNumber});
@@ -208,7 +108,7 @@ std::vector<ImaginedTerminal> ImaginedTerminals(const PackageFacts& facts, uint3
   return terminals;
 }
 
-bool FurtherThan(const Refusal& a, const Refusal& b) {
+bool FurtherThan(const PartRefusal& a, const PartRefusal& b) {
   return a.part != b.part ? a.part > b.part : static_cast<int>(a.check) > static_cast<int>(b.check);
 }
 
@@ -241,7 +141,7 @@ std::vector<std::string> LonePartProblems(const PartFacts& part) {
 
 InstallTargets DecideInstallTargets(const PackageFacts& facts) {
   InstallTargets targets;
-  std::optional<Refusal> furthest;
+  std::optional<PartRefusal> furthest;
   std::vector<std::string> firmwareTaken;
   bool onlyListedLoaders = true;
   for (uint32_t model : KnownTerminalModels()) {
@@ -251,9 +151,9 @@ InstallTargets DecideInstallTargets(const PackageFacts& facts) {
       continue;
     }
     bool taken = false;
-    std::optional<Refusal> modelRefusal;
-    for (const ImaginedTerminal& terminal : ImaginedTerminals(facts, model)) {
-      const std::optional<Refusal> refusal = WalkParts(facts, terminal);
+    std::optional<PartRefusal> modelRefusal;
+    for (const TerminalFacts& terminal : ImaginedTerminals(facts, model)) {
+      const std::optional<PartRefusal> refusal = WalkParts(facts, terminal).refusal;
       if (!refusal) {
         taken = true;
         const std::string& firmware = terminal.firmwareText;
@@ -285,24 +185,6 @@ InstallTargets DecideInstallTargets(const PackageFacts& facts) {
     targets.conditions.push_back(
         "a bootloader listed as supported (so the parts before the firmware are skipped)");
   return targets;
-}
-
-PackageFacts FactsOfPackage(const PpuPackage& package) {
-  PackageFacts facts;
-  if (package.catalog) {
-    facts.terminalType = package.catalog->terminalType;
-    facts.catalogVersion = package.catalog->catalogVersion;
-    // The list holds the versions in reverse document order.
-    for (const PpuVersionNode* v = package.catalog->firmwareVersions.get(); v != nullptr; v = v->next.get())
-      facts.firmwareSupported.insert(facts.firmwareSupported.begin(), v->text);
-    for (const PpuVersionNode* v = package.catalog->bootloaderVersions.get(); v != nullptr; v = v->next.get())
-      facts.bootloaderSupported.insert(facts.bootloaderSupported.begin(), v->text);
-  }
-  for (const PpuEntryNode* node = package.entries.get(); node != nullptr; node = node->next.get()) {
-    const PpuEntry& e = *node->entry;
-    facts.parts.push_back({e.Name(), e.Type(), e.data.data(), e.data.size()});
-  }
-  return facts;
 }
 
 nlohmann::ordered_json InstallTargetsJson(const InstallTargets& targets) {

@@ -10,22 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "package/PackageFit.h"
 #include "package/PpuTypes.h"
-
-struct PartFacts {
-  std::string name;
-  std::string type;  // "Pretreatment", "Bootloader", "Firmware"
-  const uint8_t* data = nullptr;
-  size_t length = 0;
-};
-
-struct PackageFacts {
-  std::optional<std::string> terminalType;
-  std::optional<std::string> catalogVersion;
-  std::vector<std::string> firmwareSupported;
-  std::vector<std::string> bootloaderSupported;
-  std::vector<PartFacts> parts;  // in installation order
-};
 
 struct InstallTargets {
   std::optional<uint32_t> model;                        // the model whose terminals take the package
@@ -38,9 +24,6 @@ struct InstallTargets {
 const std::vector<uint32_t>& KnownTerminalModels();
 
 InstallTargets DecideInstallTargets(const PackageFacts& facts);
-
-// The facts of a loaded package.
-PackageFacts FactsOfPackage(const PpuPackage& package);
 
 // Why no terminal would take the package; empty when some terminal takes it.
 std::vector<std::string> PackWarnings(const PackageFacts& facts);

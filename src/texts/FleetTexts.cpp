@@ -1,0 +1,113 @@
+#include "texts/FleetTexts.h"
+
+#include "texts/Trilingual.h"
+
+namespace texts {
+namespace {
+
+constexpr Trilingual kTexts[] = {
+    {"Update several terminals…", "Mehrere Terminals aktualisieren…", "Mettre à jour plusieurs terminaux…"},
+    {"Update several terminals", "Mehrere Terminals aktualisieren", "Mettre à jour plusieurs terminaux"},
+    {"Terminal", "Terminal", "Terminal"},
+    {"Model", "Modell", "Modèle"},
+    {"Firmware", "Firmware", "Firmware"},
+    {"Loader", "Loader", "Loader"},
+    {"Backup possible", "Sicherung möglich", "Sauvegarde possible"},
+    {"Access", "Zugriff", "Accès"},
+    {"Package", "Paket", "Paquet"},
+    {"Part", "Teil", "Partie"},
+    {"Phase", "Phase", "Phase"},
+    {"Progress", "Fortschritt", "Progression"},
+    {"Before", "Vorher", "Avant"},
+    {"After", "Nachher", "Après"},
+    {"Result", "Ergebnis", "Résultat"},
+    {"Backups", "Sicherungen", "Sauvegardes"},
+    {"Time", "Zeit", "Durée"},
+    {"Package:", "Paket:", "Paquet :"},
+    {"Browse…", "Durchsuchen…", "Parcourir…"},
+    {"Backup folder:", "Sicherungsordner:", "Dossier de sauvegarde :"},
+    {"Backup name:", "Sicherungsname:", "Nom de sauvegarde :"},
+    {"{id} becomes the terminal's ID; no folder: no backup",
+     "{id} wird zur ID des Terminals; kein Ordner: keine Sicherung",
+     "{id} devient l'ID du terminal ; sans dossier : pas de sauvegarde"},
+    {"Start", "Starten", "Démarrer"},
+    {"Stop", "Anhalten", "Arrêter"},
+    {"Close", "Schließen", "Fermer"},
+    {"yes", "ja", "oui"},
+    {"no", "nein", "non"},
+    {"-", "-", "-"},
+    {"yes", "ja", "oui"},
+    {"busy (process %1)", "belegt (Prozess %1)", "occupé (processus %1)"},
+    {"DFU mode: left alone", "DFU-Modus: wird ausgelassen", "mode DFU : laissé de côté"},
+    {"Choose a package.", "Wählen Sie ein Paket.", "Choisissez un paquet."},
+    {"installs parts %1", "installiert Teile %1", "installe les parties %1"},
+    {"refused: %1", "abgelehnt: %1", "refusé : %1"},
+    {"versions cannot be read", "Versionen nicht lesbar", "versions illisibles"},
+    {"part %1 names no cross-certificate list", "Teil %1 nennt keine Cross-Zertifikatsliste",
+     "la partie %1 ne nomme aucune liste de certificats croisés"},
+    {"the catalog version does not fit the firmware part", "die Katalogversion passt nicht zum Firmware-Teil",
+     "la version du catalogue ne convient pas à la partie firmware"},
+    {"the package is not for model %1", "das Paket ist nicht für Modell %1",
+     "le paquet n'est pas pour le modèle %1"},
+    {"firmware %1 is not among the supported versions", "Firmware %1 ist keine der unterstützten Versionen",
+     "le firmware %1 ne fait pas partie des versions prises en charge"},
+    {"no firmware part follows part %1", "auf Teil %1 folgt kein Firmware-Teil",
+     "aucune partie firmware ne suit la partie %1"},
+    {"the firmware part is not meant for this terminal", "der Firmware-Teil ist nicht für dieses Terminal",
+     "la partie firmware n'est pas destinée à ce terminal"},
+    {"Tick the terminals to update.", "Haken Sie die zu aktualisierenden Terminals an.",
+     "Cochez les terminaux à mettre à jour."},
+    {"The package fits none of the ticked terminals: %1", "Das Paket passt zu keinem angehakten Terminal: %1",
+     "Le paquet ne convient à aucun terminal coché : %1"},
+    {"Ready: %1 of %2 ticked terminals take the package.",
+     "Bereit: %1 von %2 angehakten Terminals nehmen das Paket.",
+     "Prêt : %1 des %2 terminaux cochés acceptent le paquet."},
+    {"Enter the PIN on terminal %1", "PIN am Terminal %1 eingeben", "Saisissez le PIN sur le terminal %1"},
+    {"waiting", "wartet", "en attente"},
+    {"Stop every installation?\n\nEach terminal stops at its next safe point: at once while nothing has been "
+     "written, else after the part being written.",
+     "Alle Installationen anhalten?\n\nJedes Terminal hält am nächsten sicheren Punkt an: sofort, solange "
+     "nichts "
+     "geschrieben wurde, sonst nach dem Teil, der gerade geschrieben wird.",
+     "Arrêter toutes les installations ?\n\nChaque terminal s'arrête à son prochain point sûr : tout de "
+     "suite tant "
+     "que rien n'a été écrit, sinon après la partie en cours d'écriture."},
+    {"Stopping: each terminal ends at its next safe point.",
+     "Wird angehalten: jedes Terminal endet am nächsten sicheren Punkt.",
+     "Arrêt : chaque terminal s'arrête à son prochain point sûr."},
+    {"%1 of %2 terminals verified.", "%1 von %2 Terminals überprüft.", "%1 des %2 terminaux vérifiés."},
+    {"start", "Start", "démarrage"},
+    {"initialisation", "Initialisierung", "initialisation"},
+    {"PIN", "PIN", "PIN"},
+    {"upload", "Upload", "téléversement"},
+    {"download", "Download", "téléchargement"},
+    {"manifestation", "Manifestation", "manifestation"},
+    {"verification", "Überprüfung", "vérification"},
+    {"end", "Ende", "fin"},
+};
+static_assert(sizeof kTexts / sizeof kTexts[0] == static_cast<size_t>(FleetText::Count));
+
+constexpr std::pair<const char*, FleetText> kPhases[] = {
+    {"start", FleetText::PhaseStart},
+    {"initialisation", FleetText::PhaseInitialisation},
+    {"pin", FleetText::PhasePin},
+    {"upload", FleetText::PhaseUpload},
+    {"download", FleetText::PhaseDownload},
+    {"manifestation", FleetText::PhaseManifestation},
+    {"verification", FleetText::PhaseVerification},
+    {"end", FleetText::PhaseEnd},
+};
+
+}  // namespace
+
+std::string FleetTextFor(FleetText text, Language language, const std::vector<std::string>& arguments) {
+  return FillPlaceholders(Pick(kTexts[static_cast<size_t>(text)], language), arguments);
+}
+
+std::string FleetPhaseText(const std::string& phase, Language language) {
+  for (const auto& [word, text] : kPhases)
+    if (phase == word) return FleetTextFor(text, language);
+  return phase;
+}
+
+}  // namespace texts
