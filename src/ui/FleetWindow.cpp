@@ -18,6 +18,7 @@
 
 #include "device/DeviceLibrary.h"
 #include "headless/CliExitCodes.h"
+#include "headless/CliRunner.h"
 #include "headless/SupportReport.h"
 #include "install/HistoryFile.h"
 #include "package/PackageLoader.h"
@@ -147,10 +148,11 @@ void FleetWindow::BuildLayout() {
   connect(m_browse.get(), &QPushButton::clicked, this, [this] {
     const QString file = QFileDialog::getOpenFileName(this, Q(T(FleetText::Package)), m_package->text(),
                                                       QStringLiteral("*.ppu *.PPU"));
-    if (!file.isEmpty()) m_package->setText(file);
+    if (file.isEmpty()) return;
+    m_package->setText(file);
+    UpdateVerdicts();
   });
   connect(m_package.get(), &QLineEdit::editingFinished, this, &FleetWindow::UpdateVerdicts);
-  connect(m_package.get(), &QLineEdit::textChanged, this, &FleetWindow::UpdateVerdicts);
   connect(m_start.get(), &QPushButton::clicked, this, &FleetWindow::StartRuns);
   connect(m_stop.get(), &QPushButton::clicked, this, &FleetWindow::AskToStop);
   connect(m_close.get(), &QPushButton::clicked, this, &FleetWindow::reject);
@@ -345,7 +347,7 @@ bool FleetWindow::StartRuns() {
   m_stop->setVisible(true);
   m_stop->setDefault(false);
   m_close->setEnabled(true);
-  m_runner = std::make_unique<FleetRunner>(std::move(options), *this);
+  m_runner = std::make_unique<FleetRunner>(std::move(options), static_cast<FleetObserver&>(*this));
   m_runner->Start();
   SyncNotifiers();
   return true;

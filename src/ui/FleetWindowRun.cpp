@@ -1,4 +1,6 @@
 // The window for several terminals while their runs go on, and their results.
+#include <QBrush>
+#include <QColor>
 #include <QFont>
 #include <QHeaderView>
 #include <QLabel>

@@ -148,9 +148,10 @@ TEST_F(FleetWindowTest, ATerminalUnpluggedMidRunFailsAlone) {
 }
 
 TEST_F(FleetWindowTest, StopDuringPinPromptsAndDownloadsEndsEveryRunAtItsSafePoint) {
-  // Two terminals wait for a PIN nobody enters, two write their first part slowly.
+  // Two terminals wait for a PIN nobody enters, two write their first part slowly: those end
+  // once the part is written.
   Write({Terminal("0071000201", 600000, 1500), Terminal("0071000202", 600000, 1500),
-         Terminal("0071000203", 60, 60000), Terminal("0071000204", 60, 60000)});
+         Terminal("0071000203", 60, 6000), Terminal("0071000204", 60, 6000)});
   Open();
   ASSERT_TRUE(window->StartRuns());
   ASSERT_TRUE(LoopUntil([&] {
@@ -205,12 +206,16 @@ TEST_F(FleetWindowTest, TheThreeLanguagesFitAtTheDefaultSize) {
        {texts::Language::English, texts::Language::German, texts::Language::French}) {
     Open(language);
     ui_test::ProcessEventsFor(0);
-    for (QLabel* label : window->findChildren<QLabel*>())
-      if (label->isVisible() && !label->wordWrap())
+    for (QLabel* label : window->findChildren<QLabel*>()) {
+      if (label->isVisible() && !label->wordWrap()) {
         EXPECT_GE(label->width(), label->sizeHint().width()) << label->text().toStdString();
-    for (QPushButton* button : window->findChildren<QPushButton*>())
-      if (button->isVisible())
+      }
+    }
+    for (QPushButton* button : window->findChildren<QPushButton*>()) {
+      if (button->isVisible()) {
         EXPECT_GE(button->width(), button->sizeHint().width()) << button->text().toStdString();
+      }
+    }
     QHeaderView* header = window->Table()->horizontalHeader();
     const QFontMetrics metrics(header->font());
     for (int c = 0; c < header->count(); ++c) {
