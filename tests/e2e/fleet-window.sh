@@ -85,6 +85,7 @@ app=$!
 window=""
 find_window() { window=$(xdotool search --onlyvisible --name "several terminals|Mehrere Terminals|plusieurs terminaux" 2>/dev/null | head -1); [ -n "$window" ]; }
 until_true find_window || fail "the window did not open: $(cat app.err)"
+main_window=$window
 shot() { [ -z "$shots" ] || import -window "$window" "$shots/$1.png"; }
 
 history_count() {  # records of `result` $1 made via the window
@@ -100,14 +101,16 @@ if [ -n "$shots" ]; then
   until_true pins || true
   shot fleet-pin-prompts
 fi
-until_true test "$(history_count success)" -eq 4 || fail "not all four verified: $("$bin" --history --json)"
+all_verified() { [ "$(history_count success)" -eq 4 ]; }
+until_true all_verified || fail "not all four verified: $("$bin" --history --json)"
 records=$("$bin" --history --json | python3 -c "import json,sys; print(len(json.load(sys.stdin)))")
 [ "$records" -eq 4 ] || fail "$records history records instead of four"
 # The table stays: the window is open after the runs ended.
 kill -0 "$app" 2>/dev/null || fail "the window closed by itself"
-find_window || fail "the window is gone"
+xdotool getwindowname "$main_window" >/dev/null 2>&1 || fail "the window is gone"
 shot fleet-end-table
-xdotool key --window "$window" Escape
+xdotool windowfocus --sync "$main_window" 2>/dev/null || true
+xdotool key Escape
 code=0
 wait "$app" || code=$?
 app=""
