@@ -2,6 +2,7 @@
 #include <QBrush>
 #include <QColor>
 #include <QFont>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
 #include <QProgressBar>
@@ -63,7 +64,14 @@ void FleetWindow::Begin(const std::vector<TerminalReport>* reports) {
     ShowRunRow(i);
   }
   m_table->setColumnWidth(kRunProgress, 160);
-  m_table->resizeColumnToContents(kRunTerminal);
+  // Wide enough for an ID in bold, as a row that waits for its PIN shows it.
+  QFont bold = m_table->font();
+  bold.setBold(true);
+  int idWidth = QFontMetrics(bold).horizontalAdvance(Q(T(FleetText::ColumnTerminal)));
+  for (const TerminalReport& r : *reports)
+    idWidth = std::max(idWidth, QFontMetrics(bold).horizontalAdvance(Q(r.id)));
+  m_table->setColumnWidth(kRunTerminal, idWidth + 16);
+  m_status->clear();
 }
 
 void FleetWindow::ShowRunRow(size_t index) {
