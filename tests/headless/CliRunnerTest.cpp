@@ -22,6 +22,7 @@
 #include "headless/VirtualClock.h"
 #include "install/HistoryFile.h"
 #include "support/DemoPackageSpec.h"
+#include "texts/TextWrap.h"
 
 namespace {
 
@@ -110,6 +111,7 @@ class CliRun : public ::testing::Test {
     io.err = err;
     io.bounds = bounds;
     io.watchdog = false;
+    io.columns = columns;
     io.wait = [this](int, int ms) {
       clock.Set(clock.NowMs() + static_cast<uint64_t>(ms));
       if (onWait) onWait();
@@ -131,6 +133,7 @@ class CliRun : public ::testing::Test {
   std::vector<std::string> backups;  // the backup path of every start
   std::function<void()> onWait;
   std::string historyFile;
+  int columns = 0;  // the bar as on a terminal this wide
 };
 
 TEST_F(CliRun, EveryRunEndsByItselfWithItsExitCode) {
@@ -351,6 +354,38 @@ TEST_F(CliRun, PipedProgressIsThrottledAndNoticesArePrintedOnce) {
       EXPECT_NE(line, previous);
     }
     previous = line;
+  }
+}
+
+// On a terminal the bar is redrawn in place: no drawn line reaches the last column, where
+// the terminal would wrap it and each redraw would land on a new row.
+TEST_F(CliRun, TheBarFitsTheTerminalsWidth) {
+  const std::string path = WritePackage(ThreeParts());
+  struct Case {
+    int columns;
+    size_t barWidth;  // of "[###...]" in a "Download: NN %" line
+  };
+  for (const Case& c : {Case{80, 40}, Case{200, 40}, Case{40, 20}, Case{20, 0}}) {
+    columns = c.columns;
+    std::fclose(out);
+    out = std::tmpfile();
+    CliOptions options{"0071000456", path, "", false};
+    ASSERT_EQ(Run({{"terminals", {Terminal()}}}, options), kCliSuccess) << c.columns;
+    const std::string text = Slurp(out);
+    size_t bars = 0;
+    std::string row;
+    std::istringstream rows(text);
+    while (std::getline(rows, row)) {
+      std::istringstream drawn(row);
+      for (std::string line; std::getline(drawn, line, '\r');) {
+        if (line.find("Download: ") == std::string::npos) continue;
+        ++bars;
+        EXPECT_LT(texts::DisplayWidth(line), static_cast<size_t>(c.columns)) << line;
+        const size_t close = line.find("] ");
+        EXPECT_EQ(close == std::string::npos ? 0 : close - 1, c.barWidth) << line;
+      }
+    }
+    EXPECT_GE(bars, 3u) << text;
   }
 }
 
