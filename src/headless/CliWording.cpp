@@ -129,9 +129,6 @@ const Trilingual kPrepare = {
     "de l'installation."};
 const Trilingual kNextPartFollows = {"The next part follows.", "Der nächste Teil folgt.",
                                      "La partie suivante suit."};
-const Trilingual kNoPackageGiven = {"No package file was given (--package FILE).",
-                                    "Keine Paketdatei angegeben (--package DATEI).",
-                                    "Aucun fichier de paquet indiqué (--package FICHIER)."};
 
 std::string Replace(std::string text, const std::string& from, const std::string& to) {
   if (from.empty()) return text;
@@ -192,7 +189,8 @@ std::string CliWizardText(const std::string& text, Language language) {
   }
   const int offset = texts::StringOffset(language);
   std::string shown = Replace(text, texts::LoadString(183 + offset), Pick(kNextPartFollows, language));
-  shown = Replace(shown, texts::LoadString(160 + offset), Pick(kNoPackageGiven, language));
+  // Said with a refused package, whose reason follows: the command line chose its file already.
+  shown = Replace(shown, texts::LoadString(160 + offset), "");
   // A status word of the terminal's host that tells a technician nothing he can act on.
   shown = Replace(shown, texts::LoadString(121 + offset), "");
   return Trimmed(shown);
@@ -215,6 +213,6 @@ std::vector<std::string> CliOwnTexts(Language language) {
   for (const auto& [word, t] : kOutcomes) add(t);
   for (const Trilingual& t : kResultFacts) add(t);
   for (const NextStep& step : kNextSteps) add(step.text);
-  for (const Trilingual* t : {&kPrepare, &kNextPartFollows, &kNoPackageGiven}) add(*t);
+  for (const Trilingual* t : {&kPrepare, &kNextPartFollows}) add(*t);
   return all;
 }

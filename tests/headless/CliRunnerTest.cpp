@@ -18,6 +18,7 @@
 #include "device/sim/SimDeviceLibrary.h"
 #include "headless/CliList.h"
 #include "headless/CliRunner.h"
+#include "headless/CliWording.h"
 #include "headless/ScenarioPackages.h"
 #include "headless/VirtualClock.h"
 #include "install/HistoryFile.h"
@@ -387,6 +388,48 @@ TEST_F(CliRun, TheBarFitsTheTerminalsWidth) {
     }
     EXPECT_GE(bars, 3u) << text;
   }
+}
+
+// The command line's own lines follow the wizard's language: no text of another language's
+// table reaches the output, the result line names terminal, versions and backups, and a
+// failure is followed by the next step.
+TEST_F(CliRun, TheOwnLinesFollowTheLanguage) {
+  const struct {
+    const char* id;
+    texts::Language language;
+  } languages[] = {{"0409", texts::Language::English},
+                   {"0407", texts::Language::German},
+                   {"040C", texts::Language::French}};
+  for (const auto& l : languages) {
+    ::setenv("ZOZI_LANGUAGE_ID", l.id, 1);
+    const std::vector<std::string> own = CliOwnTexts(l.language);
+    for (const auto& [package, code] :
+         {std::pair{ThreeParts(), kCliSuccess}, std::pair{ForFirmware("4.6.0"), kCliNotStarted}}) {
+      std::fclose(out);
+      std::fclose(err);
+      out = std::tmpfile();
+      err = std::tmpfile();
+      CliOptions options{"0071000456", WritePackage(package), "", false};
+      ASSERT_EQ(Run({{"terminals", {Terminal()}}}, options), code) << l.id;
+      const std::string text = Slurp(out) + Slurp(err);
+      for (const auto& other : languages) {
+        if (other.language == l.language) continue;
+        for (const std::string& foreign : CliOwnTexts(other.language))
+          if (std::find(own.begin(), own.end(), foreign) == own.end())
+            EXPECT_EQ(text.find(foreign), std::string::npos) << l.id << ": " << foreign << "\n" << text;
+      }
+      const std::string result = CliLabelText(CliLabel::Result, l.language) + ": ";
+      const size_t at = text.find(result);
+      ASSERT_NE(at, std::string::npos) << text;
+      EXPECT_NE(text.find("0071000456", at), std::string::npos) << text;
+      EXPECT_NE(text.find(" -> ", at), std::string::npos) << text;
+      EXPECT_EQ(text.find(CliNextStep(code, "0071000456", l.language)) != std::string::npos,
+                code != kCliSuccess)
+          << text;
+      EXPECT_EQ(text.find("click"), std::string::npos) << text;
+    }
+  }
+  ::unsetenv("ZOZI_LANGUAGE_ID");
 }
 
 // Every attempt leaves a `started` record before the terminal is written and its final
