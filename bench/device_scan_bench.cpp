@@ -52,7 +52,9 @@ int main(int argc, char** argv) {
   }
   const std::string dir = TempDir();
   const std::string settings = WriteUsbSettings(dir);
-  const std::string package = WritePackageFile(dir, DescribedTerminalTwoPartPackage(), "two-parts.ppu");
+  nlohmann::json twoParts = DescribedTerminalTwoPartPackage();
+  twoParts["firmwareVersions"].push_back("4.7.1");  // what the terminal runs after part 1
+  const std::string package = WritePackageFile(dir, twoParts, "two-parts.ppu");
   Mode modes[] = {{"udev events", false, {}, {}}, {"scanning", true, {}, {}}};
   for (int r = 0; r < rounds; ++r) {
     for (Mode& m : modes) {
@@ -61,10 +63,10 @@ int main(int argc, char** argv) {
       const DfuDeviceConfig terminal = DescribedTerminal();
       UmockdevDfuBus bus(terminal);  // a terminal of its own: after a run the package no longer fits
       const double cpuBefore = CpuOfChildren();
-      const ProgramEnd end =
-          runs.Wait(runs.Start({"--cli", "--settings", settings, "--device", terminal.serial, "--package", package},
-                               "run"),
-                    "run");
+      const ProgramEnd end = runs.Wait(
+          runs.Start({"--cli", "--settings", settings, "--device", terminal.serial, "--package", package},
+                     "run"),
+          "run");
       if (end.exitCode != 0) {
         std::fprintf(stderr, "%s: the run ended with %d\n%s%s", m.name, end.exitCode, end.out.c_str(),
                      end.err.c_str());
@@ -76,8 +78,8 @@ int main(int argc, char** argv) {
   }
   double load[3] = {};
   getloadavg(load, 3);
-  std::printf("rounds: %d; load average at the end: %.2f %.2f %.2f; %d-part package\n", rounds, load[0], load[1],
-              load[2], kParts);
+  std::printf("rounds: %d; load average at the end: %.2f %.2f %.2f; %d-part package\n", rounds, load[0],
+              load[1], load[2], kParts);
   std::printf("%-12s  %9s  %8s\n", "mode", "wall (s)", "CPU (s)");
   for (const Mode& m : modes) std::printf("%-12s  %9.3f  %8.3f\n", m.name, Median(m.wall), Median(m.cpu));
   std::printf("scanning costs per part: %+.3f s wall, %+.3f s CPU\n",

@@ -57,7 +57,8 @@ int StartProgram(const std::string& path, const std::vector<std::string>& args, 
   for (char** e = environ; *e; ++e)
     if (std::strncmp(*e, "LD_PRELOAD=", 11) != 0 && (ourBuild || std::strncmp(*e, "ASAN_OPTIONS=", 13) != 0))
       env.emplace_back(*e);
-  env.emplace_back("LD_PRELOAD=" + (ourBuild ? PreloadForOurBuild() : std::string("libumockdev-preload.so.0")));
+  env.emplace_back("LD_PRELOAD=" +
+                   (ourBuild ? PreloadForOurBuild() : std::string("libumockdev-preload.so.0")));
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);

@@ -13,7 +13,7 @@
 extern "C" int access(const char* path, int mode) {
   using Access = int (*)(const char*, int);
   static const Access next = reinterpret_cast<Access>(dlsym(RTLD_NEXT, "access"));
-  if (path != nullptr && std::strcmp(path, "/run/udev/control") == 0 && std::getenv("UMOCKDEV_DIR") != nullptr) {
+  if (std::strcmp(path, "/run/udev/control") == 0 && std::getenv("UMOCKDEV_DIR") != nullptr) {
     const char* uevents = std::getenv("ZOZI_TEST_UEVENTS");
     if (uevents != nullptr && std::strcmp(uevents, "withheld") == 0) {
       errno = ENOENT;

@@ -26,8 +26,8 @@ extern "C" int bind(int fd, const struct sockaddr* addr, socklen_t length) {
     own.sun_family = AF_UNIX;
     const char* uevents = std::getenv("ZOZI_TEST_UEVENTS");
     const bool withheld = uevents != nullptr && std::strcmp(uevents, "withheld") == 0;
-    std::snprintf(own.sun_path, sizeof own.sun_path, "%s/%s%d-%ld", testbed, withheld ? "unheard" : "event", fd,
-                  static_cast<long>(getpid()));
+    std::snprintf(own.sun_path, sizeof own.sun_path, "%s/%s%d-%ld", testbed, withheld ? "unheard" : "event",
+                  fd, static_cast<long>(getpid()));
     ::unlink(own.sun_path);
     addr = reinterpret_cast<const sockaddr*>(&own);
     return static_cast<int>(syscall(SYS_bind, fd, addr, sizeof own));
