@@ -98,5 +98,9 @@ int StartFleet(const FleetRequest& request, std::unique_ptr<DeviceLibrary> libra
     view.Stopped(refusal.outcome, refusal.reason, refusal.exitCode);
     return refusal.exitCode;
   }
+  // The machine's warnings are said once for the whole run, not by every terminal's run.
+  options.commonArgs.push_back("--no-machine-warnings");
+  if (request.machineWarnings)
+    for (const std::string& warning : request.machineWarnings()) view.Note(warning);
   return RunFleet(options, view);
 }
