@@ -261,11 +261,12 @@ TEST_F(CliRun, QuietPrintsOnlyProblemsAndTheResult) {
   const struct {
     const char* what;
     json package;
-    std::string out;       // standard output, whole
+    std::string out;       // standard output: one line that begins so
     const char* errorHas;  // none: standard error stays empty
   } cases[] = {
-      {"installed", ThreeParts(), "Result: success\n", nullptr},
-      {"refused", NumberlessFirmware(), "Result: not started\n", "device number 0"},
+      {"installed", ThreeParts(), "Result: success, terminal 0071000456, versions 4.7.0", nullptr},
+      {"refused", NumberlessFirmware(), "Result: not started, terminal 0071000456, versions 4.7.0",
+       "device number 0"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -273,7 +274,9 @@ TEST_F(CliRun, QuietPrintsOnlyProblemsAndTheResult) {
     CliOptions options{.device = "0071000456", .package = WritePackage(c.package), .quiet = true};
     clock.Set(0);
     Run({{"terminals", {Terminal()}}}, options);
-    EXPECT_EQ(Slurp(out), c.out);
+    const std::string text = Slurp(out);
+    EXPECT_EQ(text.rfind(c.out, 0), 0u) << text;
+    EXPECT_EQ(text.find('\n'), text.size() - 1) << text;
     const std::string errors = Slurp(err);
     if (c.errorHas == nullptr) {
       EXPECT_EQ(errors, "");
@@ -414,9 +417,11 @@ TEST_F(CliRun, TheOwnLinesFollowTheLanguage) {
       const std::string text = Slurp(out) + Slurp(err);
       for (const auto& other : languages) {
         if (other.language == l.language) continue;
-        for (const std::string& foreign : CliOwnTexts(other.language))
-          if (std::find(own.begin(), own.end(), foreign) == own.end())
+        for (const std::string& foreign : CliOwnTexts(other.language)) {
+          if (std::find(own.begin(), own.end(), foreign) == own.end()) {
             EXPECT_EQ(text.find(foreign), std::string::npos) << l.id << ": " << foreign << "\n" << text;
+          }
+        }
       }
       const std::string result = CliLabelText(CliLabel::Result, l.language) + ": ";
       const size_t at = text.find(result);

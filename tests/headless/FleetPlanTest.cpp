@@ -206,7 +206,7 @@ TEST(FleetView, TheLiveLinesFitTheTerminal) {
       EXPECT_LT(texts::DisplayWidth(row.substr(5)), static_cast<size_t>(c.size.columns)) << row;
     }
     EXPECT_EQ(lines, c.lines) << c.size.columns << "x" << c.size.rows;
-    if (lines < 16) EXPECT_NE(text.find("more"), std::string::npos);
+    EXPECT_EQ(text.find("more") != std::string::npos, lines < 16);
   }
 }
 
