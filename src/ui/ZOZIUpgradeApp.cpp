@@ -23,7 +23,7 @@ namespace {
 class WindowHandlers : public DlgHandlers {
  public:
   WindowHandlers(ZOZIUpgradeDlg& dlg, QtDialogHost& host, std::string historyFile,
-                 std::function<std::string()> supportReport)
+                 std::function<std::string(const std::string&)> supportReport)
       : DlgHandlers(dlg),
         m_dlg(dlg),
         m_host(host),
@@ -40,6 +40,8 @@ class WindowHandlers : public DlgHandlers {
 
  private:
   void SaveSupportReport() {
+    const std::optional<std::string> attempt = m_host.ChooseReportAttempt(m_historyFile);
+    if (!attempt) return;
     FileDialogRequest request;
     request.save = true;
     request.defaultExtension = "txt";
@@ -49,7 +51,7 @@ class WindowHandlers : public DlgHandlers {
     if (!path || path->empty()) return;
     std::string error;
     const texts::Language language = m_dlg.WindowLanguage();
-    if (WriteSupportReport(*path, m_supportReport(), &error))
+    if (WriteSupportReport(*path, m_supportReport(*attempt), &error))
       m_host.MessageBox(texts::HostTextFor(texts::HostText::SupportReportSaved, language, *path),
                         m_host.AppTitle(), MsgButtons::Ok, MsgIcon::Information);
     else
@@ -60,7 +62,7 @@ class WindowHandlers : public DlgHandlers {
   ZOZIUpgradeDlg& m_dlg;
   QtDialogHost& m_host;
   std::string m_historyFile;
-  std::function<std::string()> m_supportReport;
+  std::function<std::string(const std::string&)> m_supportReport;
 };
 
 }  // namespace
@@ -88,8 +90,9 @@ bool ZOZIUpgradeApp::InitInstance(DeviceLibrary& library, const WizardSettings& 
   const std::unique_ptr<QTranslator> qtTexts =
       InstallQtTranslations(texts::LanguageFromId(host.SystemLanguageId()));
   ZOZIUpgradeDlg dlg(host, library, settings);
-  WindowHandlers handlers(dlg, host, settings.historyFile,
-                          [&] { return m_supportReport ? m_supportReport(library) : std::string(); });
+  WindowHandlers handlers(dlg, host, settings.historyFile, [&](const std::string& attempt) {
+    return m_supportReport ? m_supportReport(attempt) : std::string();
+  });
   host.SetHandlers(&handlers);
 
   // SIGTERM (logout, shutdown, kill), SIGHUP and SIGINT reach the wizard in its event loop,
