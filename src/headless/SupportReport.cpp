@@ -119,6 +119,11 @@ void Section(std::ostringstream& out, const char* title) {
 }  // namespace
 
 std::string DefaultReportAttempt(const std::vector<nlohmann::json>& records) {
+  // An attempt that reached the terminal and went wrong first; else any that did not succeed.
+  static const std::set<std::string> kWentWrong = {"failed", "timed out", "not verifiable", "program stopped",
+                                                   "interrupted"};
+  for (const nlohmann::json& record : records)
+    if (kWentWrong.count(record.value("result", "")) != 0) return record.value("attempt", "");
   for (const nlohmann::json& record : records) {
     const std::string result = record.value("result", "");
     if (result != "success" && result != "running" && result != "cancelled")

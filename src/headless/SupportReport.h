@@ -36,7 +36,8 @@ struct SupportReportInputs {
 constexpr size_t kSupportReportAttempts = 20;
 
 // The attempt a report is about when none is chosen: the newest of `records` (newest first,
-// as ReadHistory gives them) that did not succeed; empty when there is none.
+// as ReadHistory gives them) that reached the terminal and went wrong, else the newest that
+// did not succeed; empty when there is none.
 std::string DefaultReportAttempt(const std::vector<nlohmann::json>& records);
 // One attempt in a line for a choice: "2026-12-15T05:01:07Z  0071000123  failed (-73)".
 std::string AttemptChoiceText(const nlohmann::json& record);

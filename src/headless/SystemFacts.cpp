@@ -164,6 +164,7 @@ std::vector<std::string> SessionAndSeat() {
   if (found < 0 || session == nullptr) {
     lines.push_back(std::string("session: none (") + std::strerror(-found) +
                     "): not in a login session, the udev rule's uaccess gives this user nothing");
+    lines.push_back("seat: none");
     return lines;
   }
   std::string line = "session: " + texts::PrintableText(session);

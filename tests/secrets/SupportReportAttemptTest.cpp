@@ -32,6 +32,13 @@ TEST(SupportReport, KeepsTheFailedAttemptsLogAfterALaterRun) {
   const std::filesystem::path base = dir.path();
   // The history and the logs of this test alone.
   ::setenv("XDG_STATE_HOME", (base / "state").c_str(), 1);
+  // Run where the settings name their files relative to: the report makes them absolute.
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(base);
+  struct Back {
+    std::filesystem::path to;
+    ~Back() { std::filesystem::current_path(to); }
+  } back{before};
   std::string keyFile, publicKeyFile, error;
   ASSERT_TRUE(WriteScenarioKeyFiles(base.string(), &keyFile, &publicKeyFile, &error)) << error;
   std::string package;
