@@ -4,96 +4,264 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "headless/CliExitCodes.h"
-#include "headless/FleetReport.h"
+#include "app/CommandLineScan.h"
 
-bool ParseCommandLine(int argc, char** argv, CommandLine& cmd, std::string* error) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    auto value = [&](std::string& out) {
-      if (i + 1 >= argc) {
-        *error = "option " + arg + " needs a value";
-        return false;
-      }
-      out = argv[++i];
-      return true;
-    };
-    if (arg == "--help" || arg == "-h") {
-      cmd.mode = CommandLine::Mode::Help;
-    } else if (arg == "--version" || arg == "-V") {
-      cmd.mode = CommandLine::Mode::Version;
-    } else if (arg == "--cli") {
-      cmd.mode = CommandLine::Mode::Cli;
-    } else if (arg == "--list" || arg == "-l") {
-      cmd.mode = CommandLine::Mode::List;
-    } else if (arg == "--history") {
-      cmd.mode = CommandLine::Mode::History;
-    } else if (arg == "--json") {
-      cmd.json = true;
-    } else if (arg == "--quiet" || arg == "-q") {
-      cmd.quiet = true;
-    } else if (arg == "--support-report") {
-      cmd.mode = CommandLine::Mode::SupportReport;
-      if (!value(cmd.supportReport)) return false;
-    } else if (arg == "--script") {
-      cmd.mode = CommandLine::Mode::Script;
-      if (!value(cmd.script)) return false;
-    } else if (arg == "--transcript") {
-      if (!value(cmd.transcript)) return false;
-    } else if (arg == "--settings") {
-      if (!value(cmd.settingsFile)) return false;
-    } else if (arg == "--backend") {
-      if (!value(cmd.backend)) return false;
-    } else if (arg == "--simulation") {
-      if (!value(cmd.simulationFile)) return false;
-    } else if (arg == "--device") {
-      std::string id;
-      if (!value(id)) return false;
-      cmd.devices.push_back(id);
-      if (cmd.device.empty()) cmd.device = id;
-    } else if (arg == "--all") {
-      cmd.all = true;
-    } else if (arg == "--model") {
-      if (!value(cmd.model)) return false;
-    } else if (arg == "--jobs") {
-      std::string n;
-      if (!value(n)) return false;
-      char* end = nullptr;
-      errno = 0;
-      const long jobs = std::strtol(n.c_str(), &end, 10);
-      if (n.empty() || *end != '\0' || errno != 0 || jobs < 1 || jobs > 4096) {
-        *error = "--jobs needs a whole number from 1 to 4096";
-        return false;
-      }
-      cmd.jobs = static_cast<int>(jobs);
-    } else if (arg == "--package") {
-      if (!value(cmd.package)) return false;
-    } else if (arg == "--backup") {
-      if (!value(cmd.backup)) return false;
-    } else if (arg == "--replace-backup") {
-      cmd.replaceBackup = true;
-    } else if (arg == "--no-backup-ok") {
-      cmd.noBackupOk = true;
-    } else if (arg == "--reset-terminal") {
-      if (!value(cmd.resetTerminal)) return false;
-    } else if (std::strncmp(argv[i], "-platform", 9) == 0 || std::strncmp(argv[i], "-style", 6) == 0) {
-      ++i;  // Qt's own options, handled by the window toolkit
-    } else {
-      *error = "unknown option " + arg;
-      return false;
-    }
+namespace {
+
+using Mode = CommandLine::Mode;
+
+bool SetMode(CommandLine& cmd, Mode mode) {
+  cmd.mode = mode;
+  return true;
+}
+
+bool ParseJobs(CommandLine& cmd, const std::string& n, std::string* error) {
+  char* end = nullptr;
+  errno = 0;
+  const long jobs = std::strtol(n.c_str(), &end, 10);
+  if (n.empty() || *end != '\0' || errno != 0 || jobs < 1 || jobs > 4096) {
+    *error = "--jobs needs a whole number from 1 to 4096";
+    return false;
   }
-  if (!cmd.resetTerminal.empty() && cmd.mode != CommandLine::Mode::Cli) {
+  cmd.jobs = static_cast<int>(jobs);
+  return true;
+}
+
+bool ParseLanguage(CommandLine& cmd, const std::string& value, std::string* error) {
+  if (value != "de" && value != "fr" && value != "en") {
+    *error = "--language takes de, fr or en";
+    return false;
+  }
+  cmd.language = value;
+  return true;
+}
+
+// Captureless, so that the table stays a plain list of values.
+#define STORE(field) [](CommandLine& c, const std::string& v, std::string*) { return c.field = v, true; }
+#define FLAG(field) [](CommandLine& c, const std::string&, std::string*) { return c.field = true; }
+#define MODE(m) [](CommandLine& c, const std::string&, std::string*) { return SetMode(c, Mode::m); }
+
+const std::vector<CommandLine::Option> kOptions = {
+    {"cli",
+     0,
+     nullptr,
+     ChildUse::PerTerminal,
+     {"installs without a window, answering as a user who confirms",
+      "installiert ohne Fenster und antwortet wie ein Benutzer, der bestätigt",
+      "installe sans fenêtre, en répondant comme un utilisateur qui confirme"},
+     MODE(Cli)},
+    {"device",
+     0,
+     "ID",
+     ChildUse::PerTerminal,
+     {"the terminal to install (several times: one run per terminal)",
+      "das zu aktualisierende Terminal (mehrfach: ein Lauf je Terminal)",
+      "le terminal à mettre à jour (plusieurs fois : une exécution par terminal)"},
+     [](CommandLine& c, const std::string& v, std::string*) {
+       c.devices.push_back(v);
+       if (c.device.empty()) c.device = v;
+       return true;
+     }},
+    {"all",
+     0,
+     nullptr,
+     ChildUse::Parent,
+     {"every attached terminal in run-time mode, one run each",
+      "jedes angeschlossene Terminal im Betriebsmodus, je ein Lauf",
+      "chaque terminal branché en mode normal, une exécution chacun"},
+     FLAG(all)},
+    {"model",
+     0,
+     "N",
+     ChildUse::Parent,
+     {"with --all: only the terminals of this model", "mit --all: nur die Terminals dieses Modells",
+      "avec --all : seulement les terminaux de ce modèle"},
+     STORE(model)},
+    {"jobs",
+     0,
+     "N",
+     ChildUse::Parent,
+     {"at most N installations at once", "höchstens N Installationen gleichzeitig",
+      "au plus N installations à la fois"},
+     ParseJobs},
+    {"package",
+     0,
+     "FILE",
+     ChildUse::PerTerminal,
+     {"the update package (.ppu)", "das Update-Paket (.ppu)", "le paquet de mise à jour (.ppu)"},
+     STORE(package)},
+    {"backup",
+     0,
+     "FILE",
+     ChildUse::PerTerminal,
+     {"the terminal's image before each part goes to FILE, then to free names beside it "
+      "(several terminals: {id} becomes each terminal's ID)",
+      "das Abbild des Terminals vor jedem Teil kommt in DATEI, dann in freie Namen daneben "
+      "(mehrere Terminals: {id} wird zur Kennung des Terminals)",
+      "l'image du terminal avant chaque partie va dans FICHIER, puis sous des noms libres à côté "
+      "(plusieurs terminaux : {id} devient l'identifiant de chacun)"},
+     STORE(backup)},
+    {"replace-backup",
+     0,
+     nullptr,
+     ChildUse::Passed,
+     {"an existing backup file may be replaced", "eine vorhandene Sicherungsdatei darf ersetzt werden",
+      "un fichier de sauvegarde existant peut être remplacé"},
+     FLAG(replaceBackup)},
+    {"no-backup-ok",
+     0,
+     nullptr,
+     ChildUse::Passed,
+     {"a terminal that cannot upload its image is installed without a backup",
+      "ein Terminal, das sein Abbild nicht hochladen kann, wird ohne Sicherung installiert",
+      "un terminal qui ne peut pas envoyer son image est installé sans sauvegarde"},
+     FLAG(noBackupOk)},
+    {"reset-terminal",
+     0,
+     "ID",
+     ChildUse::Parent,
+     {"returns a terminal left in DFU mode to run-time mode",
+      "bringt ein im DFU-Modus verbliebenes Terminal in den Betriebsmodus zurück",
+      "remet en mode normal un terminal resté en mode DFU"},
+     STORE(resetTerminal)},
+    {"list",
+     'l',
+     nullptr,
+     ChildUse::Parent,
+     {"lists the attached terminals: ID, model, versions, mode, backup, access",
+      "listet die angeschlossenen Terminals: Kennung, Modell, Versionen, Modus, Sicherung, Zugriff",
+      "liste les terminaux branchés : identifiant, modèle, versions, mode, sauvegarde, accès"},
+     MODE(List)},
+    {"history",
+     0,
+     nullptr,
+     ChildUse::Parent,
+     {"every installation attempt, newest first", "jeder Installationsversuch, der neueste zuerst",
+      "chaque tentative d'installation, la plus récente en premier"},
+     MODE(History)},
+    {"json",
+     0,
+     nullptr,
+     ChildUse::PerTerminal,
+     {"one JSON object per event (with --cli, --list, --history)",
+      "ein JSON-Objekt je Ereignis (mit --cli, --list, --history)",
+      "un objet JSON par événement (avec --cli, --list, --history)"},
+     FLAG(json)},
+    {"quiet",
+     'q',
+     nullptr,
+     ChildUse::Parent,
+     {"only problems and the result line", "nur Probleme und die Ergebniszeile",
+      "seulement les problèmes et la ligne de résultat"},
+     FLAG(quiet)},
+    {"language",
+     0,
+     "LANG",
+     ChildUse::Passed,
+     {"the language of this run: de, fr or en (default: the system's)",
+      "die Sprache dieses Laufs: de, fr oder en (Vorgabe: die des Systems)",
+      "la langue de cette exécution : de, fr ou en (par défaut : celle du système)"},
+     ParseLanguage,
+     "de fr en"},
+    {"settings",
+     0,
+     "FILE",
+     ChildUse::Passed,
+     {"the settings file to read instead of the usual ones",
+      "die Einstellungsdatei, die statt der üblichen gelesen wird",
+      "le fichier de réglages à lire au lieu des fichiers habituels"},
+     STORE(settingsFile)},
+    {"backend",
+     0,
+     "sim|usb",
+     ChildUse::Passed,
+     {"real terminals (usb) or simulated ones (sim)", "echte Terminals (usb) oder simulierte (sim)",
+      "terminaux réels (usb) ou simulés (sim)"},
+     STORE(backend),
+     "sim usb"},
+    {"simulation",
+     0,
+     "FILE",
+     ChildUse::Passed,
+     {"the simulated terminals' file (implies --backend sim)",
+      "die Datei der simulierten Terminals (bedeutet --backend sim)",
+      "le fichier des terminaux simulés (implique --backend sim)"},
+     STORE(simulationFile)},
+    {"script",
+     0,
+     "FILE",
+     ChildUse::Parent,
+     {"plays a scenario against simulated terminals in virtual time",
+      "spielt ein Szenario mit simulierten Terminals in virtueller Zeit ab",
+      "joue un scénario avec des terminaux simulés en temps virtuel"},
+     [](CommandLine& c, const std::string& v, std::string*) {
+       return c.script = v, SetMode(c, Mode::Script);
+     }},
+    {"transcript",
+     0,
+     "FILE",
+     ChildUse::Parent,
+     {"with --script: where the transcript goes (default: standard output)",
+      "mit --script: wohin das Protokoll geht (Vorgabe: Standardausgabe)",
+      "avec --script : où va la transcription (par défaut : sortie standard)"},
+     STORE(transcript)},
+    {"support-report",
+     0,
+     "FILE",
+     ChildUse::Parent,
+     {"writes one file for the maker's support (no key content in it)",
+      "schreibt eine Datei für den Support des Herstellers (ohne Schlüsselinhalt)",
+      "écrit un fichier pour le support du fabricant (sans contenu de clé)"},
+     [](CommandLine& c, const std::string& v, std::string*) {
+       return c.supportReport = v, SetMode(c, Mode::SupportReport);
+     }},
+    {"help", 'h', nullptr, ChildUse::Parent, {"this text", "dieser Text", "ce texte"}, MODE(Help)},
+    {"version",
+     'V',
+     nullptr,
+     ChildUse::Parent,
+     {"the program's version", "die Version des Programms", "la version du programme"},
+     MODE(Version)},
+    {"no-machine-warnings",
+     0,
+     nullptr,
+     ChildUse::PerTerminal,
+     {"leaves out the warnings about the machine (a fleet's parent says them once)",
+      "lässt die Warnungen zum Rechner aus (der Elternlauf sagt sie einmal)",
+      "omet les avertissements sur la machine (le parent les dit une fois)"},
+     FLAG(noMachineWarnings),
+     nullptr,
+     true},
+    {"bash-completion",
+     0,
+     nullptr,
+     ChildUse::Parent,
+     {"prints the bash completion script", "gibt das Bash-Vervollständigungsskript aus",
+      "affiche le script de complétion bash"},
+     MODE(Completion),
+     nullptr,
+     true},
+};
+
+#undef STORE
+#undef FLAG
+#undef MODE
+
+// The rules between options, after all were read.
+bool CheckCombinations(CommandLine& cmd, std::string* error) {
+  // Returning a terminal to run-time mode needs no window: it is a command-line job.
+  if (!cmd.resetTerminal.empty() && cmd.mode == Mode::Window) cmd.mode = Mode::Cli;
+  if (!cmd.resetTerminal.empty() && cmd.mode != Mode::Cli) {
     *error = "--reset-terminal goes with --cli";
     return false;
   }
-  if (cmd.quiet && cmd.mode != CommandLine::Mode::Cli) {
+  if (cmd.quiet && cmd.mode != Mode::Cli) {
     *error = "--quiet goes with --cli";
     return false;
   }
   const bool several = cmd.all || cmd.devices.size() > 1;
   if ((several || !cmd.model.empty() || cmd.jobs != 0) &&
-      (cmd.mode != CommandLine::Mode::Cli || !cmd.resetTerminal.empty())) {
+      (cmd.mode != Mode::Cli || !cmd.resetTerminal.empty())) {
     *error = "--all, --model, --jobs and several --device go with --cli --package FILE";
     return false;
   }
@@ -105,7 +273,7 @@ bool ParseCommandLine(int argc, char** argv, CommandLine& cmd, std::string* erro
     *error = "--model goes with --all";
     return false;
   }
-  if (cmd.mode == CommandLine::Mode::Cli && cmd.resetTerminal.empty() &&
+  if (cmd.mode == Mode::Cli && cmd.resetTerminal.empty() &&
       ((cmd.device.empty() && !cmd.all) || cmd.package.empty())) {
     *error = "--cli needs --device ID (or --all) and --package FILE";
     return false;
@@ -113,50 +281,45 @@ bool ParseCommandLine(int argc, char** argv, CommandLine& cmd, std::string* erro
   return true;
 }
 
-const char* UsageText() {
-  static const std::string text =
-      std::string(
-          "Usage:\n"
-          "  zozi-upgrade [--settings FILE] [--backend sim|usb] [--simulation FILE]\n"
-          "      the wizard in a window\n"
-          "  zozi-upgrade --cli --device ID --package FILE [--backup FILE [--replace-backup]\n"
-          "               [--no-backup-ok]] [--json] [--quiet] [--settings FILE]\n"
-          "               [--backend sim|usb] [--simulation FILE]\n"
-          "      the same wizard without a window, answering as a user who confirms; with\n"
-          "      --quiet (-q) only problems and the result line are printed;\n"
-          "      with --backup the terminal's image before part 1 goes to FILE, before each\n"
-          "      further part to a free name beside it (name-2.ext, name-3.ext, ...); each is named\n"
-          "      once it is complete. An existing FILE is refused unless --replace-backup is given;\n"
-          "      a terminal that cannot upload its image is not installed unless --no-backup-ok is\n"
-          "      given\n"
-          "  zozi-upgrade --cli --package FILE (--device ID --device ID ... | --all [--model N])\n"
-          "               [--jobs N] [--backup PATTERN [--replace-backup] [--no-backup-ok]] [--json]\n"
-          "               [--quiet] [--settings FILE] [--backend sim|usb]\n"
-          "      several terminals at once, one run per terminal (--all: every attached terminal in\n"
-          "      run-time mode); --jobs bounds how many run at once; {id} in the backup pattern\n"
-          "      becomes each terminal's ID (backups/{id}.bak); a table of the results ends the run\n"
-          "      (with --quiet only the problems and that table are printed)\n"
-          "  zozi-upgrade --cli --reset-terminal ID [--json] [--settings FILE] [--backend sim|usb]\n"
-          "      returns a terminal left in DFU mode (an interrupted installation) to run-time mode\n"
-          "  zozi-upgrade --list | -l [--json] [--settings FILE] [--backend sim|usb] [--simulation FILE]\n"
-          "      the attached terminals: ID, model, versions, mode, whether a backup can be made,\n"
-          "      and whether the terminal can be opened at all (and what to do when not)\n"
-          "  zozi-upgrade --history [--json]\n"
-          "      every installation attempt, newest first\n"
-          "  zozi-upgrade --script FILE [--transcript FILE]\n"
-          "      plays a scenario against simulated terminals in virtual time\n"
-          "  zozi-upgrade --support-report FILE [--settings FILE] [--backend sim|usb]\n"
-          "      writes one file for the maker's support: versions, system, settings, the checks\n"
-          "      of the keys, the attached terminals, the last attempts and the last run's log;\n"
-          "      no key's content is in it; when the device backend cannot be started the report\n"
-          "      says why instead of listing terminals, and the run ends with exit code 8\n"
-          "  zozi-upgrade --help | --version | -V\n"
-          "\n"
-          "Progress goes to standard output (a bar on a terminal, a line per 10 % or per second\n"
-          "otherwise), messages about problems to standard error; --json prints one JSON object\n"
-          "per event instead. Ctrl-C before the installation starts ends at once; while a part is\n"
-          "written, the run stops once that part has ended.\n"
-          "\n") +
-      CliExitCodeTable() + FleetExitOrderText();
-  return text.c_str();
+}  // namespace
+
+const std::vector<CommandLine::Option>& CommandLineOptions() {
+  return kOptions;
+}
+
+bool ParseCommandLine(int argc, char** argv, CommandLine& cmd, std::string* error) {
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) {
+    // Qt's own options, handled by the window toolkit.
+    if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "-style") == 0) {
+      ++i;
+      continue;
+    }
+    args.emplace_back(argv[i]);
+  }
+  std::vector<cmdline::OptionName> names;
+  for (const CommandLine::Option& o : kOptions)
+    names.push_back({o.name, o.shortName, o.valueName != nullptr});
+  cmdline::Scanned scanned;
+  if (!cmdline::Scan(args, names, &scanned, error)) return false;
+  if (!scanned.positional.empty()) {
+    *error = "unexpected argument " + scanned.positional.front();
+    return false;
+  }
+  for (const cmdline::Given& given : scanned.options) {
+    const CommandLine::Option& option = kOptions[given.option];
+    if (!option.apply(cmd, given.value, error)) return false;
+    cmd.given.emplace_back(&option, given.value);
+  }
+  return CheckCombinations(cmd, error);
+}
+
+std::vector<std::string> ChildArguments(const CommandLine& cmd) {
+  std::vector<std::string> args;
+  for (const auto& [option, value] : cmd.given) {
+    if (option->child != ChildUse::Passed) continue;
+    // One word per option: a value that begins with "--" stays a value.
+    args.push_back(std::string("--") + option->name + (option->valueName ? "=" + value : std::string()));
+  }
+  return args;
 }

@@ -10,9 +10,11 @@
 #include "app/DeviceBackend.h"
 #include "app/Settings.h"
 #include "device/GuardedDeviceLibrary.h"
+#include "device/SleepInhibitor.h"
 #include "device/usb/LibusbTransport.h"
 #include "headless/CliList.h"
 #include "headless/CliRunner.h"
+#include "headless/CliWording.h"
 #include "headless/FleetStart.h"
 #include "headless/ScenarioRunner.h"
 #include "headless/SupportReport.h"
@@ -34,6 +36,12 @@
 namespace {
 
 constexpr const char* kProgramVersion = "zozi-upgrade 1.0.0";
+
+const char* LanguageIdText(const std::string& code) {
+  if (code == "de") return "0407";
+  if (code == "fr") return "040C";
+  return "0409";
+}
 
 int RunScript(const CommandLine& cmd) {
   ScenarioResult result = RunScenarioFile(cmd.script);
@@ -119,7 +127,8 @@ int main(int argc, char** argv) {
   CommandLine cmd;
   std::string error;
   if (!ParseCommandLine(argc, argv, cmd, &error)) {
-    std::fprintf(stderr, "zozi-upgrade: %s\n\n%s", error.c_str(), UsageText());
+    // One line and where to read more: the help would push the error off a small screen.
+    std::fprintf(stderr, "zozi-upgrade: %s\nTry 'zozi-upgrade --help'.\n", error.c_str());
     // The option may have come after the one that was refused.
     bool cli = false, json = false;
     for (int i = 1; i < argc; ++i) {
@@ -127,10 +136,20 @@ int main(int argc, char** argv) {
       json = json || std::strcmp(argv[i], "--json") == 0;
     }
     if (cli && json) PrintCliResultLine(stdout, kCliUsage, "usage error", error);
+    if (cli && !json)
+      std::printf("%s\n", CliResultLine({"usage error", cmd.device, {}, {}, {}},
+                                        texts::LanguageFromId(texts::SystemLanguageId()))
+                              .c_str());
     return kCliUsage;
   }
+  // The run's language, for this process and each one it starts.
+  if (!cmd.language.empty()) ::setenv("ZOZI_LANGUAGE_ID", LanguageIdText(cmd.language), 1);
   if (cmd.mode == CommandLine::Mode::Help) {
-    std::fputs(UsageText(), stdout);
+    std::fputs(UsageText(texts::LanguageFromId(texts::SystemLanguageId())).c_str(), stdout);
+    return 0;
+  }
+  if (cmd.mode == CommandLine::Mode::Completion) {
+    std::fputs(BashCompletionScript().c_str(), stdout);
     return 0;
   }
   if (cmd.mode == CommandLine::Mode::Version) {
@@ -161,6 +180,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "zozi-upgrade: %s\n", reason.c_str());
     if (cmd.mode == CommandLine::Mode::Cli && cmd.json && kind != texts::StartupProblem::NoKeys)
       PrintCliResultLine(stdout, kCliSetup, "setup failed", reason);
+    // The text run ends as every other: the next step, then the result line, even when quiet.
+    if (cmd.mode == CommandLine::Mode::Cli && !cmd.json && kind != texts::StartupProblem::NoKeys) {
+      const texts::Language language = texts::LanguageFromId(texts::SystemLanguageId());
+      std::fprintf(stderr, "%s\n", CliNextStep(kCliSetup, cmd.device, language).c_str());
+      std::printf("%s\n", CliResultLine({"setup failed", cmd.device, {}, {}, {}}, language).c_str());
+    }
 #ifdef ZOZI_HAVE_UI
     if (app) app->ShowStartupProblem(kind, kind == texts::StartupProblem::NoKeys ? "" : reason);
 #else
@@ -209,7 +234,8 @@ int main(int argc, char** argv) {
   const texts::Language language = texts::LanguageFromId(texts::SystemLanguageId());
   auto library = std::make_unique<GuardedDeviceLibrary>(
       std::move(backend), TerminalLockDirectory(),
-      [language](const std::string& guard, const std::string& reason) {
+      [language, quietMachine = cmd.noMachineWarnings](const std::string& guard, const std::string& reason) {
+        if (guard == "sleep" && quietMachine) return;
         if (guard == "sleep")
           std::fprintf(stderr, "zozi-upgrade: %s\n",
                        texts::HostTextFor(texts::HostText::MaySleep, language, reason).c_str());
@@ -231,17 +257,15 @@ int main(int argc, char** argv) {
   if (cmd.mode == CommandLine::Mode::Cli && !cmd.resetTerminal.empty())
     return RunResetTerminal(cmd.resetTerminal, logged, cmd.json, texts::SystemLanguageId(), stdout);
   if (cmd.Fleet()) {
-    FleetRequest request{cmd.devices, cmd.all,  cmd.model, cmd.package, cmd.backup,
-                         cmd.jobs,    cmd.json, cmd.quiet, {}};
-    // Each terminal's run reads the same settings and terminals as this one.
-    if (!cmd.settingsFile.empty())
-      request.commonArgs.insert(request.commonArgs.end(), {"--settings", cmd.settingsFile});
-    if (!cmd.backend.empty()) request.commonArgs.insert(request.commonArgs.end(), {"--backend", cmd.backend});
-    if (!cmd.simulationFile.empty())
-      request.commonArgs.insert(request.commonArgs.end(), {"--simulation", cmd.simulationFile});
-    // What the technician allowed for the backups holds for every terminal.
-    if (cmd.replaceBackup) request.commonArgs.push_back("--replace-backup");
-    if (cmd.noBackupOk) request.commonArgs.push_back("--no-backup-ok");
+    FleetRequest request{cmd.devices, cmd.all,  cmd.model, cmd.package,         cmd.backup,
+                         cmd.jobs,    cmd.json, cmd.quiet, ChildArguments(cmd), {}};
+    // The machine stays awake for the whole fleet; when it cannot, that is said once, here.
+    auto awake = std::make_shared<SleepInhibitor>();
+    request.machineWarnings = [awake, language] {
+      std::string why;
+      if (awake->Take(&why)) return std::vector<std::string>{};
+      return std::vector<std::string>{texts::HostTextFor(texts::HostText::MaySleep, language, why)};
+    };
     return StartFleet(request, std::move(library), settings.wizard);
   }
   if (cmd.mode == CommandLine::Mode::Cli) {
