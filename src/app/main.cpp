@@ -21,6 +21,7 @@
 #include "headless/TerminalResetRunner.h"
 #include "install/HistoryFile.h"
 #include "install/RunLog.h"
+#include "install/TrafficLog.h"
 #include "package/PackageKeys.h"
 #include "texts/HostTexts.h"
 #include "texts/Language.h"
@@ -83,6 +84,8 @@ int PrintHistory(bool json) {
 SupportReportInputs ReportInputs(const AppSettings& settings) {
   SupportReportInputs in;
   in.program = kProgramVersion;
+  in.packageName = "zozi-upgrade";
+  in.programVersion = std::string(kProgramVersion).substr(std::strlen("zozi-upgrade "));
 #ifdef ZOZI_HAVE_UI
   in.libraries.emplace_back("Qt", qVersion());
 #endif
@@ -96,7 +99,7 @@ SupportReportInputs ReportInputs(const AppSettings& settings) {
   in.packageKeyFile = settings.packageKeyFile;
   in.publicKeyFile = settings.packagePublicKeyFile;
   in.historyFile = settings.wizard.historyFile;
-  in.logFile = runlog::DefaultPath();
+  in.logFolder = runlog::DefaultFolder();
   return in;
 }
 
@@ -248,10 +251,13 @@ int main(int argc, char** argv) {
   if (cmd.mode == CommandLine::Mode::SupportReport)
     return SaveSupportReport(cmd.supportReport, settings, library.get(), {});
   // This run's messages go to the log the support report reads.
-  if (std::string why; !runlog::Open(runlog::DefaultPath(), settings.wizard.historyVia, &why))
+  if (std::string why; !runlog::Open(runlog::DefaultFolder(), settings.wizard.historyVia, &why))
     std::fprintf(stderr, "zozi-upgrade: this run is not logged: %s\n", why.c_str());
+  // What reaches the terminals goes to the log as well (the fleet's runs log their own).
+  TrafficLog traffic(*library);
+  RecordingDeviceLibrary logged(*library, [&traffic](const LibraryCall& call) { traffic(call); });
   if (cmd.mode == CommandLine::Mode::Cli && !cmd.resetTerminal.empty())
-    return RunResetTerminal(cmd.resetTerminal, *library, cmd.json, texts::SystemLanguageId(), stdout);
+    return RunResetTerminal(cmd.resetTerminal, logged, cmd.json, texts::SystemLanguageId(), stdout);
   FleetRequest request{cmd.devices, cmd.all,  cmd.model, cmd.package,         cmd.backup,
                        cmd.jobs,    cmd.json, cmd.quiet, ChildArguments(cmd), {}};
   if (cmd.Fleet()) {
@@ -267,17 +273,21 @@ int main(int argc, char** argv) {
   if (cmd.mode == CommandLine::Mode::Cli) {
     CliOptions options{cmd.device,        cmd.package,    cmd.backup, cmd.json,
                        cmd.replaceBackup, cmd.noBackupOk, cmd.quiet};
-    return RunCli(options, *library, clock, settings.wizard);
+    return RunCli(options, logged, clock, settings.wizard);
   }
 #ifdef ZOZI_HAVE_UI
-  app->SetSupportReport(
-      [&](DeviceLibrary& lib) { return BuildSupportReport(ReportInputs(settings), &lib, settings.wizard); });
+  // Asked of the library itself: the report's own questions stay out of the run's log.
+  app->SetSupportReport([&](const std::string& attempt) {
+    SupportReportInputs in = ReportInputs(settings);
+    in.attempt = attempt;
+    return BuildSupportReport(in, library.get(), settings.wizard);
+  });
   // The runs the window starts record that they came from it.
   request.commonArgs.insert(request.commonArgs.end(), {"--via", "window"});
   request.all = request.all || request.devices.empty();
   app->SetFleetWindow({request, settings.wizard.historyFile, {}});
   if (cmd.FleetWindow()) return app->RunFleetWindow(*library, settings.wizard);
-  app->InitInstance(*library, settings.wizard);
+  app->InitInstance(logged, settings.wizard);
   return app->DialogResult() == kDialogOk ? 0 : 1;
 #else
   std::fprintf(stderr, "zozi-upgrade: built without a window; use --cli\n");

@@ -5,18 +5,25 @@
 #include "device/DeviceChangeRules.h"
 #include "device/DeviceLibrary.h"
 #include "device/DeviceNotification.h"
+#include "device/RecordingDeviceLibrary.h"
 #include "device/TerminalIdentity.h"
 #include "device/Versions.h"
 #include "install/EntryResults.h"
 #include "install/EntryVerification.h"
 #include "install/InstallVersionTexts.h"
 #include "install/ReadBackStore.h"
+#include "install/RunLog.h"
 #include "wizard/ControlIds.h"
 #include "wizard/ZOZIUpgradeDlg.h"
 
 int ZOZIUpgradeDlg::OnDeviceChange(uint32_t eventType, const uint8_t* record, size_t recordLength) {
   const std::optional<InterfaceRecordView> view = ReadInterfaceRecord(record, recordLength);
   if (!view || view->deviceType != kDbtDevtypDeviceInterface) return 1;
+  runlog::Line(std::string(eventType == kDbtDeviceArrival ? "bus: arrival of "
+                           : eventType == kDbtDeviceRemoveComplete
+                               ? "bus: removal of "
+                               : "bus: event " + HexText(eventType, 4) + " of ") +
+               EscapedBytes(reinterpret_cast<const uint8_t*>(view->name.data()), view->name.size()));
   m_selectedRow = 0;
 
   if (m_installPhase == 0) {

@@ -155,6 +155,12 @@ class DeviceLibrary {
     (void)deviceId, (void)idLength;
     return std::nullopt;
   }
+  // The terminal's DFU state (its name in the DFU 1.1 standard, "dfuDNBUSY") and status
+  // byte as it answered the installation's last GETSTATUS; false before any answer.
+  virtual bool LastDfuState(std::string* state, uint8_t* status) {
+    (void)state, (void)status;
+    return false;
+  }
   // Why the last installation ended with its final status, where the host knows.
   virtual FailureCause LastFailureCause() { return FailureCause::kNone; }
   // Stops the running installation while it has not changed the terminal's flash yet (the

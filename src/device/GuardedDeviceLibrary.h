@@ -48,6 +48,9 @@ class GuardedDeviceLibrary : public DeviceLibrary {
   TerminalAccess AccessOf(const char* deviceId, uint32_t idLength) override {
     return m_inner->AccessOf(deviceId, idLength);
   }
+  bool LastDfuState(std::string* state, uint8_t* status) override {
+    return m_inner->LastDfuState(state, status);
+  }
   FailureCause LastFailureCause() override { return m_inner->LastFailureCause(); }
   bool CommittedBackup(std::string* path) override { return m_inner->CommittedBackup(path); }
   void AllowBackupReplacing(const std::string& path) override { m_inner->AllowBackupReplacing(path); }

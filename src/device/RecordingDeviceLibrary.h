@@ -33,6 +33,10 @@ class RecordingDeviceLibrary : public DeviceLibrary {
   bool LastTerminalStatus(uint8_t* status) override;
   bool CommittedBackup(std::string* path) override { return m_inner.CommittedBackup(path); }
   void AllowBackupReplacing(const std::string& path) override { m_inner.AllowBackupReplacing(path); }
+  // Not recorded: it tells what the last poll saw, for logs beside the transcript.
+  bool LastDfuState(std::string* state, uint8_t* status) override {
+    return m_inner.LastDfuState(state, status);
+  }
   FailureCause LastFailureCause() override;
   TerminalResetResult ReturnToRuntimeMode(const char* deviceId, uint32_t idLength) override;
   bool AbortUpgrade() override;

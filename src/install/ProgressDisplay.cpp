@@ -30,6 +30,7 @@ void ZOZIUpgradeDlg::StartProgressDisplay() {
 }
 
 void ZOZIUpgradeDlg::OnTimer(unsigned id) {
+  if (id == ctl::kTimerBusyNote) return RefreshBusyNotes();  // the list's, not the progress display's
   m_display.versionText = " ";
   switch (id) {
     case ctl::kTimerStatus: PollUpgradeStatus(); break;

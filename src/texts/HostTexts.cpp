@@ -118,6 +118,16 @@ const std::vector<HostTextEntry>& HostTextEntries() {
       {HostText::SupportReportFailed, "The support report could not be saved: %1",
        "Der Support-Bericht konnte nicht gespeichert werden: %1",
        "Le rapport d'assistance n'a pas pu être enregistré : %1"},
+      {HostText::SupportReportChoice,
+       "The installation attempt the report is about (its log comes first; the logs of the other recent "
+       "attempts follow):",
+       "Der Installationsversuch, um den es im Bericht geht (sein Protokoll steht zuerst; die Protokolle der "
+       "anderen letzten Versuche folgen):",
+       "La tentative d'installation dont traite le rapport (son journal vient en premier ; les journaux des "
+       "autres tentatives récentes suivent) :"},
+      {HostText::SupportReportNoAttempt, "No installation attempt recorded yet",
+       "Noch kein Installationsversuch aufgezeichnet", "Aucune tentative d'installation enregistrée"},
+      {HostText::SupportReportSave, "Save…", "Speichern…", "Enregistrer…"},
       {HostText::CauseTerminalLeftBus,
        "The terminal was unplugged or left the USB bus during the installation.",
        "Das Gerät wurde während der Installation vom Computer getrennt oder hat den USB-Bus verlassen.",

@@ -35,6 +35,9 @@ enum class HostText {
   SupportReportMenuEntry,
   SupportReportSaved,
   SupportReportFailed,
+  SupportReportChoice,
+  SupportReportNoAttempt,
+  SupportReportSave,
   CauseTerminalLeftBus,
   CauseBackupDiskFull,
 };

@@ -10,6 +10,7 @@
 #include "texts/HistoryTexts.h"
 #include "texts/PrintableText.h"
 #include "ui/QtDialogHost.h"
+#include "ui/SupportReportDialog.h"
 
 namespace {
 
@@ -94,6 +95,7 @@ HistoryWindow::HistoryWindow(const std::vector<nlohmann::json>& records, texts::
     for (int column = 0; column < 10; ++column) {
       auto* item = new QTableWidgetItem(cells[column]);  // owned by the table
       if (column == 5) item->setToolTip(QStringLiteral("SHA-256 ") + Field(r, "sha256"));
+      if (column == 0) item->setData(Qt::UserRole, Field(r, "attempt"));
       m_table->setItem(row, column, item);
     }
     ++row;
@@ -116,9 +118,26 @@ HistoryWindow::HistoryWindow(const std::vector<nlohmann::json>& records, texts::
 // The widgets go before the layout and the dialog that hold them.
 HistoryWindow::~HistoryWindow() = default;
 
+std::string HistoryWindow::SelectedAttempt() const {
+  const QList<QTableWidgetItem*> selected = m_table->selectedItems();
+  if (selected.isEmpty()) return {};
+  const QTableWidgetItem* first = m_table->item(selected.front()->row(), 0);
+  return first != nullptr ? first->data(Qt::UserRole).toString().toStdString() : std::string();
+}
+
 void QtDialogHost::ShowHistory(const std::string& historyFile) {
   const std::vector<nlohmann::json> records =
       historyFile.empty() ? std::vector<nlohmann::json>{} : ReadHistory(historyFile);
   HistoryWindow window(records, texts::LanguageFromId(SystemLanguageId()), PrepareModal());
   window.exec();
+  if (const std::string chosen = window.SelectedAttempt(); !chosen.empty()) m_historyChoice = chosen;
+}
+
+std::optional<std::string> QtDialogHost::ChooseReportAttempt(const std::string& historyFile) {
+  const std::vector<nlohmann::json> records =
+      historyFile.empty() ? std::vector<nlohmann::json>{} : ReadHistory(historyFile);
+  SupportReportDialog dialog(records, PreferredReportAttempt(records, m_historyChoice),
+                             texts::LanguageFromId(SystemLanguageId()), PrepareModal());
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  return dialog.ChosenAttempt();
 }

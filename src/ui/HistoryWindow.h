@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <string>
 #include <vector>
 
 #include "texts/Language.h"
@@ -18,6 +19,9 @@ class HistoryWindow : public QDialog {
  public:
   HistoryWindow(const std::vector<nlohmann::json>& records, texts::Language language, QWidget* parent);
   ~HistoryWindow() override;
+
+  // The attempt id of the selected row; empty when none is selected.
+  std::string SelectedAttempt() const;
 
  private:
   std::unique_ptr<QTableWidget> m_table;

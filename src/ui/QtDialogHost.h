@@ -36,7 +36,11 @@ class QtDialogHost : public QObject, public DialogHost {
   WizardWindow& Window() { return *m_window; }
   bool Ended() const { return m_ended; }
   // The installation history window (ui/HistoryWindow.cpp), modal like a message box.
+  // The attempt selected there last is offered first for a support report.
   void ShowHistory(const std::string& historyFile);
+  // Which recorded attempt a support report is about (ui/SupportReportDialog.cpp); nothing
+  // when the user cancels. Empty when no attempt is recorded.
+  std::optional<std::string> ChooseReportAttempt(const std::string& historyFile);
 
   // Window
   void SetCaption(const std::string& caption) override;
@@ -132,4 +136,5 @@ class QtDialogHost : public QObject, public DialogHost {
   int m_result = 0;
   bool m_ended = false;
   bool m_stopSignalled = false;  // a stop signal arrived: boxes close with the wizard's end
+  std::string m_historyChoice;   // the attempt last selected in the history window
 };

@@ -25,7 +25,8 @@ namespace {
 class WindowHandlers : public DlgHandlers {
  public:
   WindowHandlers(ZOZIUpgradeDlg& dlg, QtDialogHost& host, const WizardSettings& settings,
-                 std::function<std::string()> supportReport, const std::optional<FleetWindowSetup>& fleet)
+                 std::function<std::string(const std::string&)> supportReport,
+                 const std::optional<FleetWindowSetup>& fleet)
       : DlgHandlers(dlg),
         m_dlg(dlg),
         m_host(host),
@@ -46,6 +47,8 @@ class WindowHandlers : public DlgHandlers {
 
  private:
   void SaveSupportReport() {
+    const std::optional<std::string> attempt = m_host.ChooseReportAttempt(m_historyFile);
+    if (!attempt) return;
     FileDialogRequest request;
     request.save = true;
     request.defaultExtension = "txt";
@@ -55,7 +58,7 @@ class WindowHandlers : public DlgHandlers {
     if (!path || path->empty()) return;
     std::string error;
     const texts::Language language = m_dlg.WindowLanguage();
-    if (WriteSupportReport(*path, m_supportReport(), &error))
+    if (WriteSupportReport(*path, m_supportReport(*attempt), &error))
       m_host.MessageBox(texts::HostTextFor(texts::HostText::SupportReportSaved, language, *path),
                         m_host.AppTitle(), MsgButtons::Ok, MsgIcon::Information);
     else
@@ -67,7 +70,7 @@ class WindowHandlers : public DlgHandlers {
   QtDialogHost& m_host;
   const WizardSettings& m_settings;
   std::string m_historyFile;
-  std::function<std::string()> m_supportReport;
+  std::function<std::string(const std::string&)> m_supportReport;
   const std::optional<FleetWindowSetup>& m_fleet;
 };
 
@@ -95,7 +98,7 @@ int ZOZIUpgradeApp::RunFleetWindow(DeviceLibrary& library, const WizardSettings&
   const texts::Language language = texts::LanguageFromId(texts::SystemLanguageId());
   const std::unique_ptr<QTranslator> qtTexts = InstallQtTranslations(language);
   FleetWindowSetup setup = m_fleetSetup.value_or(FleetWindowSetup{});
-  if (m_supportReport) setup.supportReport = [&] { return m_supportReport(library); };
+  if (m_supportReport) setup.supportReport = [this] { return m_supportReport(std::string()); };
   FleetWindow window(library, settings, std::move(setup), language);
   // SIGTERM, SIGHUP and SIGINT reach every run's safe point, as Stop does, without a question.
   StopSignals stopSignals;
@@ -121,7 +124,8 @@ bool ZOZIUpgradeApp::InitInstance(DeviceLibrary& library, const WizardSettings& 
       InstallQtTranslations(texts::LanguageFromId(host.SystemLanguageId()));
   ZOZIUpgradeDlg dlg(host, library, settings);
   WindowHandlers handlers(
-      dlg, host, settings, [&] { return m_supportReport ? m_supportReport(library) : std::string(); },
+      dlg, host, settings,
+      [&](const std::string& attempt) { return m_supportReport ? m_supportReport(attempt) : std::string(); },
       m_fleetSetup);
   host.SetHandlers(&handlers);
 

@@ -34,9 +34,9 @@ class ZOZIUpgradeApp : public QApplication {
   // left to run once the dialog has ended, whatever its result (see DialogResult).
   bool InitInstance(DeviceLibrary& library, const WizardSettings& settings);
 
-  // What "Save support report..." in the window's context menu writes; without it the
-  // entry is not offered.
-  void SetSupportReport(std::function<std::string(DeviceLibrary&)> report) {
+  // What "Save support report..." in the window's context menu writes about the attempt
+  // chosen (an attempt id, empty for none); without it the entry is not offered.
+  void SetSupportReport(std::function<std::string(const std::string& attempt)> report) {
     m_supportReport = std::move(report);
   }
 
@@ -52,6 +52,6 @@ class ZOZIUpgradeApp : public QApplication {
 
  private:
   int m_dialogResult = 0;
-  std::function<std::string(DeviceLibrary&)> m_supportReport;
+  std::function<std::string(const std::string&)> m_supportReport;
   std::optional<FleetWindowSetup> m_fleetSetup;
 };

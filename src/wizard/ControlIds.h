@@ -41,8 +41,9 @@ constexpr int kIconApp = 900;
 constexpr unsigned kCmdAbout = 16;
 
 // Wizard timers.
-constexpr unsigned kTimerStatus = 1;   // 5 ms status polling
-constexpr unsigned kTimerSpin = 2;     // 250 ms activity indicator
-constexpr unsigned kTimerRecheck = 3;  // 30 s version re-check
+constexpr unsigned kTimerStatus = 1;    // 5 ms status polling
+constexpr unsigned kTimerSpin = 2;      // 250 ms activity indicator
+constexpr unsigned kTimerRecheck = 3;   // 30 s version re-check
+constexpr unsigned kTimerBusyNote = 4;  // 2 s re-check of the list's "being updated" notes
 
 }  // namespace ctl

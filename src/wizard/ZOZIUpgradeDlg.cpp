@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "device/DeviceLibrary.h"
+#include "install/RunLog.h"
 #include "texts/StringTable.h"
 #include "wizard/ControlIds.h"
 
@@ -13,6 +14,7 @@ ZOZIUpgradeDlg::ZOZIUpgradeDlg(DialogHost& host, DeviceLibrary& library, WizardS
       m_library(library),
       m_settings(std::move(settings)) {
   m_history.Follow(m_attempt);
+  runlog::FollowAttempt(m_attempt);
 }
 
 // The package and every text member are released by their owners.
@@ -50,6 +52,9 @@ MsgAnswer ZOZIUpgradeDlg::ShowNotice(texts::NoticeKind kind, MsgButtons buttons,
                                      const std::string& argument) {
   const texts::ContactData contact{m_settings.supportPhoneNumber, m_settings.supportWebAddress};
   const texts::NoticeText notice = texts::NoticeFor(kind, NoticeLanguage(), contact, argument);
+  // Shown at every start: a log names them instead of holding them in full each time.
+  if (kind == texts::NoticeKind::Welcome || kind == texts::NoticeKind::Prepare)
+    runlog::NameText(notice.text, runlog::NoticeName(kind, NoticeLanguage()));
   return m_host.MessageBox(notice.text, notice.caption, buttons, icon);
 }
 

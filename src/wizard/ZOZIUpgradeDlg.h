@@ -4,6 +4,7 @@
 // Handlers are defined in the folder of their subsystem (install/, device/, package/ ...).
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -60,6 +61,9 @@ class ZOZIUpgradeDlg {
 
   // --- terminal list and identification (device/) ---
   void FillDeviceList();
+  // The notes of terminals another program was updating, asked again: the program may have
+  // ended without the bus telling (its terminal stays where it is).
+  void RefreshBusyNotes();
   int OnDeviceListItemChanged(bool newStateSelected);
   void RefreshDeviceModel();
   void DeriveTerminalVersionText();
@@ -250,6 +254,8 @@ class ZOZIUpgradeDlg {
   unsigned m_statusTimer = 0;
   unsigned m_spinTimer = 0;
   unsigned m_recheckTimer = 0;
+  unsigned m_busyNoteTimer = 0;
+  std::map<std::string, std::string> m_busyNotes;  // by terminal ID: the note shown
   int m_recheckCount = 0;
   int m_manifesting = 0;
   int m_downloadComplete = 0;

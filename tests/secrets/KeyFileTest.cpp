@@ -122,7 +122,7 @@ TEST_P(KeyFile, ListAndSupportReportGoOnWithAnyKeyAndShowNone) {
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   for (const char* part : {"== Program ==", "OpenSSL: ", "== System ==", "== Settings ==", "PackageKeyFile: ",
                            "== Key checks ==", "public key: accepted", "== Attached terminals ==",
-                           "0071000123", "== Last attempts of the history ==", "== Log of the last run =="})
+                           "0071000123", "== Last attempts of the history ==", "== USB access =="})
     EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
   const std::string keyCheck = c.message == nullptr ? "package key: accepted" : std::string("refused: ");
   EXPECT_NE(text.find("package key: " + std::string(c.message == nullptr ? "accepted" : "refused: ")),

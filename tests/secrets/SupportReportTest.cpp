@@ -46,7 +46,7 @@ TEST(SupportReport, WrittenWhenTheDeviceBackendCannotStart) {
         << text;
     // All else is there as ever.
     for (const char* part : {"== Program ==", "== Settings ==", "== Key checks ==",
-                             "== Last attempts of the history ==", "== Log of the last run =="})
+                             "== Last attempts of the history ==", "== USB access =="})
       EXPECT_NE(text.find(part), std::string::npos) << part;
     struct stat st {};
     ASSERT_EQ(stat(report.c_str(), &st), 0);

@@ -384,6 +384,7 @@ uint32_t SimDeviceLibrary::RAVDeviceFirmwareUpgrade(const char* deviceId, uint32
   std::vector<SimStatusStep> script;
   if (!scripts.empty()) script = scripts[std::min<size_t>(t->installs, scripts.size() - 1)];
   ++t->installs;
+  m_lastDfu = {};
   m_install = std::make_unique<SimInstallation>(t->spec, std::move(script), m_clock.NowMs(),
                                                 backup ? Firmware(*t).size() : 0);
   ScheduleCourse(m_install->Milestones());
@@ -403,11 +404,19 @@ uint32_t SimDeviceLibrary::GetUpgradeStatus(uint32_t* bytes, uint32_t* percent, 
     if (m_install->Scripted() && t.spec.applyPart && !IsFinalSimStatus(s.status)) ApplyPart(t);
     m_backup.Discard();  // ended before its backup was complete: no half backup stays behind
   }
+  if (m_install) m_lastDfu = SimDfuStateOf(s, m_lastDfu, m_install->Aborted());
   if (bytes) *bytes = s.bytes;
   if (percent) *percent = s.percent;
   if (phase) *phase = s.phase;
   if (status) *status = s.status;
   return s.ended ? 1 : 0;
+}
+
+bool SimDeviceLibrary::LastDfuState(std::string* state, uint8_t* status) {
+  if (m_lastDfu.state.empty()) return false;
+  if (state) *state = m_lastDfu.state;
+  if (status) *status = m_lastDfu.status;
+  return true;
 }
 
 uint32_t SimDeviceLibrary::ConfigurationChange(uint32_t, const uint8_t* record, size_t recordLength) {

@@ -42,6 +42,8 @@ class SimDeviceLibrary : public DeviceLibrary {
   TerminalAccess AccessOf(const char* deviceId, uint32_t idLength) override;
   std::optional<int> TerminalBusyBy(const char* deviceId, uint32_t idLength) override;
   FailureCause LastFailureCause() override { return m_failureCause; }
+  // The DFU state a loader would have answered the last poll in, from the simulated course.
+  bool LastDfuState(std::string* state, uint8_t* status) override;
 
   // For tests and the transcript: notifications handed back by the wizard so far.
   int ForwardedCount() const { return m_forwarded; }
@@ -105,6 +107,7 @@ class SimDeviceLibrary : public DeviceLibrary {
   std::vector<uint8_t> m_installPart;
   std::string m_installType;                          // catalog type of the entry
   FailureCause m_failureCause = FailureCause::kNone;  // of the last installation
+  SimDfuState m_lastDfu;                              // of the last installation's last poll
   BackupFile m_backup;
   std::string m_backupCommitted;  // the last installation's backup, once complete
   std::string m_replaceAllowed;   // a file the next backup may replace

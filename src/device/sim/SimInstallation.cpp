@@ -4,6 +4,18 @@
 
 #include "device/DeviceLibrary.h"
 
+SimDfuState SimDfuStateOf(const SimStatus& s, const SimDfuState& before, bool gone) {
+  if (gone) return before;
+  if (s.ended && s.status == 0) return {"appIDLE", 0};      // back in its firmware
+  if (IsFinalSimStatus(s.status)) return {"dfuERROR", 14};  // errUNKNOWN
+  switch (s.phase) {
+    case kPhaseUpload: return {"dfuUPLOAD-IDLE", 0};
+    case kPhaseDownload: return {s.percent < 100 ? "dfuDNBUSY" : "dfuMANIFEST-SYNC", 0};
+    case kPhaseManifest: return {"dfuMANIFEST", 0};
+    default: return {"dfuIDLE", 0};
+  }
+}
+
 bool IsFinalSimStatus(int32_t status) {
   return status != 0 && status != kStatusPinAdjustDisplay && status != kStatusPinWrong;
 }

@@ -2,6 +2,7 @@
 // The course of one simulated installation: what GetUpgradeStatus answers over time (or
 // poll by poll when scripted) and the moments at which the terminal changes on the bus.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "device/sim/SimConfig.h"
@@ -16,6 +17,15 @@ struct SimStatus {
 
 // Statuses other than running (0) and the two PIN notices end an installation.
 bool IsFinalSimStatus(int32_t status);
+
+// The DFU state and status byte a terminal's loader answers GETSTATUS with.
+struct SimDfuState {
+  std::string state;  // empty: no answer yet
+  uint8_t status = 0;
+};
+// What the loader would answer at the poll `s`: the state follows the phase. A terminal gone
+// from the bus (`gone`) answers nothing more, so the state before stays.
+SimDfuState SimDfuStateOf(const SimStatus& s, const SimDfuState& before, bool gone);
 
 enum class SimMilestone {
   LeaveRuntime,   // detaches to run its DFU loader

@@ -228,6 +228,14 @@ FailureCause UsbDeviceLibrary::LastFailureCause() {
   return m_started && s.ended && s.status != 0 ? s.cause : FailureCause::kNone;
 }
 
+bool UsbDeviceLibrary::LastDfuState(std::string* state, uint8_t* status) {
+  const UpgradeSnapshot s = m_progress.Snapshot();
+  if (!m_started || !s.hasDfuStatus) return false;
+  if (state) *state = dfu::StateName(s.lastDfu.state);
+  if (status) *status = s.lastDfu.status;
+  return true;
+}
+
 TerminalResetResult UsbDeviceLibrary::ReturnToRuntimeMode(const char* deviceId, uint32_t idLength) {
   if (m_started && !m_progress.Snapshot().ended) return TerminalResetResult::kInstallRunning;
   std::optional<UsbTerminal> t = FindTerminal(deviceId, idLength);

@@ -34,6 +34,7 @@ class UsbDeviceLibrary : public DeviceLibrary {
   bool CommittedBackup(std::string* path) override;
   void AllowBackupReplacing(const std::string& path) override { m_replaceAllowed = path; }
   FailureCause LastFailureCause() override;
+  bool LastDfuState(std::string* state, uint8_t* status) override;
   TerminalResetResult ReturnToRuntimeMode(const char* deviceId, uint32_t idLength) override;
   bool AbortUpgrade() override { return m_started && m_job.Abort(); }
   TerminalAccess AccessOf(const char* deviceId, uint32_t idLength) override;
