@@ -39,6 +39,7 @@ SKIPPED = [
     ("echo 'SUBSYSTEM", "writes a udev rule as root"),
     ("lsusb", "needs a real terminal"),
     ("umockdev-record", "records a real terminal"),
+    ("docker ", "needs a container engine and a real terminal"),
     ("mkdir recording", "part of the recording above"),
     ("mkdir -p ~/", "sets up the user's own folder (the check's own settings stand in)"),
     ("install -m", "sets up the user's own folder (the check's own settings stand in)"),

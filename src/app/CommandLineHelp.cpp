@@ -133,7 +133,7 @@ std::string BashCompletionScript() {
     else
       cases += "    " + name + ")\n      return ;;\n";
   }
-  return "# bash completion for zozi-upgrade (written by zozi-upgrade --bash-completion)\n"
+  return "# bash completion for zozi-upgrade, written by the program from its option table\n"
          "_zozi_upgrade() {\n"
          "  local cur prev words cword\n"
          "  _init_completion -s || return\n"

@@ -39,6 +39,8 @@ class FleetObserver {
   virtual void Decided(const TerminalReport& report) = 0;
   // A line about the runs as a whole ("interrupted: ...").
   virtual void Note(const std::string& text) = 0;
+  // A problem of the machine that concerns every run (it may go to sleep), said once.
+  virtual void Warning(const std::string& text) { Note(text); }
   // After every turn of the loop that drives the runner.
   virtual void Tick(uint64_t nowMs) = 0;
   // Every run has ended; `exitCode` by FleetExitCode.

@@ -101,6 +101,6 @@ int StartFleet(const FleetRequest& request, std::unique_ptr<DeviceLibrary> libra
   // The machine's warnings are said once for the whole run, not by every terminal's run.
   options.commonArgs.push_back("--no-machine-warnings");
   if (request.machineWarnings)
-    for (const std::string& warning : request.machineWarnings()) view.Note(warning);
+    for (const std::string& warning : request.machineWarnings()) view.Warning(warning);
   return RunFleet(options, view);
 }

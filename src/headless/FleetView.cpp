@@ -192,6 +192,15 @@ void FleetView::Note(const std::string& text) {
   Above("zozi-upgrade: " + text, true);
 }
 
+// A problem, as a run's own line on standard error would be: an `error` event without terminal.
+void FleetView::Warning(const std::string& text) {
+  if (m_json) {
+    Emit({{"event", "error"}, {"part", nullptr}, {"phase", "start"}, {"text", text}}, nullptr);
+    return;
+  }
+  Above("zozi-upgrade: " + text, true);
+}
+
 void FleetView::Stopped(const std::string& outcome, const std::string& reason, int exitCode) {
   if (!m_json) {
     std::fprintf(m_err, "zozi-upgrade: %s\n", PrintableText(reason).c_str());

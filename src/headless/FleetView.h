@@ -35,6 +35,7 @@ class FleetView : public FleetObserver {
   void Decided(const TerminalReport& report) override;
   // A line of the run as a whole ("interrupted: ...").
   void Note(const std::string& text) override;
+  void Warning(const std::string& text) override;
   // The whole run ends before any terminal's run started (package refused, nothing to do).
   void Stopped(const std::string& outcome, const std::string& reason, int exitCode);
   // Redraws the tty lines when something changed (called on every turn of the loop).

@@ -182,9 +182,10 @@ TEST_F(FleetRun, AllSixteenTerminalsAreVerifiedEachWithItsOwnRecord) {
     // The summary names the three backups each run completed, as the runs announced them.
     EXPECT_EQ(t["backups"].size(), 3u) << t;
   }
-  // Every event of a terminal's run names the terminal; the summary comes last.
+  // Every event of a terminal's run names the terminal; the fleet's own lines before the runs
+  // (phase "start": terminals left alone, the machine's warning) and the summary do not.
   for (const json& line : JsonLines(output))
-    if (line["event"] != "summary" && line["event"] != "info") {
+    if (line["event"] != "summary" && line["event"] != "info" && line["phase"] != "start") {
       EXPECT_TRUE(line.contains("terminal")) << line;
     }
 }

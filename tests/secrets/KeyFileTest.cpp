@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "headless/CliExitCodes.h"
 #include "package/PackageKeys.h"
 #include "package/PackageTestKit.h"
@@ -93,7 +95,9 @@ TEST_P(KeyFile, SettingsWizardStartAndToolAgree) {
   EXPECT_NE(error.find(c.message), std::string::npos) << error;
   EXPECT_EQ(start.exitCode, kCliSetup) << start.All();
   EXPECT_NE(start.err.find("zozi-upgrade: " + error + "\n"), std::string::npos) << start.err;
-  EXPECT_EQ(start.out, "") << "nothing runs after a refused key";
+  // Nothing runs after a refused key: the result line alone says how the run ended.
+  EXPECT_EQ(start.out.rfind("Result: setup failed", 0), 0u) << start.out;
+  EXPECT_EQ(std::count(start.out.begin(), start.out.end(), '\n'), 1) << start.out;
   EXPECT_NE(tool.err.find("ppu inspect: " + error + "\n"), std::string::npos) << tool.err;
 }
 
