@@ -74,6 +74,8 @@ bool ParseCommandLine(int argc, char** argv, CommandLine& cmd, std::string* erro
       cmd.replaceBackup = true;
     } else if (arg == "--no-backup-ok") {
       cmd.noBackupOk = true;
+    } else if (arg == "--no-history-ok") {
+      cmd.noHistoryOk = true;
     } else if (arg == "--reset-terminal") {
       if (!value(cmd.resetTerminal)) return false;
     } else if (std::strncmp(argv[i], "-platform", 9) == 0 || std::strncmp(argv[i], "-style", 6) == 0) {
@@ -120,7 +122,7 @@ const char* UsageText() {
           "  zozi-upgrade [--settings FILE] [--backend sim|usb] [--simulation FILE]\n"
           "      the wizard in a window\n"
           "  zozi-upgrade --cli --device ID --package FILE [--backup FILE [--replace-backup]\n"
-          "               [--no-backup-ok]] [--json] [--quiet] [--settings FILE]\n"
+          "               [--no-backup-ok]] [--no-history-ok] [--json] [--quiet] [--settings FILE]\n"
           "               [--backend sim|usb] [--simulation FILE]\n"
           "      the same wizard without a window, answering as a user who confirms; with\n"
           "      --quiet (-q) only problems and the result line are printed;\n"
@@ -128,7 +130,8 @@ const char* UsageText() {
           "      further part to a free name beside it (name-2.ext, name-3.ext, ...); each is named\n"
           "      once it is complete. An existing FILE is refused unless --replace-backup is given;\n"
           "      a terminal that cannot upload its image is not installed unless --no-backup-ok is\n"
-          "      given\n"
+          "      given; no terminal is written to while the installation history cannot record\n"
+          "      it, unless --no-history-ok is given\n"
           "  zozi-upgrade --cli --package FILE (--device ID --device ID ... | --all [--model N])\n"
           "               [--jobs N] [--backup PATTERN [--replace-backup] [--no-backup-ok]] [--json]\n"
           "               [--quiet] [--settings FILE] [--backend sim|usb]\n"

@@ -13,5 +13,7 @@ const char* CliExitCodeTable() {
          "    8  settings, keys or device backend cannot be used\n"
          "    9  the terminal stopped answering; the run gave up after its time limit\n"
          "   10  another program is updating the terminal (it holds the terminal's lock)\n"
+         "   11  installed and verified, but the installation history could not record it\n"
+         "       (any other outcome keeps its code; an \"error\" event and stderr say it)\n"
          "  130  interrupted (Ctrl-C, SIGTERM, SIGHUP); during a transfer only after the part ended\n";
 }
