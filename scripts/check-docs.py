@@ -9,6 +9,7 @@
   exit status 0. Lines that change the system, need root, a display, a real terminal or a
   full build are left out by the table SKIPPED below, with the reason; a line that is neither
   run nor left out fails the check, so a new command gets one or the other.
+- The manual's exit-code list names exactly the codes of the program's own table (--help).
 - The manual pages render without "...." (a sentence's full stop after an ellipsis).
 
 Usage: python3 scripts/check-docs.py [BUILD_DIR]   (default build/ci; the programs must be built)
@@ -124,7 +125,8 @@ def code_lines():
 
 def help_texts(bin_dir):
     def run(args):
-        done = subprocess.run(args, capture_output=True, text=True)
+        # English whatever the machine's locale: the documents are English.
+        done = subprocess.run(args, capture_output=True, text=True, env=dict(os.environ, ZOZI_LANGUAGE_ID="0409"))
         return done.stdout + done.stderr
     texts = {"zozi-upgrade": run([os.path.join(bin_dir, "zozi-upgrade"), "--help"])}
     ppu_help = run([os.path.join(bin_dir, "ppu"), "--help"])
@@ -148,6 +150,21 @@ def check_options(helps):
             for option in re.findall(r"(?<![\w-])(--[a-z][a-z0-9-]*)", mention):
                 if not re.search(re.escape(option) + r"(?![a-z0-9-])", helps[program]):
                     fail(f"{doc}: {program} {option} is not an option of {program} (not in its --help)")
+
+
+def check_exit_codes(helps):
+    """The manual's EXIT STATUS list names the codes of the program's own table, no more, no fewer."""
+    listed = helps["zozi-upgrade"].split("Exit codes", 1)[-1].split("\n\n", 1)[0]
+    program = set(re.findall(r"^\s+(\d+)  ", listed, re.M))
+    page = read("data/man/zozi-upgrade.1")
+    section = page.split(".SH EXIT STATUS", 1)[-1].split("\n.PP", 1)[0]
+    manual = set(re.findall(r"^\.B (\d+)$", section, re.M))
+    if not program:
+        fail("zozi-upgrade --help lists no exit codes")
+    for code in sorted(program - manual, key=int):
+        fail(f"data/man/zozi-upgrade.1: EXIT STATUS lacks {code}, which zozi-upgrade --help lists")
+    for code in sorted(manual - program, key=int):
+        fail(f"data/man/zozi-upgrade.1: EXIT STATUS names {code}, which zozi-upgrade --help does not list")
 
 
 def scratch_setup(work, bin_dir):
@@ -278,6 +295,7 @@ def main():
         check_links_and_paths()
         helps, ppu_commands = help_texts(bin_dir)
         check_options(helps)
+        check_exit_codes(helps)
         check_man_rendering()
         ran = run_commands(bin_dir, ppu_commands)
     finally:

@@ -16,7 +16,7 @@ PACKAGES=(
   xvfb xauth x11-apps imagemagick fonts-liberation2 fonts-dejavu-core
   desktop-file-utils appstream dpkg-dev file man-db groff-base lintian
   qt6-translations-l10n
-  time python3 ccache sqlite3 libsqlite3-dev
+  time python3 sqlite3 libsqlite3-dev
 )
 
 missing=()

@@ -1,10 +1,24 @@
 #pragma once
-// The command line of zozi-upgrade.
+// The command line of zozi-upgrade: one table of options that reads the command line,
+// writes the help and the shell completion, and builds each fleet run's command line.
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "texts/Trilingual.h"
+
 struct CommandLine {
-  enum class Mode { Window, Cli, List, History, Script, Help, Version, SupportReport } mode = Mode::Window;
+  enum class Mode {
+    Window,
+    Cli,
+    List,
+    History,
+    Script,
+    Help,
+    Version,
+    SupportReport,
+    Completion
+  } mode = Mode::Window;
   std::string settingsFile;
   std::string backend;               // overrides DeviceBackend
   std::string simulationFile;        // overrides SimulationFile
@@ -21,15 +35,48 @@ struct CommandLine {
   bool json = false;                 // --cli, --list, --history: JSON output
   bool quiet = false;                // --cli: only problems and the result line
   std::string supportReport;         // --support-report FILE
-  std::string resetTerminal;         // --cli --reset-terminal ID: back to run-time mode
+  std::string resetTerminal;         // --reset-terminal ID: back to run-time mode
   std::string script;                // --script FILE
   std::string transcript;            // --transcript FILE (default: standard output)
+  std::string language;              // --language de|fr|en: overrides the system's language
+  bool noMachineWarnings = false;    // a fleet's run: the parent said the machine's warnings
+
+  struct Option;
+  // Every option as given (Qt's own options aside), in order, with its value.
+  std::vector<std::pair<const Option*, std::string>> given;
 
   // Several terminals (more than one --device, or --all): one --cli run per terminal.
   bool Fleet() const { return mode == Mode::Cli && resetTerminal.empty() && (all || devices.size() > 1); }
 };
 
-// False with `error` for an unknown option or a missing value.
+// Whether an option reaches the run of each terminal of a fleet.
+enum class ChildUse {
+  Parent,       // only the run that starts the others (--all, --jobs, --quiet, the modes)
+  PerTerminal,  // set by the parent for each terminal (--device, --backup, --package)
+  Passed,       // handed on as given (settings, backend, what the technician allowed)
+};
+
+struct CommandLine::Option {
+  const char* name;       // "device" for --device
+  char shortName;         // 'l' for -l, 0 for none
+  const char* valueName;  // "ID", "FILE"; nullptr for a flag
+  ChildUse child;
+  texts::Trilingual help;  // one sentence for --help
+  // Stores the value; false with `error` when it is not one the option takes.
+  bool (*apply)(CommandLine& cmd, const std::string& value, std::string* error);
+  const char* choices = nullptr;  // the values a completion offers ("sim usb"), or none
+  bool hidden = false;            // left out of the help (build helpers)
+};
+
+const std::vector<CommandLine::Option>& CommandLineOptions();
+
+// False with `error` for an unknown option, a missing value or options that do not go together.
 bool ParseCommandLine(int argc, char** argv, CommandLine& cmd, std::string* error);
 
-const char* UsageText();
+// The options a fleet hands to each terminal's run: every given option marked Passed.
+std::vector<std::string> ChildArguments(const CommandLine& cmd);
+
+// --help in the language given; the option list comes from the table.
+std::string UsageText(texts::Language language);
+// The bash completion script, from the table.
+std::string BashCompletionScript();

@@ -3,10 +3,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
 
+#include "app/CommandLineScan.h"
 #include "package/SettingFile.h"
 
 namespace {
@@ -81,7 +83,43 @@ bool ReadSettingsFile(const std::string& path, bool optional, std::string& text,
 
 }  // namespace
 
-void ApplySettingsText(const std::string& text, AppSettings& settings, std::vector<std::string>* warnings) {
+namespace {
+
+struct SettingKey {
+  const char* name;
+  void (*apply)(AppSettings& settings, const std::string& value);
+};
+
+const SettingKey kSettingKeys[] = {
+    {"SupportPhoneNumber", [](AppSettings& s, const std::string& v) { s.wizard.supportPhoneNumber = v; }},
+    {"SupportWebAddress", [](AppSettings& s, const std::string& v) { s.wizard.supportWebAddress = v; }},
+    {"MakerUsbVendorId",
+     [](AppSettings& s, const std::string& v) {
+       std::string lower = v;
+       for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+       s.wizard.makerUsbVendorId = lower;
+     }},
+    {"PackageKeyFile", [](AppSettings& s, const std::string& v) { s.packageKeyFile = v; }},
+    {"PackagePublicKeyFile", [](AppSettings& s, const std::string& v) { s.packagePublicKeyFile = v; }},
+    {"DeviceBackend", [](AppSettings& s, const std::string& v) { s.deviceBackend = v; }},
+    {"SimulationFile", [](AppSettings& s, const std::string& v) { s.simulationFile = v; }},
+};
+
+// "line 3: unknown setting "PackageKeyFiel" (did you mean PackageKeyFile?)".
+std::string UnknownSetting(int lineNo, const std::string& key) {
+  std::vector<std::string> names;
+  for (const SettingKey& known : kSettingKeys) names.emplace_back(known.name);
+  const std::string nearest = cmdline::NearestName(key, names);
+  std::string known;
+  for (const std::string& n : names) known += (known.empty() ? "" : ", ") + n;
+  return "line " + std::to_string(lineNo) + ": unknown setting " + Quoted(key) +
+         (nearest.empty() ? "; the settings are " + known : " (did you mean " + nearest + "?)");
+}
+
+}  // namespace
+
+bool ApplySettingsText(const std::string& text, AppSettings& settings, std::vector<std::string>* warnings,
+                       std::string* error) {
   std::istringstream in(text);
   std::string line;
   int lineNo = 0;
@@ -100,28 +138,24 @@ void ApplySettingsText(const std::string& text, AppSettings& settings, std::vect
     }
     const std::string key = Trim(line.substr(0, eq));
     const std::string value = Trim(line.substr(eq + 1));
-    if (key == "SupportPhoneNumber") {
-      settings.wizard.supportPhoneNumber = value;
-    } else if (key == "SupportWebAddress") {
-      settings.wizard.supportWebAddress = value;
-    } else if (key == "MakerUsbVendorId") {
-      std::string v = value;
-      for (char& c : v) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-      settings.wizard.makerUsbVendorId = v;
-    } else if (key == "PackageKeyFile") {
-      settings.packageKeyFile = value;
-    } else if (key == "PackagePublicKeyFile") {
-      settings.packagePublicKeyFile = value;
-    } else if (key == "DeviceBackend") {
-      settings.deviceBackend = value;
-    } else if (key == "SimulationFile") {
-      settings.simulationFile = value;
-    } else {
-      warn("line " + std::to_string(lineNo) + ": unknown setting " + Quoted(key));
+    const SettingKey* known = nullptr;
+    for (const SettingKey& k : kSettingKeys)
+      if (key == k.name) known = &k;
+    if (known != nullptr) {
+      known->apply(settings, value);
+      continue;
     }
+    // A mistyped key would leave its setting unset and the run fail later for a reason
+    // that hides the typing error: it ends the run here, naming the line.
+    if (error != nullptr) {
+      *error = UnknownSetting(lineNo, key);
+      return false;
+    }
+    warn(UnknownSetting(lineNo, key));
   }
   if (warnings && problems > kMaxWarningsPerFile)
     warnings->push_back(std::to_string(problems - kMaxWarningsPerFile) + " further lines not understood");
+  return true;
 }
 
 bool LoadSettings(const std::string& extraFile, AppSettings& settings, std::string* error,
@@ -137,7 +171,10 @@ bool LoadSettings(const std::string& extraFile, AppSettings& settings, std::stri
   std::string text;
   for (const std::string& place : places) {
     if (!ReadSettingsFile(place, true, text, error, warnings)) return false;
-    ApplySettingsText(text, settings, warnings);
+    if (std::string why; !ApplySettingsText(text, settings, warnings, &why)) {
+      if (error) *error = "settings file " + place + ": " + why;
+      return false;
+    }
     // A standard place that holds no file (or an empty one) changed nothing: not listed.
     if (!text.empty()) settings.filesRead.push_back(place);
   }
@@ -148,7 +185,10 @@ bool LoadSettings(const std::string& extraFile, AppSettings& settings, std::stri
   named.packageKeyFile.clear();
   named.packagePublicKeyFile.clear();
   named.simulationFile.clear();
-  ApplySettingsText(text, named, warnings);
+  if (std::string why; !ApplySettingsText(text, named, warnings, &why)) {
+    if (error) *error = "settings file " + extraFile + ": " + why;
+    return false;
+  }
   const size_t slash = extraFile.rfind('/');
   const std::string dir = slash == std::string::npos ? std::string() : extraFile.substr(0, slash + 1);
   auto resolve = [&](const std::string& p, const std::string& fallback) {

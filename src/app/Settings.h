@@ -17,8 +17,10 @@ struct AppSettings {
   std::vector<std::string> filesRead;  // the settings files read, in order
 };
 
-// Applies one settings text; unknown keys are reported in `warnings` and ignored.
-void ApplySettingsText(const std::string& text, AppSettings& settings, std::vector<std::string>* warnings);
+// Applies one settings text. An unknown key ends it (false, `error` names its line and the
+// nearest known key); without `error` it is reported in `warnings` and passed over.
+bool ApplySettingsText(const std::string& text, AppSettings& settings, std::vector<std::string>* warnings,
+                       std::string* error = nullptr);
 
 // Reads the standard places and then `extraFile` (when not empty). A missing standard
 // file is no error; a missing extra file is (false and `error`).

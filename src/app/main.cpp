@@ -10,9 +10,11 @@
 #include "app/DeviceBackend.h"
 #include "app/Settings.h"
 #include "device/GuardedDeviceLibrary.h"
+#include "device/SleepInhibitor.h"
 #include "device/usb/LibusbTransport.h"
 #include "headless/CliList.h"
 #include "headless/CliRunner.h"
+#include "headless/CliWording.h"
 #include "headless/FleetStart.h"
 #include "headless/ScenarioRunner.h"
 #include "headless/SupportReport.h"
@@ -33,6 +35,12 @@
 namespace {
 
 constexpr const char* kProgramVersion = "zozi-upgrade 1.0.0";
+
+const char* LanguageIdText(const std::string& code) {
+  if (code == "de") return "0407";
+  if (code == "fr") return "040C";
+  return "0409";
+}
 
 int RunScript(const CommandLine& cmd) {
   ScenarioResult result = RunScenarioFile(cmd.script);
@@ -116,7 +124,8 @@ int main(int argc, char** argv) {
   CommandLine cmd;
   std::string error;
   if (!ParseCommandLine(argc, argv, cmd, &error)) {
-    std::fprintf(stderr, "zozi-upgrade: %s\n\n%s", error.c_str(), UsageText());
+    // One line and where to read more: the help would push the error off a small screen.
+    std::fprintf(stderr, "zozi-upgrade: %s\nTry 'zozi-upgrade --help'.\n", error.c_str());
     // The option may have come after the one that was refused.
     bool cli = false, json = false;
     for (int i = 1; i < argc; ++i) {
@@ -124,10 +133,20 @@ int main(int argc, char** argv) {
       json = json || std::strcmp(argv[i], "--json") == 0;
     }
     if (cli && json) PrintCliResultLine(stdout, kCliUsage, "usage error", error);
+    if (cli && !json)
+      std::printf("%s\n", CliResultLine({"usage error", cmd.device, {}, {}, {}},
+                                        texts::LanguageFromId(texts::SystemLanguageId()))
+                              .c_str());
     return kCliUsage;
   }
+  // The run's language, for this process and each one it starts.
+  if (!cmd.language.empty()) ::setenv("ZOZI_LANGUAGE_ID", LanguageIdText(cmd.language), 1);
   if (cmd.mode == CommandLine::Mode::Help) {
-    std::fputs(UsageText(), stdout);
+    std::fputs(UsageText(texts::LanguageFromId(texts::SystemLanguageId())).c_str(), stdout);
+    return 0;
+  }
+  if (cmd.mode == CommandLine::Mode::Completion) {
+    std::fputs(BashCompletionScript().c_str(), stdout);
     return 0;
   }
   if (cmd.mode == CommandLine::Mode::Version) {
@@ -158,6 +177,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "zozi-upgrade: %s\n", reason.c_str());
     if (cmd.mode == CommandLine::Mode::Cli && cmd.json && kind != texts::StartupProblem::NoKeys)
       PrintCliResultLine(stdout, kCliSetup, "setup failed", reason);
+    // The text run ends as every other: the next step, then the result line, even when quiet.
+    if (cmd.mode == CommandLine::Mode::Cli && !cmd.json && kind != texts::StartupProblem::NoKeys) {
+      const texts::Language language = texts::LanguageFromId(texts::SystemLanguageId());
+      std::fprintf(stderr, "%s\n", CliNextStep(kCliSetup, cmd.device, language).c_str());
+      std::printf("%s\n", CliResultLine({"setup failed", cmd.device, {}, {}, {}}, language).c_str());
+    }
 #ifdef ZOZI_HAVE_UI
     if (app) app->ShowStartupProblem(kind, kind == texts::StartupProblem::NoKeys ? "" : reason);
 #else
@@ -206,6 +231,7 @@ int main(int argc, char** argv) {
   // One installer per terminal on this machine, whichever program or user starts it.
   const texts::Language language = texts::LanguageFromId(texts::SystemLanguageId());
   auto library = std::make_unique<GuardedDeviceLibrary>(
+<<<<<<< HEAD
       std::move(backend), TerminalLockPlace(),
       TerminalLockScope(settings.deviceBackend, settings.simulationFile),
       [language](const std::string& guard, const std::string& reason) {
@@ -213,6 +239,17 @@ int main(int argc, char** argv) {
                      guard == "sleep"
                          ? texts::HostTextFor(texts::HostText::MaySleep, language, reason).c_str()
                          : reason.c_str());
+=======
+      std::move(backend), TerminalLockDirectory(),
+      [language, quietMachine = cmd.noMachineWarnings](const std::string& guard, const std::string& reason) {
+        if (guard == "sleep" && quietMachine) return;
+        if (guard == "sleep")
+          std::fprintf(stderr, "zozi-upgrade: %s\n",
+                       texts::HostTextFor(texts::HostText::MaySleep, language, reason).c_str());
+        else
+          std::fprintf(stderr, "zozi-upgrade: the terminal cannot be locked against other programs (%s)\n",
+                       reason.c_str());
+>>>>>>> main
       });
 
   if (cmd.mode == CommandLine::Mode::List)
@@ -225,6 +262,7 @@ int main(int argc, char** argv) {
   if (cmd.mode == CommandLine::Mode::Cli && !cmd.resetTerminal.empty())
     return RunResetTerminal(cmd.resetTerminal, *library, cmd.json, texts::SystemLanguageId(), stdout);
   if (cmd.Fleet()) {
+<<<<<<< HEAD
     FleetRequest request{cmd.devices, cmd.all,  cmd.model, cmd.package, cmd.backup,
                          cmd.jobs,    cmd.json, cmd.quiet, {}};
     // Each terminal's run reads the same settings and terminals as this one.
@@ -237,6 +275,17 @@ int main(int argc, char** argv) {
     if (cmd.replaceBackup) request.commonArgs.push_back("--replace-backup");
     if (cmd.noBackupOk) request.commonArgs.push_back("--no-backup-ok");
     if (cmd.noHistoryOk) request.commonArgs.push_back("--no-history-ok");
+=======
+    FleetRequest request{cmd.devices, cmd.all,  cmd.model, cmd.package,         cmd.backup,
+                         cmd.jobs,    cmd.json, cmd.quiet, ChildArguments(cmd), {}};
+    // The machine stays awake for the whole fleet; when it cannot, that is said once, here.
+    auto awake = std::make_shared<SleepInhibitor>();
+    request.machineWarnings = [awake, language] {
+      std::string why;
+      if (awake->Take(&why)) return std::vector<std::string>{};
+      return std::vector<std::string>{texts::HostTextFor(texts::HostText::MaySleep, language, why)};
+    };
+>>>>>>> main
     return StartFleet(request, std::move(library), settings.wizard);
   }
   if (cmd.mode == CommandLine::Mode::Cli) {

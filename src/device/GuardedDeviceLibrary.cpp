@@ -58,12 +58,15 @@ uint32_t GuardedDeviceLibrary::RAVDeviceFirmwareUpgrade(const char* deviceId, ui
   const bool takenNow = m_held.count(id) == 0;
   if (const uint32_t locked = Lock(id); locked != UPG_OK) return locked;
   std::string problem;
-  if (m_keepAwake && !m_inhibitor.Take(&problem)) WarnOnce("sleep", problem);
+  const bool awake = !m_keepAwake || m_inhibitor.Take(&problem);
   const uint32_t result = m_inner->RAVDeviceFirmwareUpgrade(deviceId, idLength, entry, backupPath);
   if (result != UPG_OK) {
     // A start that failed changed nothing: the terminal is free for others again.
     m_inhibitor.Release();
     if (takenNow) m_held.erase(id);
+  } else if (!awake) {
+    // Said once the terminal is being written, not before a start that is then refused.
+    WarnOnce("sleep", problem);
   }
   return result;
 }

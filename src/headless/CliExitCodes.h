@@ -1,4 +1,9 @@
 #pragma once
+#include <string>
+#include <vector>
+
+#include "texts/Trilingual.h"
+
 // Exit codes of zozi-upgrade outside the window. 0, 1 and 3 keep their earlier meaning;
 // "installed but not verifiable" moved from 2 to 4 so that 2 is a usage error, as with
 // other command-line tools.
@@ -16,5 +21,11 @@ constexpr int kCliTerminalBusy = 10;   // another program is updating the termin
 constexpr int kCliNotRecorded = 11;    // installed and verified, but the history could not record it
 constexpr int kCliInterrupted = 130;   // SIGINT, SIGTERM or SIGHUP
 
-// The table for --help and the manual page.
-const char* CliExitCodeTable();
+struct CliExitCodeMeaning {
+  int code;
+  texts::Trilingual meaning;
+};
+// Every exit code with its meaning, in the order --help and the manual page list them.
+const std::vector<CliExitCodeMeaning>& CliExitCodes();
+// The list for --help (the manual page's list is checked against it).
+std::string CliExitCodeTable(texts::Language language = texts::Language::English);

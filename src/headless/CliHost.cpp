@@ -9,9 +9,12 @@
 #include <ctime>
 
 #include "device/DeviceNotification.h"
+#include "headless/CliWording.h"
+#include "headless/TerminalSize.h"
 #include "install/RunLog.h"
 #include "texts/Language.h"
 #include "texts/StringTable.h"
+#include "texts/TextWrap.h"
 #include "wizard/ControlIds.h"
 #include "wizard/ZOZIUpgradeDlg.h"
 
@@ -44,6 +47,19 @@ std::string ProgressKind(const std::string& text) {
 
 }  // namespace
 
+std::string BarLine(const std::string& text, int percent, size_t columns) {
+  constexpr size_t kLongestBar = 40;
+  constexpr size_t kShortestBar = 10;
+  const size_t usable = columns > 1 ? columns - 1 : 1;
+  // Room for "Download: 100 %" at least, so that the bar keeps its length while the figure grows.
+  const size_t textColumns = std::max<size_t>(texts::DisplayWidth(text), 16);
+  // "[" bar "] " text: the text keeps its room, the bar shrinks; too narrow, the text alone.
+  if (usable < textColumns + 3 + kShortestBar) return texts::FitWidth(text, usable);
+  const size_t width = std::min(kLongestBar, usable - textColumns - 3);
+  const size_t filled = static_cast<size_t>(std::clamp(percent, 0, 100)) * width / 100;
+  return "[" + std::string(filled, '#') + std::string(width - filled, '.') + "] " + text;
+}
+
 int ProgressTextPercent(const std::string& text) {
   const size_t colon = text.find(':');
   if (colon == std::string::npos || text.find('%') == std::string::npos) return -1;
@@ -56,7 +72,13 @@ CliHost::CliHost(const Clock& clock, bool json, std::FILE* out, std::FILE* err)
       m_out(out),
       m_err(err),
       m_tty(!json && ::isatty(::fileno(out)) != 0),
-      m_wait(PollWait) {}
+      m_wait(PollWait) {
+  if (m_tty) WatchTerminalResize();
+}
+
+texts::Language CliHost::Language() const {
+  return texts::LanguageFromId(SystemLanguageId());
+}
 
 uint16_t CliHost::SystemLanguageId() const {
   return texts::SystemLanguageId();
@@ -78,6 +100,7 @@ void CliHost::Emit(nlohmann::json event) {
 void CliHost::EndBar() {
   if (m_barDrawn) std::fputc('\n', m_out);
   m_barDrawn = false;
+  m_barColumns = 0;
 }
 
 void CliHost::Say(const std::string& line) {
@@ -135,7 +158,8 @@ void CliHost::PrintOnce(const std::string& text) {
     shown.erase(0, shown.find_first_not_of("\n"));
   }
   m_lastNotice = text;
-  Say(shown);
+  shown = CliWizardText(shown, Language());
+  if (!shown.empty()) Say(shown);
 }
 
 void CliHost::SetText(int id, const std::string& text) {
@@ -155,10 +179,13 @@ void CliHost::SetText(int id, const std::string& text) {
     const char* label = id == ctl::kRowVersionBefore  ? "version before"
                         : id == ctl::kRowVersionAfter ? "version after"
                                                       : "version of the download";
+    const CliLabel shown = id == ctl::kRowVersionBefore  ? CliLabel::VersionBefore
+                           : id == ctl::kRowVersionAfter ? CliLabel::VersionAfter
+                                                         : CliLabel::VersionOfDownload;
     if (m_json)
       Emit({{"event", "row"}, {"row", label}, {"text", text}});
     else
-      Say(std::string(label) + ": " + text);
+      Say(CliLabelText(shown, Language()) + ": " + text);
   }
 }
 
@@ -169,7 +196,7 @@ void CliHost::AnnouncePart() {
   if (m_json)
     Emit({{"event", "part"}, {"counter", part}});
   else
-    Say("part " + part);
+    Say(CliLabelText(CliLabel::Part, Language()) + " " + part);
 }
 
 void CliHost::ProgressSetPos(int pos) {
@@ -209,11 +236,15 @@ void CliHost::DrawProgress() {
     std::fflush(m_out);
     return;
   }
-  const int width = 40;
-  const int shown = percent >= 0 ? percent : std::clamp(m_progressPos, 0, 100);
-  const int filled = std::clamp(shown, 0, 100) * width / 100;
-  std::fprintf(m_out, "\r[%s%s] %-40s", std::string(filled, '#').c_str(),
-               std::string(width - filled, '.').c_str(), m_progressText.c_str());
+  if (m_columns == 0) m_columns = TerminalSizeOf(::fileno(m_out)).columns;
+  std::string line = BarLine(m_progressText, percent >= 0 ? percent : std::clamp(m_progressPos, 0, 100),
+                             static_cast<size_t>(m_columns));
+  // Spaces over what the last, longer line left; never up to the last column, where the
+  // terminal would wrap and the next \r land on a new row.
+  const size_t columns = texts::DisplayWidth(line);
+  if (columns < m_barColumns) line += std::string(m_barColumns - columns, ' ');
+  m_barColumns = columns;
+  std::fprintf(m_out, "\r%s", line.c_str());
   std::fflush(m_out);
   m_barDrawn = true;
 }
@@ -232,8 +263,13 @@ MsgAnswer CliHost::DetailedMessageBox(const std::string& text, const std::string
     if (!details.empty()) box["details"] = details;
     Emit(box);
   } else {
-    const std::string box = "== " + caption + " ==\n" + text + (details.empty() ? "" : "\n" + details) +
-                            (buttons != MsgButtons::Ok ? "\n[OK]" : "");
+    // The window's instructions give way to what the command line does; a box left empty is
+    // not printed at all.
+    const std::string shown = CliWizardText(text, Language());
+    if (shown.empty()) return MsgAnswer::Ok;
+    const std::string box =
+        "== " + caption + " ==\n" + shown + (details.empty() ? "" : "\n" + details) +
+        (buttons != MsgButtons::Ok ? "\n" + CliLabelText(CliLabel::Answered, Language()) : "");
     if (icon == MsgIcon::Error)
       Warn(box);
     else
@@ -264,6 +300,14 @@ void CliHost::EndDialog(int result) {
 
 void CliHost::Step(uint64_t end) {
   if (m_beat) m_beat();
+  if (m_tty && TakeTerminalResize()) {
+    m_columns = 0;  // asked again at the next draw
+    if (m_barDrawn) {
+      // The old line may have wrapped in the narrower window: start the bar on a row of its own.
+      EndBar();
+      DrawProgress();
+    }
+  }
   uint64_t next = end;
   for (const auto& [id, timer] : m_timers) next = std::min(next, timer.second);
   if (m_events != nullptr)

@@ -13,6 +13,7 @@
 #include "device/Clock.h"
 #include "device/DeviceLibrary.h"
 #include "headless/MemoryDialogHost.h"
+#include "texts/Language.h"
 
 class ZOZIUpgradeDlg;
 
@@ -30,10 +31,17 @@ class CliHost : public MemoryDialogHost {
   void SetWait(WaitFn wait) { m_wait = std::move(wait); }
   // --quiet: only problems and the result reach the output; the rest is left unprinted.
   void SetQuiet(bool quiet) { m_quiet = quiet; }
+  // Draws live lines as on a terminal `columns` wide, whatever the output is (tests).
+  void SetTerminalColumns(int columns) {
+    m_tty = !m_json;
+    m_columns = columns;
+  }
   // Called on every turn of the event loop (the run's watchdog listens to it).
   void SetHeartbeat(std::function<void()> beat) { m_beat = std::move(beat); }
 
   uint16_t SystemLanguageId() const override;
+  // The wizard's language, which the command line's own lines follow.
+  texts::Language Language() const;
   void SetText(int id, const std::string& text) override;
   void ProgressSetPos(int pos) override;
   MsgAnswer MessageBox(const std::string& text, const std::string& caption, MsgButtons buttons,
@@ -85,6 +93,8 @@ class CliHost : public MemoryDialogHost {
   std::FILE* m_out;
   std::FILE* m_err;
   bool m_tty;
+  int m_columns = 0;        // of the terminal the bar is drawn on; 0 until it was asked
+  size_t m_barColumns = 0;  // columns of the bar line now shown
   WaitFn m_wait;
   std::function<void()> m_beat;
   ZOZIUpgradeDlg* m_dlg = nullptr;
@@ -110,6 +120,11 @@ class CliHost : public MemoryDialogHost {
 
 // The time of an event: UTC with milliseconds, e.g. 2026-12-14T09:41:07.125Z.
 std::string EventTimeStamp();
+
+// The progress bar's line for a terminal `columns` wide: "[####....] Download: 40 %", the bar
+// shorter on a narrow terminal, the text alone (cut) on a very narrow one; always narrower
+// than `columns`.
+std::string BarLine(const std::string& text, int percent, size_t columns);
 
 // The number in a progress text ("Download: 40 %" -> 40), -1 when it has none.
 int ProgressTextPercent(const std::string& text);

@@ -13,6 +13,8 @@
 #include "device/TerminalIdentity.h"
 #include "device/TerminalReset.h"
 #include "headless/CliGuard.h"
+#include "headless/CliWording.h"
+#include "headless/FleetReport.h"
 #include "install/InstallHistory.h"
 #include "texts/HostTexts.h"
 #include "wizard/ControlIds.h"
@@ -83,6 +85,7 @@ class CliRun {
             [this] { return m_guard.BeginWriting(); }),
         m_dlg(m_host, m_library, settings) {
     if (io.wait) m_host.SetWait(io.wait);
+    if (io.columns > 0) m_host.SetTerminalColumns(io.columns);
     m_host.SetQuiet(options.quiet);
     m_host.SetHeartbeat([this] { m_guard.Beat(); });
     m_host.Attach(&m_dlg, &m_library.Events());
@@ -195,7 +198,8 @@ void CliRun::OnAttempt(const InstallAttempt& attempt, InstallAttempt::Change cha
     if (m_options.json)
       m_host.Emit({{"event", "backup"}, {"file", file}});
     else
-      m_host.Say("backup before part " + attempt.PartText() + ": " + file);
+      m_host.Say(CliLabelText(CliLabel::BackupBeforePart, m_host.Language()) + " " + attempt.PartText() +
+                 ": " + file);
   }
 }
 
@@ -228,8 +232,19 @@ int CliRun::Finish(int code, std::string outcome, const std::string& reason, Att
     event["partsWritten"] = attempt.PartsWritten();
     m_host.Emit(event);
   } else {
+    const texts::Language language = m_host.Language();
+    const bool known = !attempt.Id().empty();
+    const std::string terminal = known ? attempt.TerminalId() : m_options.device;
     if (!why.empty()) m_host.Warn("zozi-upgrade: " + why);
-    m_host.SayResult("Result: " + outcome);
+    if (const std::string next = CliNextStep(code, terminal, language); !next.empty()) m_host.Warn(next);
+    CliResultFacts facts{outcome,
+                         terminal,
+                         VersionNumbersText(VersionsJson(attempt.VersionsBefore())),
+                         VersionNumbersText(VersionsJson(attempt.VersionsAfter())),
+                         {}};
+    for (const auto& part : attempt.Parts())
+      if (!part.backup.empty()) facts.backups.push_back(part.backup);
+    m_host.SayResult(CliResultLine(facts, language));
   }
   return code;
 }
@@ -290,7 +305,8 @@ int CliRun::ChooseTerminal() {
                       (attached.empty() ? "No terminal is attached." : "Attached terminals:" + attached));
   }
   if (int code = RefuseIfBusy(m_host.ListCell(row, 2)); code >= 0) return code;
-  m_host.Say("Terminal: " + m_host.ListCell(row, 1) + " (" + m_host.ListCell(row, 2) + ")");
+  m_host.Say(CliLabelText(CliLabel::Terminal, m_host.Language()) + ": " + m_host.ListCell(row, 1) + " (" +
+             m_host.ListCell(row, 2) + ")");
   m_host.SelectRow(row);
   m_dlg.OnDeviceListItemChanged(true);
   m_dlg.OnNext();
@@ -340,7 +356,7 @@ int CliRun::ChoosePackage() {
                       "without one",
                   AttemptOutcome::NotStarted);
   } else if (!m_options.backup.empty()) {
-    m_host.Say("This terminal cannot upload its firmware: no backup is made.");
+    m_host.Say(CliLabelText(CliLabel::NoBackupPossible, m_host.Language()));
   }
   // The checks and the start run within Next; a refused start has shown its message.
   // The start found the terminal held by another program (its lock, or the checks read it

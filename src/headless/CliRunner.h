@@ -38,6 +38,7 @@ struct CliIo {
   CliBounds bounds = DefaultCliBounds();
   CliHost::WaitFn wait;  // empty: poll the bus on the real clock
   bool watchdog = true;  // a thread that ends the process when a library call never returns
+  int columns = 0;       // draw the bar as on a terminal this wide (0: only on a real one, its width)
 };
 
 // Why the package file cannot be read (empty when it can): checked before the wizard is

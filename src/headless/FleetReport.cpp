@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "headless/CliExitCodes.h"
+#include "texts/TextWrap.h"
 
 namespace {
 
@@ -104,12 +105,18 @@ int FleetExitCode(const std::vector<TerminalReport>& reports) {
   return worst;
 }
 
-std::string FleetExitOrderText() {
+std::string FleetExitOrderText(texts::Language language) {
+  static const texts::Trilingual text = {
+      "With several terminals the exit code is 0 when every terminal was verified, else the worst of theirs "
+      "in this order, worst first:",
+      "Bei mehreren Terminals ist der Rückgabewert 0, wenn jedes Terminal geprüft wurde, sonst der "
+      "schlechteste "
+      "von ihnen in dieser Reihenfolge, der schlechteste zuerst:",
+      "Avec plusieurs terminaux, le code de sortie est 0 si chaque terminal a été vérifié, sinon le pire des "
+      "leurs dans cet ordre, le pire d'abord :"};
   std::string order;
   for (int code : kOrder) order += (order.empty() ? "" : ", ") + std::to_string(code);
-  return "With several terminals the exit code is 0 when every terminal was verified, else the\n"
-         "worst of theirs in this order, worst first: " +
-         order + ".\n";
+  return texts::WrapWords(texts::Pick(text, language), 0, 0) + "  " + order + "\n";
 }
 
 std::string CompactVersionText(const std::string& text) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "texts/Trilingual.h"
+
 struct TerminalReport {
   enum class State { Waiting, Running, Ended };
   std::string id;
@@ -53,7 +55,7 @@ int ExitCodeRank(int code);
 // The exit code of the whole run: 0 when every terminal was verified, else the worst one.
 int FleetExitCode(const std::vector<TerminalReport>& reports);
 // The order, worst first, for the help and the manual page.
-std::string FleetExitOrderText();
+std::string FleetExitOrderText(texts::Language language = texts::Language::English);
 
 // Versions as a table shows them: "V 4.7.0  + Loader V 1.2.0 " -> "4.7.0 + Loader 1.2.0".
 std::string CompactVersionText(const std::string& text);

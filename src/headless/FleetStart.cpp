@@ -76,6 +76,9 @@ int StartFleet(const FleetRequest& request, std::unique_ptr<DeviceLibrary> libra
     return kCliSetup;
   }
   options.commonArgs = request.commonArgs;
+  options.commonArgs.push_back("--no-machine-warnings");
+  if (request.machineWarnings)
+    for (const std::string& warning : request.machineWarnings()) view.Note(warning);
   options.package = request.package;
   options.jobs = request.jobs;
   options.json = request.json;

@@ -2,6 +2,7 @@
 // zozi-upgrade --cli with several --device or --all: the checks before any terminal is
 // touched (the package once, the terminals, their backup files), then the runs.
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +20,9 @@ struct FleetRequest {
   bool json = false;
   bool quiet = false;
   std::vector<std::string> commonArgs;  // handed to each terminal's run
+  // Warnings about the machine (it may go to sleep), asked once the checks passed and said
+  // once for the whole run; the runs of the terminals leave them out.
+  std::function<std::vector<std::string>()> machineWarnings;
 };
 
 // `library` finds the terminals for --all and is closed before the first run starts, so

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "headless/CliHost.h"
+#include "texts/TextWrap.h"
 
 namespace {
 
@@ -57,7 +58,9 @@ FleetView::FleetView(bool json, bool quiet, std::FILE* out, std::FILE* err)
       m_quiet(quiet),
       m_out(out),
       m_err(err),
-      m_tty(!json && !quiet && ::isatty(::fileno(out)) != 0) {}
+      m_tty(!json && !quiet && ::isatty(::fileno(out)) != 0) {
+  if (m_tty) WatchTerminalResize();
+}
 
 void FleetView::Begin(const std::vector<TerminalReport>* reports) {
   m_reports = reports;
@@ -210,6 +213,21 @@ void FleetView::Stopped(const std::string& outcome, const std::string& reason, i
        nullptr);
 }
 
+namespace {
+
+// The last line of a block that cannot show every terminal: how many more, and how they stand.
+std::string MoreTerminalsText(const std::vector<TerminalReport>& reports, size_t shown) {
+  size_t running = 0, ended = 0;
+  for (size_t i = shown; i < reports.size(); ++i) {
+    if (reports[i].state == TerminalReport::State::Running) ++running;
+    if (reports[i].state == TerminalReport::State::Ended) ++ended;
+  }
+  return "... " + std::to_string(reports.size() - shown) + " more (" + std::to_string(running) +
+         " running, " + std::to_string(ended) + " ended)";
+}
+
+}  // namespace
+
 std::string FleetView::StatusLine(const TerminalReport& r) const {
   std::string line = Padded(PrintableText(r.id), 16) + "  ";
   switch (r.state) {
@@ -227,16 +245,31 @@ std::string FleetView::StatusLine(const TerminalReport& r) const {
 
 void FleetView::Draw() {
   if (!m_tty || m_reports == nullptr || !m_dirty) return;
+  if (m_size.columns == 0) m_size = TerminalSizeOf(::fileno(m_out));
+  // Each line narrower than the terminal, so none wraps; the block lower than it, so the
+  // cursor can climb back to its top. Terminals that do not fit are counted on the last line.
+  const size_t columns = static_cast<size_t>(m_size.columns > 1 ? m_size.columns - 1 : 1);
+  const size_t rows = static_cast<size_t>(std::max(m_size.rows - 1, 2));
+  const size_t shown = m_reports->size() <= rows ? m_reports->size() : rows - 1;
   std::string block;
   if (m_drawnLines > 0) block += "\x1b[" + std::to_string(m_drawnLines) + "A";
-  for (const TerminalReport& r : *m_reports) block += "\r\x1b[2K" + StatusLine(r) + "\n";
+  for (size_t i = 0; i < shown; ++i)
+    block += "\r\x1b[2K" + texts::FitWidth(StatusLine((*m_reports)[i]), columns) + "\n";
+  if (shown < m_reports->size())
+    block += "\r\x1b[2K" + texts::FitWidth(MoreTerminalsText(*m_reports, shown), columns) + "\n";
+  // A block that was taller leaves no stale rows below.
+  block += "\x1b[J";
   std::fputs(block.c_str(), m_out);
   std::fflush(m_out);
-  m_drawnLines = static_cast<int>(m_reports->size());
+  m_drawnLines = static_cast<int>(shown < m_reports->size() ? shown + 1 : shown);
   m_dirty = false;
 }
 
 void FleetView::Tick(uint64_t nowMs) {
+  if (m_tty && TakeTerminalResize()) {
+    m_size = {0, 0};  // asked again at the next draw
+    m_dirty = true;
+  }
   if (!m_tty || !m_dirty || nowMs < m_lastDrawMs + kRedrawMs) return;
   m_lastDrawMs = nowMs;
   Draw();

@@ -13,11 +13,17 @@
 #include <vector>
 
 #include "headless/FleetReport.h"
+#include "headless/TerminalSize.h"
 
 class FleetView {
  public:
   FleetView(bool json, bool quiet, std::FILE* out, std::FILE* err);
 
+  // Draws the live lines as on a terminal of this size, whatever the output is (tests).
+  void SetTerminalSize(TerminalSize size) {
+    m_tty = !m_json && !m_quiet;
+    m_size = size;
+  }
   // `reports` outlives the view; the tty lines are drawn from it.
   void Begin(const std::vector<TerminalReport>* reports);
   // One event of a terminal's run, after the report took it in.
@@ -48,6 +54,7 @@ class FleetView {
   std::FILE* m_err;
   bool m_tty;
   const std::vector<TerminalReport>* m_reports = nullptr;
+  TerminalSize m_size{0, 0};  // of the tty; asked at the first draw and after each resize
   int m_drawnLines = 0;
   bool m_dirty = false;
   uint64_t m_lastDrawMs = 0;

@@ -59,6 +59,32 @@ void ZOZIUpgradeDlg::RecordPartBegins(const PpuEntry& entry) {
   m_attempt.PartBegins(counter, m_iniFileCount + m_partCount, entry.Name());
 }
 
+namespace {
+
+// "4.7.0, 4.7.1" in document order (the list is kept in reverse); "none" for an empty list.
+std::string VersionListText(const PpuVersionNode* node) {
+  std::string list;
+  for (; node != nullptr; node = node->next.get()) list = node->text + (list.empty() ? "" : ", " + list);
+  return list.empty() ? "none" : list;
+}
+
+}  // namespace
+
+// The facts beside a refusal of the model or of the versions: the terminal's and the package's.
+std::string ZOZIUpgradeDlg::StartRefusalFacts(PartCheck check) const {
+  const PpuCatalog* catalog = m_package ? m_package->catalog.get() : nullptr;
+  if (catalog == nullptr) return {};
+  if (check == PartCheck::TerminalType)
+    return " (the terminal is model " + std::to_string(m_deviceModel) + ", the package is for \"" +
+           catalog->terminalType.value_or("no model named") + "\")";
+  if (check == PartCheck::SupportedVersions)
+    return " (the terminal has firmware " + (m_fwVersionText.empty() ? "unknown" : m_fwVersionText) +
+           " and loader " + (m_loaderVersionText.empty() ? "unknown" : m_loaderVersionText) +
+           "; the package lists firmware " + VersionListText(catalog->firmwareVersions.get()) +
+           " and loader " + VersionListText(catalog->bootloaderVersions.get()) + ")";
+  return {};
+}
+
 void ZOZIUpgradeDlg::RecordStartResult(uint32_t code, const std::string& refusal) {
   runlog::Line("part " + m_attempt.PartText() + ": start " + HexText(code) +
                (m_startRefusal ? " (" + PartCheckRule(*m_startRefusal) + ")" : ""));
@@ -71,6 +97,7 @@ void ZOZIUpgradeDlg::RecordStartResult(uint32_t code, const std::string& refusal
     if (*m_startRefusal == PartCheck::TargetVersion)
       reason += " (the part names device number " + std::to_string(m_fileDeviceNumber) +
                 ", the terminal has " + std::to_string(m_deviceNumber) + ")";
+    reason += StartRefusalFacts(*m_startRefusal);
   } else if ((code == UPG_ERR_TERMINAL_BUSY || code == UPG_ERR_LOCK_UNAVAILABLE ||
               code == UPG_ERR_NOT_RECORDED) &&
              !refusal.empty()) {

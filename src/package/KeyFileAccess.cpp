@@ -26,7 +26,8 @@ const char* const kOwnCopy =
     "keep your own copy readable by you alone (install -m 600 KEY ~/.config/zozi-upgrade/keys/package.key)";
 const char* const kSharedKey =
     "share one key through a group (chown root:zozi-keys KEY, chmod 640 KEY, and each user in zozi-keys)";
-const char* const kWhere = "; docs/install.md explains both";
+// The installed copy: a user of the package has no source tree.
+const char* const kWhere = "; /usr/share/doc/zozi-upgrade/install.md explains both";
 
 std::string EitherWay(bool sharedFirst) {
   return std::string("; mend it one of two ways: ") + (sharedFirst ? kSharedKey : kOwnCopy) + ", or " +

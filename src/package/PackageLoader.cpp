@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "package/DfuSuffix.h"
 #include "package/FileDigest.h"
 #include "package/PackageCipher.h"
 #include "package/PackageKeys.h"
@@ -54,6 +55,25 @@ bool ReadPackageOnce(int fd, uint64_t size, PackageVerifier& verifier, PpuContai
 
 }  // namespace
 
+namespace {
+
+// A whole file that ends in a DFU suffix whose CRC matches: a download file. A package ends in
+// its signature, which matches both only by a chance of far below one in 2^32.
+bool IsDownloadFile(int fd, uint64_t fileSize) {
+  constexpr uint64_t kLargestPart = 64ull * 1024 * 1024;
+  std::array<uint8_t, kDfuSuffixLength> tail{};
+  if (fileSize < kDfuSuffixLength || fileSize > kLargestPart) return false;
+  if (::pread(fd, tail.data(), tail.size(), static_cast<off_t>(fileSize - tail.size())) !=
+      static_cast<ssize_t>(tail.size()))
+    return false;
+  if (!ReadDfuSuffix(tail.data(), tail.size())) return false;
+  std::vector<uint8_t> bytes(fileSize);
+  if (::pread(fd, bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size())) return false;
+  return DfuSuffixCrcMatches(bytes.data(), bytes.size());
+}
+
+}  // namespace
+
 const char* PpuLoadStatusText(PpuLoadStatus status) {
   switch (status) {
     case PpuLoadStatus::Accepted: return "accepted";
@@ -62,6 +82,9 @@ const char* PpuLoadStatusText(PpuLoadStatus status) {
     case PpuLoadStatus::NoKeys: return "the package key and public key are not configured";
     case PpuLoadStatus::CannotOpen: return "the file cannot be opened or read, or is not a regular file";
     case PpuLoadStatus::TooShort: return "the file is too short to be a package";
+    case PpuLoadStatus::DownloadFile:
+      return "this is a download file (a part with its DFU suffix), not an update package: give the .ppu "
+             "package the part came in";
     case PpuLoadStatus::BadSignature:
       return "bad signature: the file was changed or was not signed for this public key";
     case PpuLoadStatus::BadPublicKey: return "the configured public key cannot be used";
@@ -112,6 +135,8 @@ PpuLoadStatus LoadPpuPackageDetailed(const std::string& path, PpuPackage* packag
     return PpuLoadStatus::CannotOpen;
   const auto fileSize = static_cast<uint64_t>(status.st_size);
   if (fileSize <= kSignatureLength) return PpuLoadStatus::TooShort;
+  // A part given in place of its package: named as what it is, not as a bad signature.
+  if (IsDownloadFile(file.fd, fileSize)) return PpuLoadStatus::DownloadFile;
 
   // One pass: the digest and the decryption take the same pieces. Nothing decrypted is
   // parsed or handed on unless the signature verifies.

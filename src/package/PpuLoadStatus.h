@@ -10,6 +10,7 @@ enum class PpuLoadStatus {
   NoKeys,               // package key or public key not configured
   CannotOpen,           // missing, unreadable or not a regular file
   TooShort,             // no room for a signature trailer
+  DownloadFile,         // a download file (a part with its DFU suffix), not a package
   BadSignature,         // the signature does not verify with the public key
   BadPublicKey,         // the configured public key cannot be used
   MemberUnreadable,     // a member is missing, truncated or has a damaged header

@@ -67,6 +67,12 @@ std::string LocaleFromFile(const char* path) {
 }  // namespace
 
 uint16_t SystemLanguageId() {
+  // The language of one run, for every mode and for the runs it starts (--language sets it).
+  if (const char* forced = std::getenv("ZOZI_LANGUAGE_ID"); forced != nullptr && *forced != '\0') {
+    char* end = nullptr;
+    const unsigned long id = std::strtoul(forced, &end, 16);
+    if (end != nullptr && *end == '\0' && id <= 0xFFFF) return static_cast<uint16_t>(id);
+  }
   for (const char* path : {"/etc/locale.conf", "/etc/default/locale"}) {
     std::string locale = LocaleFromFile(path);
     if (!locale.empty()) return LanguageIdFromLocaleName(locale);

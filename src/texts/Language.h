@@ -17,8 +17,8 @@ Language LanguageFromId(uint16_t languageId);
 // Offset added to an English string id: 0, 98 or 196.
 int StringOffset(Language language);
 
-// The machine's configured locale (systemd's locale.conf, then Debian's
-// /etc/default/locale, then LANG) mapped to a language identifier.
+// ZOZI_LANGUAGE_ID (hexadecimal, e.g. 0407) when set, else the machine's configured locale (systemd's
+// locale.conf, then Debian's /etc/default/locale, then LANG) mapped to a language identifier.
 uint16_t SystemLanguageId();
 
 // Maps a POSIX locale name such as "de_CH.UTF-8" to a language identifier.

@@ -39,6 +39,14 @@ Trilingual ReasonOf(PpuLoadStatus status) {
           "sie erneut herunter.",
           "Le fichier est trop court pour être un paquet de mise à jour : il est vide ou tronqué. "
           "Téléchargez-le à nouveau."};
+    case PpuLoadStatus::DownloadFile:
+      return {
+          "This is a download file (one part of a package), not an update package. Choose the .ppu "
+          "package the part came in.",
+          "Dies ist eine Download-Datei (ein Teil eines Pakets), kein Update-Paket. Wählen Sie das "
+          ".ppu-Paket, aus dem der Teil stammt.",
+          "Ceci est un fichier de téléchargement (une partie d'un paquet), pas un paquet de mise à jour. "
+          "Choisissez le paquet .ppu dont provient cette partie."};
     case PpuLoadStatus::BadSignature:
       return {
           "The signature does not match: the file was changed or damaged (for example during the "

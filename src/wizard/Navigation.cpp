@@ -127,7 +127,8 @@ void ZOZIUpgradeDlg::AcceptPackage() {
     return;
   }
   if (CheckTerminalType() != 0) {
-    m_attempt.End(AttemptOutcome::Refused, {}, "the package is not meant for this terminal");
+    m_attempt.End(AttemptOutcome::Refused, {},
+                  "the package is not meant for this terminal" + StartRefusalFacts(PartCheck::TerminalType));
     ShowProductMismatchNotice();
     ShowStep(1);
     return;

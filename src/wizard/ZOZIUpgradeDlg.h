@@ -106,6 +106,7 @@ class ZOZIUpgradeDlg {
   TerminalVersions VersionsBeforeNow() const;
   void OpenAttempt();  // the package is about to be loaded for the selected terminal
   void RecordPartBegins(const PpuEntry& entry);
+  std::string StartRefusalFacts(PartCheck check) const;
   void RecordStartResult(uint32_t code, const std::string& refusal);
   std::string StartRefusalText(uint32_t code, const EntryResultRule& rule) const;
   void RecordPartEnd(int32_t status);

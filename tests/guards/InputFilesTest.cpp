@@ -68,6 +68,26 @@ TEST(SettingsFile, ProblemsOfAFileAreCountedBeyondTenAndQuotedEscaped) {
   EXPECT_EQ(settings.wizard.supportPhoneNumber, "123");
 }
 
+// A mistyped key ends the reading with its line and the nearest key, instead of leaving the
+// setting unset for a later, misleading failure.
+TEST(SettingsFile, AnUnknownKeyIsRefusedWithItsLineAndTheNearestKey) {
+  const struct {
+    const char* text;
+    const char* error;  // empty: accepted
+  } cases[] = {
+      {"[zozi-upgrade]\nPackageKeyFile=k.key\n", ""},
+      {"# comment\nPackageKeyFiel=k.key\n",
+       "line 2: unknown setting \"PackageKeyFiel\" (did you mean PackageKeyFile?)"},
+      {"Colour=blue\n", "line 1: unknown setting \"Colour\"; the settings are SupportPhoneNumber, "},
+  };
+  for (const auto& c : cases) {
+    AppSettings settings;
+    std::string error;
+    EXPECT_EQ(ApplySettingsText(c.text, settings, nullptr, &error), *c.error == '\0') << c.text;
+    EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
+  }
+}
+
 // The whole program: garbage settings end with 8; a FIFO as simulation or history file
 // ends at once instead of hanging.
 TEST(InputFiles, TheProgramNeverWaitsOnThem) {

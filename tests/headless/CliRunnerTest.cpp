@@ -18,10 +18,12 @@
 #include "device/sim/SimDeviceLibrary.h"
 #include "headless/CliList.h"
 #include "headless/CliRunner.h"
+#include "headless/CliWording.h"
 #include "headless/ScenarioPackages.h"
 #include "headless/VirtualClock.h"
 #include "install/HistoryFile.h"
 #include "support/DemoPackageSpec.h"
+#include "texts/TextWrap.h"
 
 namespace {
 
@@ -110,6 +112,7 @@ class CliRun : public ::testing::Test {
     io.err = err;
     io.bounds = bounds;
     io.watchdog = false;
+    io.columns = columns;
     io.wait = [this](int, int ms) {
       clock.Set(clock.NowMs() + static_cast<uint64_t>(ms));
       if (onWait) onWait();
@@ -131,6 +134,7 @@ class CliRun : public ::testing::Test {
   std::vector<std::string> backups;  // the backup path of every start
   std::function<void()> onWait;
   std::string historyFile;
+  int columns = 0;  // the bar as on a terminal this wide
 };
 
 TEST_F(CliRun, EveryRunEndsByItselfWithItsExitCode) {
@@ -352,6 +356,80 @@ TEST_F(CliRun, PipedProgressIsThrottledAndNoticesArePrintedOnce) {
     }
     previous = line;
   }
+}
+
+// On a terminal the bar is redrawn in place: no drawn line reaches the last column, where
+// the terminal would wrap it and each redraw would land on a new row.
+TEST_F(CliRun, TheBarFitsTheTerminalsWidth) {
+  const std::string path = WritePackage(ThreeParts());
+  struct Case {
+    int columns;
+    size_t barWidth;  // of "[###...]" in a "Download: NN %" line
+  };
+  for (const Case& c : {Case{80, 40}, Case{200, 40}, Case{40, 20}, Case{20, 0}}) {
+    columns = c.columns;
+    std::fclose(out);
+    out = std::tmpfile();
+    CliOptions options{"0071000456", path, "", false};
+    ASSERT_EQ(Run({{"terminals", {Terminal()}}}, options), kCliSuccess) << c.columns;
+    const std::string text = Slurp(out);
+    size_t bars = 0;
+    std::string row;
+    std::istringstream rows(text);
+    while (std::getline(rows, row)) {
+      std::istringstream drawn(row);
+      for (std::string line; std::getline(drawn, line, '\r');) {
+        if (line.find("Download: ") == std::string::npos) continue;
+        ++bars;
+        EXPECT_LT(texts::DisplayWidth(line), static_cast<size_t>(c.columns)) << line;
+        const size_t close = line.find("] ");
+        EXPECT_EQ(close == std::string::npos ? 0 : close - 1, c.barWidth) << line;
+      }
+    }
+    EXPECT_GE(bars, 3u) << text;
+  }
+}
+
+// The command line's own lines follow the wizard's language: no text of another language's
+// table reaches the output, the result line names terminal, versions and backups, and a
+// failure is followed by the next step.
+TEST_F(CliRun, TheOwnLinesFollowTheLanguage) {
+  const struct {
+    const char* id;
+    texts::Language language;
+  } languages[] = {{"0409", texts::Language::English},
+                   {"0407", texts::Language::German},
+                   {"040C", texts::Language::French}};
+  for (const auto& l : languages) {
+    ::setenv("ZOZI_LANGUAGE_ID", l.id, 1);
+    const std::vector<std::string> own = CliOwnTexts(l.language);
+    for (const auto& [package, code] :
+         {std::pair{ThreeParts(), kCliSuccess}, std::pair{ForFirmware("4.6.0"), kCliNotStarted}}) {
+      std::fclose(out);
+      std::fclose(err);
+      out = std::tmpfile();
+      err = std::tmpfile();
+      CliOptions options{"0071000456", WritePackage(package), "", false};
+      ASSERT_EQ(Run({{"terminals", {Terminal()}}}, options), code) << l.id;
+      const std::string text = Slurp(out) + Slurp(err);
+      for (const auto& other : languages) {
+        if (other.language == l.language) continue;
+        for (const std::string& foreign : CliOwnTexts(other.language))
+          if (std::find(own.begin(), own.end(), foreign) == own.end())
+            EXPECT_EQ(text.find(foreign), std::string::npos) << l.id << ": " << foreign << "\n" << text;
+      }
+      const std::string result = CliLabelText(CliLabel::Result, l.language) + ": ";
+      const size_t at = text.find(result);
+      ASSERT_NE(at, std::string::npos) << text;
+      EXPECT_NE(text.find("0071000456", at), std::string::npos) << text;
+      EXPECT_NE(text.find(" -> ", at), std::string::npos) << text;
+      EXPECT_EQ(text.find(CliNextStep(code, "0071000456", l.language)) != std::string::npos,
+                code != kCliSuccess)
+          << text;
+      EXPECT_EQ(text.find("click"), std::string::npos) << text;
+    }
+  }
+  ::unsetenv("ZOZI_LANGUAGE_ID");
 }
 
 // Every attempt leaves a `started` record before the terminal is written and its final

@@ -1,9 +1,14 @@
 // The command line: modes, values, and what counts as a usage error.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <sstream>
 #include <vector>
 
 #include "app/CommandLine.h"
+#include "headless/CliExitCodes.h"
+#include "texts/TextWrap.h"
 
 namespace {
 
@@ -53,9 +58,33 @@ TEST(CommandLine, ModesAndUsageErrors) {
        M::List,
        "--all, --model, --jobs and several --device go with --cli --package FILE"},
       {{"--cli", "--package"}, false, M::Cli, "option --package needs a value"},
+      // The value forgotten: the next option is not taken for it.
+      {{"--cli", "--device", "--settings", "x.conf", "--package", "p.ppu"},
+       false,
+       M::Cli,
+       "option --device needs a value (--settings is an option; write --device=VALUE for a value that begins "
+       "with --)"},
+      {{"--cli", "--device=--odd", "--package=p.ppu"}, true, M::Cli, ""},
+      {{"--cli", "--device", "X", "--package", "p.ppu", "--", "--json"},
+       false,
+       M::Cli,
+       "unexpected argument --json"},
+      {{"--cli", "--json=yes"}, false, M::Cli, "option --json takes no value"},
+      {{"--devcie", "X"}, false, M::Window, "unknown option --devcie (did you mean --device?)"},
+      {{"--cli", "--pakage=p.ppu"},
+       false,
+       M::Window,
+       "unknown option --pakage=p.ppu (did you mean --package?)"},
+      {{"--dev"}, false, M::Window, "unknown option --dev (did you mean --device?)"},
+      {{"-x"}, false, M::Window, "unknown option -x"},
+      {{"--reset-terminal", "0071000123"}, true, M::Cli, ""},
+      {{"--language", "de", "--list"}, true, M::List, ""},
+      {{"--language", "it"}, false, M::Window, "--language takes de, fr or en"},
+      {{"--bash-completion"}, true, M::Completion, ""},
       {{"--list", "--json"}, true, M::List, ""},
       {{"--history"}, true, M::History, ""},
       {{"--frobnicate"}, false, M::Window, "unknown option --frobnicate"},
+      {{"-platform", "offscreen"}, true, M::Window, ""},
       {{"--help"}, true, M::Help, ""},
       {{"-l"}, true, M::List, ""},
       {{"-V"}, true, M::Version, ""},
@@ -95,11 +124,52 @@ TEST(CommandLine, SeveralTerminalsMakeAFleetRun) {
   }
 }
 
-TEST(CommandLine, TheHelpListsEveryExitCode) {
-  const std::string usage = UsageText();
-  for (const char* code : {"    0  ", "    1  ", "    2  usage", "    3  ", "    4  ", "    5  ", "    6  ",
-                           "    7  ", "    8  ", "    9  ", "  130  "})
-    EXPECT_NE(usage.find(code), std::string::npos) << code;
+// Each terminal's run of a fleet gets every option that is handed on, whatever the parent
+// was given; an option added to the table later is handed on without more code.
+TEST(CommandLine, AFleetHandsEveryPassedOptionToEachRun) {
+  for (const CommandLine::Option& option : CommandLineOptions()) {
+    if (option.child != ChildUse::Passed) continue;
+    const std::string name = std::string("--") + option.name;
+    const std::string value =
+        option.choices != nullptr
+            ? std::string(option.choices).substr(0, std::string(option.choices).find(' '))
+            : "v a l";
+    std::vector<std::string> args = {"--cli", "--all", "--package", "p.ppu", name};
+    if (option.valueName != nullptr) args.push_back(value);
+    CommandLine cmd;
+    std::string error;
+    ASSERT_TRUE(Parse(args, cmd, &error)) << name << ": " << error;
+    const std::vector<std::string> child = ChildArguments(cmd);
+    const std::string expected = option.valueName != nullptr ? name + "=" + value : name;
+    EXPECT_NE(std::find(child.begin(), child.end(), expected), child.end()) << name;
+  }
+  // What the parent does for all (and sets per terminal) is not handed on.
+  CommandLine cmd;
+  std::string error;
+  ASSERT_TRUE(Parse({"--cli", "--all", "--jobs", "2", "--quiet", "--package", "p.ppu"}, cmd, &error))
+      << error;
+  EXPECT_TRUE(ChildArguments(cmd).empty());
+}
+
+TEST(CommandLine, TheHelpAndTheCompletionComeFromTheTable) {
+  for (texts::Language language :
+       {texts::Language::English, texts::Language::German, texts::Language::French}) {
+    const std::string usage = UsageText(language);
+    for (const CliExitCodeMeaning& entry : CliExitCodes()) {
+      char code[16];
+      std::snprintf(code, sizeof code, "\n  %3d  ", entry.code);
+      EXPECT_NE(usage.find(code), std::string::npos) << code;
+    }
+    std::istringstream lines(usage);
+    for (std::string line; std::getline(lines, line);) EXPECT_LE(texts::DisplayWidth(line), 79u) << line;
+  }
+  const std::string completion = BashCompletionScript();
+  for (const CommandLine::Option& option : CommandLineOptions()) {
+    const std::string name = std::string("--") + option.name;
+    EXPECT_EQ(UsageText(texts::Language::English).find(name + " ") != std::string::npos, !option.hidden)
+        << name;
+    EXPECT_EQ(completion.find(name) != std::string::npos, !option.hidden) << name;
+  }
 }
 
 }  // namespace

@@ -6,10 +6,12 @@
 
 #include <csignal>
 #include <filesystem>
+#include <sstream>
 
 #include "headless/FleetPlan.h"
 #include "headless/FleetReport.h"
 #include "headless/FleetView.h"
+#include "texts/TextWrap.h"
 
 namespace {
 
@@ -168,6 +170,44 @@ TEST(FleetReport, TheWorstOutcomeGivesTheExitCode) {
     EXPECT_EQ(FleetExitCode(reports), c.exitCode) << ::testing::PrintToString(c.codes);
   }
   EXPECT_NE(FleetExitOrderText().find("9, 1, 130, 4, 10, 3, 5, 7, 6, 8, 2"), std::string::npos);
+}
+
+// The live block of a fleet: each line narrower than the terminal, the block lower than it
+// (a terminal too low for every line gets a count of the others), at 80x24 and 200x50.
+TEST(FleetView, TheLiveLinesFitTheTerminal) {
+  std::vector<TerminalReport> reports(16);
+  for (size_t i = 0; i < reports.size(); ++i) {
+    reports[i].id = "00710" + std::to_string(10000 + i);
+    reports[i].state = TerminalReport::State::Running;
+    reports[i].part = "2/3";
+    reports[i].phase = "download";
+    reports[i].percent = 40;
+  }
+  reports[3].phase = "pin";
+  struct Case {
+    TerminalSize size;
+    int lines;  // drawn
+  };
+  for (const Case& c : {Case{{80, 24}, 16}, Case{{200, 50}, 16}, Case{{40, 10}, 9}}) {
+    std::FILE* out = std::tmpfile();
+    FleetView view(false, false, out, out);
+    view.SetTerminalSize(c.size);
+    view.Begin(&reports);
+    std::fflush(out);
+    std::rewind(out);
+    std::string text;
+    for (int ch; (ch = std::fgetc(out)) != EOF;) text += static_cast<char>(ch);
+    std::fclose(out);
+    int lines = 0;
+    std::istringstream rows(text);
+    for (std::string row; std::getline(rows, row);) {
+      if (row.rfind("\r\x1b[2K", 0) != 0) continue;
+      ++lines;
+      EXPECT_LT(texts::DisplayWidth(row.substr(5)), static_cast<size_t>(c.size.columns)) << row;
+    }
+    EXPECT_EQ(lines, c.lines) << c.size.columns << "x" << c.size.rows;
+    if (lines < 16) EXPECT_NE(text.find("more"), std::string::npos);
+  }
 }
 
 TEST(FleetView, TextsFromARunCannotMoveTheCursor) {

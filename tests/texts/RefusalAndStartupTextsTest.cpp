@@ -31,11 +31,11 @@ TEST(PackageRefusal, SecondDownloadNamesLeadBackToTheOriginal) {
 
 TEST(PackageRefusal, EveryReasonIsItsOwnInEachLanguage) {
   const PpuLoadStatus rejected[] = {
-      PpuLoadStatus::NoPath,         PpuLoadStatus::NoFileName,         PpuLoadStatus::NoKeys,
-      PpuLoadStatus::CannotOpen,     PpuLoadStatus::TooShort,           PpuLoadStatus::BadSignature,
-      PpuLoadStatus::BadPublicKey,   PpuLoadStatus::MemberUnreadable,   PpuLoadStatus::NoMemory,
-      PpuLoadStatus::CatalogNotJson, PpuLoadStatus::MemberNotInCatalog, PpuLoadStatus::NoFirmware,
-      PpuLoadStatus::CryptoFailure,
+      PpuLoadStatus::NoPath,       PpuLoadStatus::NoFileName,     PpuLoadStatus::NoKeys,
+      PpuLoadStatus::CannotOpen,   PpuLoadStatus::TooShort,       PpuLoadStatus::BadSignature,
+      PpuLoadStatus::DownloadFile, PpuLoadStatus::BadPublicKey,   PpuLoadStatus::MemberUnreadable,
+      PpuLoadStatus::NoMemory,     PpuLoadStatus::CatalogNotJson, PpuLoadStatus::MemberNotInCatalog,
+      PpuLoadStatus::NoFirmware,   PpuLoadStatus::CryptoFailure,
   };
   std::set<std::string> seen;
   for (Language language : kLanguages) {

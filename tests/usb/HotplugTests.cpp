@@ -2,6 +2,8 @@
 // notifications the wizard hands back during a transfer.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "InProcessBus.h"
 #include "UpgradeDriver.h"
 #include "device/DeviceNotification.h"
@@ -40,6 +42,42 @@ TEST(UsbHotplug, MakerEventsBecomeInterfaceRecords) {
   EXPECT_EQ(view->deviceType, kDbtDevtypDeviceInterface);
   EXPECT_EQ(view->interfaceClass, kGuidUsbDevice);
   EXPECT_TRUE(events.TakeDueEvents().empty());
+}
+
+TEST(UsbHotplug, LooksAtTheBusBecomeEvents) {
+  const UsbBusEntry hub{"1-0", 1, 0x1d6b, 0x0002, ""};
+  const UsbBusEntry runtime{"1-1", 2, kVid, 0x0710, "SN0000001"};
+  const UsbBusEntry dfuMode{"1-1", 3, kVid, 0x7100, "SN0000001"};
+  const UsbBusEntry again{"1-1", 4, kVid, 0x0710, "SN0000001"};  // same ids, new device number
+  const UsbBusEntry other{"1-2", 5, kVid, 0x0710, ""};
+  struct Case {
+    const char* what;
+    std::vector<UsbBusEntry> before, now;
+    std::vector<std::string> events;  // "+" arrival, "-" removal: ids, serial, port
+  };
+  auto text = [](const UsbHotplugEvent& e) {
+    char ids[16];
+    std::snprintf(ids, sizeof ids, "%04x:%04x", e.vendorId, e.productId);
+    return (e.arrival ? "+" : "-") + std::string(ids) + " " + e.serial + " " + e.portPath;
+  };
+  const Case cases[] = {
+      {"nothing changed", {hub, runtime}, {hub, runtime}, {}},
+      {"one came", {hub}, {hub, other}, {"+2ab7:0710  1-2"}},
+      {"one left, named by what it was", {hub, runtime, other}, {hub, other}, {"-2ab7:0710 SN0000001 1-1"}},
+      {"re-enumerated in DFU mode between two looks",
+       {hub, runtime},
+       {hub, dfuMode},
+       {"-2ab7:0710 SN0000001 1-1", "+2ab7:7100 SN0000001 1-1"}},
+      {"left and came back as it was between two looks",
+       {runtime},
+       {again},
+       {"-2ab7:0710 SN0000001 1-1", "+2ab7:0710 SN0000001 1-1"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> got;
+    for (const UsbHotplugEvent& e : BusChanges(c.before, c.now)) got.push_back(text(e));
+    EXPECT_EQ(got, c.events) << c.what;
+  }
 }
 
 TEST(UsbHotplug, InterfaceNamesReadBack) {

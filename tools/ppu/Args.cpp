@@ -3,37 +3,23 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "app/CommandLineScan.h"
+
 bool Args::Parse(const std::vector<std::string>& argv, const std::set<std::string>& valued,
                  const std::set<std::string>& flags, std::string* error) {
-  bool optionsEnded = false;
-  for (size_t i = 0; i < argv.size(); ++i) {
-    const std::string& arg = argv[i];
-    if (optionsEnded || arg.size() < 2 || arg.compare(0, 2, "--") != 0) {
-      m_positional.push_back(arg);
-      continue;
-    }
-    if (arg == "--") {
-      optionsEnded = true;
-      continue;
-    }
-    const size_t equals = arg.find('=');
-    const std::string name = arg.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
-    if (flags.count(name) != 0 && equals == std::string::npos) {
-      m_flags.insert(name);
-    } else if (valued.count(name) != 0) {
-      if (equals != std::string::npos) {
-        m_values[name].push_back(arg.substr(equals + 1));
-      } else if (i + 1 < argv.size()) {
-        m_values[name].push_back(argv[++i]);
-      } else {
-        *error = "option --" + name + " needs a value";
-        return false;
-      }
-    } else {
-      *error = "unknown option " + arg;
-      return false;
-    }
+  std::vector<cmdline::OptionName> options;
+  for (const std::string& name : valued) options.push_back({name, 0, true});
+  for (const std::string& name : flags) options.push_back({name, 0, false});
+  cmdline::Scanned scanned;
+  if (!cmdline::Scan(argv, options, &scanned, error)) return false;
+  for (const cmdline::Given& given : scanned.options) {
+    const cmdline::OptionName& option = options[given.option];
+    if (option.takesValue)
+      m_values[option.name].push_back(given.value);
+    else
+      m_flags.insert(option.name);
   }
+  m_positional = std::move(scanned.positional);
   return true;
 }
 

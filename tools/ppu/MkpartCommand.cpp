@@ -59,7 +59,10 @@ constexpr const char* kHelp =
     "EXAMPLES\n"
     "    ppu mkpart --out crosscert.bin --fw-version 4.7.1 --device-number 12345 \\\n"
     "               --descriptor \"Cross cert list V1.2.3 pu\" --payload-size 64K --id-vendor 0x2AB7\n"
-    "    ppu mkpart --out OLD.BIN --header older --place 352 --fw-version 3.12 --loader-version 1.5\n";
+    "    ppu mkpart --out OLD.BIN --header older --place 352 --fw-version 3.12 --loader-version 1.5 \\\n"
+    "               --force\n"
+    "    (no terminal in run-time mode would take this part: without --force mkpart says why\n"
+    "    and writes nothing)\n";
 
 int Run(const std::vector<std::string>& argv) {
   Args args;

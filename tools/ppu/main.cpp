@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "PpuCommands.h"
+#include "app/CommandLineScan.h"
 #include "package/PackageKeys.h"
 
 namespace {
@@ -20,7 +21,7 @@ void PrintOverview(FILE* out) {
                "SYNOPSIS\n"
                "    ppu COMMAND [OPTIONS] [ARGUMENTS]\n"
                "    ppu COMMAND --help\n"
-               "    ppu --version\n\n"
+               "    ppu --version | -V\n\n"
                "COMMANDS\n");
   for (const PpuCommand* c : kCommands) std::fprintf(out, "    %-9s %s\n", c->name, c->summary);
   std::fprintf(out,
@@ -45,7 +46,7 @@ bool WantsHelp(const std::vector<std::string>& args) {
 
 int main(int argc, char** argv) {
   const std::vector<std::string> all(argv + 1, argv + argc);
-  if (!all.empty() && all[0] == "--version") {
+  if (!all.empty() && (all[0] == "--version" || all[0] == "-V")) {
     std::printf("ppu %s\n", ZOZI_VERSION);
     return kExitOk;
   }
@@ -72,6 +73,10 @@ int main(int argc, char** argv) {
     ClearPackageKeys();
     return result;
   }
-  std::fprintf(stderr, "ppu: unknown command '%s'\nTry 'ppu --help'.\n", all[0].c_str());
+  std::vector<std::string> names;
+  for (const PpuCommand* c : kCommands) names.emplace_back(c->name);
+  const std::string nearest = cmdline::NearestName(all[0], names);
+  std::fprintf(stderr, "ppu: unknown command '%s'%s\nTry 'ppu --help'.\n", all[0].c_str(),
+               nearest.empty() ? "" : (" (did you mean '" + nearest + "'?)").c_str());
   return kExitUsage;
 }

@@ -59,7 +59,8 @@ void ReadDfuInterface(libusb_device* dev, UsbDeviceRef& ref) {
 
 class LibusbLink : public UsbLink {
  public:
-  explicit LibusbLink(libusb_device_handle* handle) : m_handle(handle) {}
+  LibusbLink(libusb_device_handle* handle, std::shared_ptr<libusb_context> context)
+      : m_handle(handle), m_context(std::move(context)) {}
   ~LibusbLink() override {
     if (m_claimed >= 0) libusb_release_interface(m_handle, m_claimed);
     libusb_close(m_handle);
@@ -88,27 +89,55 @@ class LibusbLink : public UsbLink {
 
  private:
   libusb_device_handle* m_handle;
+  std::shared_ptr<libusb_context> m_context;  // kept until the handle is closed
   int m_claimed = -1;
 };
+
+std::shared_ptr<libusb_context> NewContext(int* rc) {
+  libusb_context* ctx = nullptr;
+  *rc = libusb_init(&ctx);
+  if (*rc != 0) return nullptr;
+  return std::shared_ptr<libusb_context>(ctx, [](libusb_context* c) { libusb_exit(c); });
+}
 
 }  // namespace
 
 std::unique_ptr<LibusbTransport> LibusbTransport::Create(std::string* error) {
-  libusb_context* ctx = nullptr;
-  if (const int rc = libusb_init(&ctx); rc != 0) {
+  int rc = 0;
+  Context ctx = NewContext(&rc);
+  if (!ctx) {
     if (error) *error = std::string("libusb cannot start: ") + libusb_error_name(rc);
     return nullptr;
   }
-  return std::unique_ptr<LibusbTransport>(new LibusbTransport(ctx));
+  return std::unique_ptr<LibusbTransport>(new LibusbTransport(std::move(ctx)));
 }
 
-LibusbTransport::~LibusbTransport() {
-  libusb_exit(m_context);
+LibusbTransport::~LibusbTransport() = default;  // m_listed first, the lasting context last
+
+void LibusbTransport::ListEachScanAfresh() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_afresh = true;
+}
+
+bool LibusbTransport::ListsFromEvents() {
+  return libusb_has_capability(LIBUSB_CAP_HAS_HOTPLUG) != 0;
+}
+
+LibusbTransport::Context LibusbTransport::ListingContext(bool fresh) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  if (!m_afresh) return m_context;
+  if (fresh) {
+    // A new context lists the bus as it is now (libusb reads sysfs when a context starts).
+    int rc = 0;
+    if (Context ctx = NewContext(&rc)) m_listed = std::move(ctx);
+  }
+  return m_listed;
 }
 
 std::vector<UsbDeviceRef> LibusbTransport::Scan(uint16_t vendorId) {
   std::vector<UsbDeviceRef> out;
-  DeviceList list(m_context);
+  const Context ctx = ListingContext(true);
+  DeviceList list(ctx.get());
   for (ssize_t i = 0; i < list.count; ++i) {
     libusb_device* dev = list.devices[i];
     libusb_device_descriptor d;
@@ -131,7 +160,8 @@ std::vector<UsbDeviceRef> LibusbTransport::Scan(uint16_t vendorId) {
 }
 
 std::unique_ptr<UsbLink> LibusbTransport::Open(const UsbDeviceRef& device, int* error) {
-  DeviceList list(m_context);
+  const Context ctx = ListingContext(false);
+  DeviceList list(ctx.get());
   for (ssize_t i = 0; i < list.count; ++i) {
     libusb_device* dev = list.devices[i];
     if (libusb_get_bus_number(dev) != device.busNumber || libusb_get_device_address(dev) != device.address)
@@ -141,7 +171,7 @@ std::unique_ptr<UsbLink> LibusbTransport::Open(const UsbDeviceRef& device, int* 
       if (error) *error = rc;
       return nullptr;
     }
-    return std::make_unique<LibusbLink>(handle);
+    return std::make_unique<LibusbLink>(handle, ctx);
   }
   if (error) *error = kUsbErrorNoDevice;
   return nullptr;

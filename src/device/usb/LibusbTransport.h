@@ -1,6 +1,7 @@
 #pragma once
 // The bus through libusb-1.0 (usbfs on Linux).
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "device/usb/UsbTransport.h"
@@ -18,9 +19,22 @@ class LibusbTransport : public UsbTransport {
   uint64_t NowMs() override;
   void SleepMs(uint32_t ms) override;
 
+  // Where libusb keeps its device list from hot-plug events that never come: each look at
+  // the bus then starts a context of its own, which lists the bus afresh from sysfs. Not
+  // needed where libusb lists the bus anew on each call anyway.
+  void ListEachScanAfresh();
+  static bool ListsFromEvents();
+
  private:
-  explicit LibusbTransport(libusb_context* context) : m_context(context) {}
-  libusb_context* m_context;
+  using Context = std::shared_ptr<libusb_context>;
+  explicit LibusbTransport(Context context) : m_context(std::move(context)), m_listed(m_context) {}
+  // The context to list and open with: the lasting one, or a fresh one when `fresh`.
+  Context ListingContext(bool fresh);
+
+  Context m_context;  // lives as long as the transport: libusb's event monitor with it
+  bool m_afresh = false;
+  std::mutex m_mutex;  // the worker and the window's thread both look at the bus
+  Context m_listed;    // of the last look, where the devices it found are opened
 };
 
 // The version of libusb this program runs with, as "1.0.26.11724".

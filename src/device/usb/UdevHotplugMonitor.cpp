@@ -107,6 +107,16 @@ class UdevHotplugMonitor : public UsbHotplugMonitor {
 
 }  // namespace
 
+bool UdevDaemonRunning() {
+  UdevPtr<udev> u{udev_new()};
+  if (!u) return false;
+  udev_queue* queue = udev_queue_new(u.get());
+  if (!queue) return false;
+  const bool active = udev_queue_get_udev_is_active(queue) != 0;  // its control socket is there
+  udev_queue_unref(queue);
+  return active;
+}
+
 std::unique_ptr<UsbHotplugMonitor> CreateUdevHotplugMonitor(std::string* error) {
   auto monitor = std::make_unique<UdevHotplugMonitor>();
   std::string why;

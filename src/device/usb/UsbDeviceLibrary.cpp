@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "device/DeviceNotification.h"
@@ -259,9 +260,21 @@ std::optional<uint16_t> ParseUsbVendorIdSetting(const std::string& text) {
   return v;
 }
 
-std::unique_ptr<DeviceLibrary> CreateUsbDeviceLibrary(uint16_t vendorId, std::string* error) {
+BusWatch BusWatchFromEnvironment() {
+  const char* scan = std::getenv("ZOZI_USB_SCAN");
+  return scan != nullptr && std::strcmp(scan, "1") == 0 ? BusWatch::kScanning : BusWatch::kDetect;
+}
+
+std::unique_ptr<DeviceLibrary> CreateUsbDeviceLibrary(uint16_t vendorId, std::string* error, BusWatch watch) {
   std::unique_ptr<LibusbTransport> transport = LibusbTransport::Create(error);
   if (!transport) return nullptr;
-  std::unique_ptr<UsbHotplugMonitor> monitor = CreateUdevHotplugMonitor(error);
+  std::unique_ptr<UsbHotplugMonitor> monitor;
+  if (watch == BusWatch::kDetect && UdevDaemonRunning()) monitor = CreateUdevHotplugMonitor(error);
+  if (!monitor) {
+    std::fprintf(stderr, "zozi-upgrade: no device events on this system: terminals are found by scanning\n");
+    // libusb's own list would stay as it was at the start, like ours.
+    if (LibusbTransport::ListsFromEvents()) transport->ListEachScanAfresh();
+    monitor = CreateBusScanMonitor(error);
+  }
   return std::make_unique<UsbDeviceLibrary>(vendorId, std::move(transport), std::move(monitor));
 }

@@ -61,6 +61,18 @@ class UsbDeviceLibrary : public DeviceLibrary {
 // "vid_2ab7" (any letter case) to 0x2ab7.
 std::optional<uint16_t> ParseUsbVendorIdSetting(const std::string& text);
 
-// The library on libusb and udev; null and `error` when libusb cannot start. A missing
-// udev only loses the notifications (reported in `error`, library still returned).
-std::unique_ptr<DeviceLibrary> CreateUsbDeviceLibrary(uint16_t vendorId, std::string* error);
+// How the library learns of terminals arriving and leaving.
+enum class BusWatch {
+  kDetect,    // udev's events where a udev daemon runs and its monitor opens, else scanning
+  kScanning,  // looking at the bus every kBusScanPeriodMs
+};
+
+// ZOZI_USB_SCAN=1 in the environment: scanning even where a udev daemon runs (a container
+// that sees the host's /run/udev but none of its events).
+BusWatch BusWatchFromEnvironment();
+
+// The library on libusb and udev; null and `error` when libusb cannot start. Where it
+// scans, it says so once on standard error. Without any notifications (not even
+// scanning) the library is still returned, with the reason in `error`.
+std::unique_ptr<DeviceLibrary> CreateUsbDeviceLibrary(uint16_t vendorId, std::string* error,
+                                                      BusWatch watch = BusWatchFromEnvironment());

@@ -2,6 +2,7 @@
 
 #include <poll.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdlib>
@@ -53,6 +54,23 @@ std::optional<UsbInterfaceNameParts> ParseUsbInterfaceName(const std::string& na
   const size_t to = name.find('#', from + 1);
   if (to == std::string::npos) return std::nullopt;
   return UsbInterfaceNameParts{*v, *p, name.substr(from + 1, to - from - 1)};
+}
+
+std::vector<UsbHotplugEvent> BusChanges(const std::vector<UsbBusEntry>& before,
+                                        const std::vector<UsbBusEntry>& now) {
+  auto same = [](const UsbBusEntry& a, const UsbBusEntry& b) {
+    return a.portPath == b.portPath && a.deviceNumber == b.deviceNumber && a.vendorId == b.vendorId &&
+           a.productId == b.productId;
+  };
+  auto holds = [&](const std::vector<UsbBusEntry>& list, const UsbBusEntry& e) {
+    return std::any_of(list.begin(), list.end(), [&](const UsbBusEntry& x) { return same(x, e); });
+  };
+  std::vector<UsbHotplugEvent> out;
+  for (const UsbBusEntry& e : before)
+    if (!holds(now, e)) out.push_back({false, e.vendorId, e.productId, e.serial, e.portPath});
+  for (const UsbBusEntry& e : now)
+    if (!holds(before, e)) out.push_back({true, e.vendorId, e.productId, e.serial, e.portPath});
+  return out;
 }
 
 std::vector<DeviceEvent> UsbDeviceEvents::TakeDueEvents() {

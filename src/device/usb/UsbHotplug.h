@@ -1,6 +1,7 @@
 #pragma once
-// USB devices arriving and leaving, as udev announces them, and the notification records
-// the wizard reads for them. The monitor is an interface so that tests can fake the bus.
+// USB devices arriving and leaving, as udev announces them or as a look at the bus finds
+// them where no events come, and the notification records the wizard reads for them. The
+// monitor is an interface so that tests can fake the bus.
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -29,6 +30,31 @@ class UsbHotplugMonitor {
 
 // A udev monitor for usb_device events; null and `error` when udev is not available.
 std::unique_ptr<UsbHotplugMonitor> CreateUdevHotplugMonitor(std::string* error);
+
+// Whether a udev daemon runs here: without one (containers, WSL2, minimal systems) the
+// monitor above opens fine but never hears a thing.
+bool UdevDaemonRunning();
+
+// How often the bus is looked at where no device events come.
+constexpr uint32_t kBusScanPeriodMs = 100;
+
+// A USB device as one look at the bus (sysfs) finds it.
+struct UsbBusEntry {
+  std::string portPath;  // "1-1.2"
+  unsigned deviceNumber = 0;
+  uint16_t vendorId = 0;
+  uint16_t productId = 0;
+  std::string serial;
+};
+
+// The events between two looks at the bus: removals, then arrivals. A port whose device
+// number changed held a device that left and came back in between.
+std::vector<UsbHotplugEvent> BusChanges(const std::vector<UsbBusEntry>& before,
+                                        const std::vector<UsbBusEntry>& now);
+
+// The same events as the udev monitor's, found by looking at sysfs every kBusScanPeriodMs
+// (its Fd is a timer); null and `error` when it cannot start.
+std::unique_ptr<UsbHotplugMonitor> CreateBusScanMonitor(std::string* error);
 
 // The interface name of a device: \\?\usb#vid_XXXX&pid_YYYY#<serial or port instance>#{...}
 std::string HotplugInterfaceName(const UsbHotplugEvent& event);

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 #include <utility>
@@ -25,6 +26,14 @@ std::string SelfPath() {
   char buf[4096];
   const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
   return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
+}
+
+std::string PreloadForOurBuild() {
+  const char* current = std::getenv("LD_PRELOAD");
+  std::string preload = current ? current : "";
+  const size_t at = preload.find("libumockdev-preload");
+  if (at != std::string::npos) preload.insert(at, std::string(ZOZI_UEVENT_SOCKET_PER_PROCESS) + ":");
+  return preload;
 }
 
 int SpawnProgram(const std::string& path, const std::vector<std::string>& args, std::vector<std::string> env,
@@ -46,9 +55,10 @@ int StartProgram(const std::string& path, const std::vector<std::string>& args, 
                  bool ourBuild) {
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e)
-    if (ourBuild || (std::strncmp(*e, "LD_PRELOAD=", 11) != 0 && std::strncmp(*e, "ASAN_OPTIONS=", 13) != 0))
+    if (std::strncmp(*e, "LD_PRELOAD=", 11) != 0 && (ourBuild || std::strncmp(*e, "ASAN_OPTIONS=", 13) != 0))
       env.emplace_back(*e);
-  if (!ourBuild) env.emplace_back("LD_PRELOAD=libumockdev-preload.so.0");
+  env.emplace_back("LD_PRELOAD=" +
+                   (ourBuild ? PreloadForOurBuild() : std::string("libumockdev-preload.so.0")));
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);

@@ -9,8 +9,7 @@
 std::string DfuUtilPath();
 // Runs a program with the umockdev preload alone (no sanitizer runtime in it), its output
 // going to `log`. The exit code, or -1 when it could not run.
-// `ourBuild`: a program of this build keeps this process's preloads (under the
-// AddressSanitizer its runtime must come first, as here).
+// `ourBuild`: a program of this build, with PreloadForOurBuild().
 int RunProgram(const std::string& path, const std::vector<std::string>& args, const std::string& log,
                bool ourBuild = false);
 // The same without waiting: the child's process id, or -1.
@@ -22,6 +21,10 @@ int SpawnProgram(const std::string& path, const std::vector<std::string>& args, 
                  const posix_spawn_file_actions_t& actions);
 // This program's own path.
 std::string SelfPath();
+// The preloads for a program of this build on the emulated bus: this process's (the
+// sanitizer runtime first where there is one) with the uevent shim right before the
+// umockdev preload, which resolves `bind` past anything after it.
+std::string PreloadForOurBuild();
 
 // Runs dfu-util with the umockdev preload alone (no sanitizer runtime in it), its output
 // going to `log`. The exit code, or -1 when it could not run.

@@ -4,7 +4,8 @@
 // take the same name, and only the last one hears the bus from then on (terminals
 // re-enumerate unseen by the others). Real uevents reach every listener, so this binds each
 // such socket to a name of its process's own, "event<fd>-<pid>", which the testbed's
-// "event[0-9]*" still finds.
+// "event[0-9]*" still finds. With ZOZI_TEST_UEVENTS=withheld the name is one the testbed
+// does not look for: a system where no udev daemon passes the kernel's events on.
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/un.h>
@@ -23,8 +24,10 @@ extern "C" int bind(int fd, const struct sockaddr* addr, socklen_t length) {
       getsockopt(fd, SOL_SOCKET, SO_DOMAIN, &domain, &size) == 0 && domain == AF_UNIX) {
     sockaddr_un own{};
     own.sun_family = AF_UNIX;
-    std::snprintf(own.sun_path, sizeof own.sun_path, "%s/event%d-%ld", testbed, fd,
-                  static_cast<long>(getpid()));
+    const char* uevents = std::getenv("ZOZI_TEST_UEVENTS");
+    const bool withheld = uevents != nullptr && std::strcmp(uevents, "withheld") == 0;
+    std::snprintf(own.sun_path, sizeof own.sun_path, "%s/%s%d-%ld", testbed, withheld ? "unheard" : "event",
+                  fd, static_cast<long>(getpid()));
     ::unlink(own.sun_path);
     addr = reinterpret_cast<const sockaddr*>(&own);
     return static_cast<int>(syscall(SYS_bind, fd, addr, sizeof own));

@@ -26,16 +26,6 @@ bool Replaced(const char* entry) {
   return false;
 }
 
-// The test's preloads (the sanitizer runtime first where there is one) with the uevent shim
-// right before the umockdev preload, which resolves `bind` past anything after it.
-std::string PreloadWithShim() {
-  const char* current = std::getenv("LD_PRELOAD");
-  std::string preload = current ? current : "";
-  const size_t at = preload.find("libumockdev-preload");
-  if (at != std::string::npos) preload.insert(at, std::string(ZOZI_UEVENT_SOCKET_PER_PROCESS) + ":");
-  return preload;
-}
-
 }  // namespace
 
 ProgramRuns::ProgramRuns(std::string dir) : m_dir(std::move(dir)) {
@@ -47,7 +37,8 @@ pid_t ProgramRuns::Start(const std::vector<std::string>& args, const std::string
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e)
     if (!Replaced(*e)) env.emplace_back(*e);
-  env.push_back("LD_PRELOAD=" + PreloadWithShim());
+  env.push_back("LD_PRELOAD=" + PreloadForOurBuild());
+  env.insert(env.end(), environment.begin(), environment.end());
   env.push_back("ZOZI_UPGRADE_LOCK_DIR=" + Path("locks"));
   env.push_back("XDG_STATE_HOME=" + Path("state"));
   env.push_back("LANG=C.UTF-8");

@@ -38,6 +38,9 @@ class ProgramRuns {
   // The history records the runs wrote, oldest first.
   std::vector<nlohmann::json> History() const;
 
+  // More "NAME=value" entries for the runs started from now on.
+  std::vector<std::string> environment;
+
  private:
   std::string m_dir;
 };
