@@ -231,25 +231,14 @@ int main(int argc, char** argv) {
   // One installer per terminal on this machine, whichever program or user starts it.
   const texts::Language language = texts::LanguageFromId(texts::SystemLanguageId());
   auto library = std::make_unique<GuardedDeviceLibrary>(
-<<<<<<< HEAD
       std::move(backend), TerminalLockPlace(),
       TerminalLockScope(settings.deviceBackend, settings.simulationFile),
-      [language](const std::string& guard, const std::string& reason) {
+      [language, quietMachine = cmd.noMachineWarnings](const std::string& guard, const std::string& reason) {
+        if (guard == "sleep" && quietMachine) return;
         std::fprintf(stderr, "zozi-upgrade: %s\n",
                      guard == "sleep"
                          ? texts::HostTextFor(texts::HostText::MaySleep, language, reason).c_str()
                          : reason.c_str());
-=======
-      std::move(backend), TerminalLockDirectory(),
-      [language, quietMachine = cmd.noMachineWarnings](const std::string& guard, const std::string& reason) {
-        if (guard == "sleep" && quietMachine) return;
-        if (guard == "sleep")
-          std::fprintf(stderr, "zozi-upgrade: %s\n",
-                       texts::HostTextFor(texts::HostText::MaySleep, language, reason).c_str());
-        else
-          std::fprintf(stderr, "zozi-upgrade: the terminal cannot be locked against other programs (%s)\n",
-                       reason.c_str());
->>>>>>> main
       });
 
   if (cmd.mode == CommandLine::Mode::List)
@@ -262,20 +251,6 @@ int main(int argc, char** argv) {
   if (cmd.mode == CommandLine::Mode::Cli && !cmd.resetTerminal.empty())
     return RunResetTerminal(cmd.resetTerminal, *library, cmd.json, texts::SystemLanguageId(), stdout);
   if (cmd.Fleet()) {
-<<<<<<< HEAD
-    FleetRequest request{cmd.devices, cmd.all,  cmd.model, cmd.package, cmd.backup,
-                         cmd.jobs,    cmd.json, cmd.quiet, {}};
-    // Each terminal's run reads the same settings and terminals as this one.
-    if (!cmd.settingsFile.empty())
-      request.commonArgs.insert(request.commonArgs.end(), {"--settings", cmd.settingsFile});
-    if (!cmd.backend.empty()) request.commonArgs.insert(request.commonArgs.end(), {"--backend", cmd.backend});
-    if (!cmd.simulationFile.empty())
-      request.commonArgs.insert(request.commonArgs.end(), {"--simulation", cmd.simulationFile});
-    // What the technician allowed for the backups holds for every terminal.
-    if (cmd.replaceBackup) request.commonArgs.push_back("--replace-backup");
-    if (cmd.noBackupOk) request.commonArgs.push_back("--no-backup-ok");
-    if (cmd.noHistoryOk) request.commonArgs.push_back("--no-history-ok");
-=======
     FleetRequest request{cmd.devices, cmd.all,  cmd.model, cmd.package,         cmd.backup,
                          cmd.jobs,    cmd.json, cmd.quiet, ChildArguments(cmd), {}};
     // The machine stays awake for the whole fleet; when it cannot, that is said once, here.
@@ -285,7 +260,6 @@ int main(int argc, char** argv) {
       if (awake->Take(&why)) return std::vector<std::string>{};
       return std::vector<std::string>{texts::HostTextFor(texts::HostText::MaySleep, language, why)};
     };
->>>>>>> main
     return StartFleet(request, std::move(library), settings.wizard);
   }
   if (cmd.mode == CommandLine::Mode::Cli) {

@@ -1,23 +1,5 @@
 #include "headless/CliExitCodes.h"
 
-<<<<<<< HEAD
-const char* CliExitCodeTable() {
-  return "Exit codes (--cli, --cli --reset-terminal, --list, --history):\n"
-         "    0  installed and verified (--list: terminals listed)\n"
-         "    1  the installation failed: the terminal reported an error or the versions differ\n"
-         "    2  usage error: unknown option, missing value, --cli without --device or --package\n"
-         "    3  not started: the start checks or the terminal refused the installation\n"
-         "    4  installed, but the versions could not be read back to verify it\n"
-         "    5  package refused: damaged, wrongly signed, renamed, or not for this terminal\n"
-         "    6  the package file is missing or cannot be read\n"
-         "    7  no terminal with that ID is attached (--list: no terminal at all)\n"
-         "    8  settings, keys or device backend cannot be used\n"
-         "    9  the terminal stopped answering; the run gave up after its time limit\n"
-         "   10  another program is updating the terminal (it holds the terminal's lock)\n"
-         "   11  installed and verified, but the installation history could not record it\n"
-         "       (any other outcome keeps its code; an \"error\" event and stderr say it)\n"
-         "  130  interrupted (Ctrl-C, SIGTERM, SIGHUP); during a transfer only after the part ended\n";
-=======
 #include <cstdio>
 
 #include "texts/TextWrap.h"
@@ -78,6 +60,13 @@ const std::vector<CliExitCodeMeaning>& CliExitCodes() {
        {"another program is updating the terminal (it holds the terminal's lock)",
         "ein anderes Programm aktualisiert das Terminal (es hält dessen Sperre)",
         "un autre programme met à jour le terminal (il en détient le verrou)"}},
+      {kCliNotRecorded,
+       {"installed and verified, but the installation history could not record it (any other outcome keeps "
+        "its code; an \"error\" event and the standard error say it)",
+        "installiert und geprüft, aber der Installationsverlauf konnte es nicht aufzeichnen (jedes andere "
+        "Ergebnis behält seinen Code; ein \"error\"-Ereignis und die Standardfehlerausgabe sagen es)",
+        "installé et vérifié, mais l'historique des installations n'a pas pu l'enregistrer (tout autre "
+        "résultat garde son code ; un événement \"error\" et la sortie d'erreur le disent)"}},
       {kCliInterrupted,
        {"interrupted (Ctrl-C, SIGTERM, SIGHUP); during a transfer only after the part ended",
         "unterbrochen (Strg-C, SIGTERM, SIGHUP); während einer Übertragung erst nach dem Ende des Teils",
@@ -97,5 +86,4 @@ std::string CliExitCodeTable(texts::Language language) {
     text += code + texts::WrapWords(texts::Pick(entry.meaning, language), 7, 7);
   }
   return text;
->>>>>>> main
 }
