@@ -34,7 +34,7 @@ bool AsOtherUser(const std::function<bool()>& work) {
   return ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-Outcome Run(const WizardFolder& folder, const std::vector<std::string>& args, const std::string& name) {
+Outcome RunToEnd(const WizardFolder& folder, const std::vector<std::string>& args, const std::string& name) {
   return folder.Wait(folder.Start(args, name), name);
 }
 
@@ -95,7 +95,7 @@ TEST(NoLockNoWrite, AnUnusableLockFolderRefusesTheRunWithWhatToDo) {
     WizardFolder folder;
     ::chmod(folder.Path("").c_str(), 0711);  // the other user reaches its folder
     folder.SetEnv("ZOZI_UPGRADE_LOCK_DIR", c.make(folder));
-    const Outcome run = Run(folder, folder.Install({"--json"}), "run");
+    const Outcome run = RunToEnd(folder, folder.Install({"--json"}), "run");
     EXPECT_EQ(run.exitCode, kCliSetup) << c.what << run.out << run.err;
     EXPECT_FALSE(WroteToTerminal(run)) << c.what;
     const nlohmann::json result = ResultOf(run);
@@ -128,7 +128,7 @@ TEST(TheHolder, IsTheProcessThatHoldsTheLockAndTheLoserRecordsIt) {
   ASSERT_EQ(c, 'y');
   pkg_test::WriteFile(folder.Path("locks/") + kLockFileName, "1\n");
 
-  const Outcome lost = Run(folder, folder.Install({"--json"}), "lost");
+  const Outcome lost = RunToEnd(folder, folder.Install({"--json"}), "lost");
   EXPECT_EQ(lost.exitCode, kCliTerminalBusy) << lost.out << lost.err;
   EXPECT_FALSE(WroteToTerminal(lost));
   const std::string named =
@@ -140,7 +140,7 @@ TEST(TheHolder, IsTheProcessThatHoldsTheLockAndTheLoserRecordsIt) {
 
   std::filesystem::copy_file(folder.Path("terminals.json"), folder.Path("other.json"));
   const Outcome other =
-      Run(folder, folder.Install({"--simulation", folder.Path("other.json"), "--json"}), "other");
+      RunToEnd(folder, folder.Install({"--simulation", folder.Path("other.json"), "--json"}), "other");
   EXPECT_EQ(other.exitCode, kCliSuccess) << other.out << other.err;
 
   (void)!::write(done[1], &c, 1);
@@ -183,13 +183,13 @@ TEST(NoRecordNoWrite, AHistoryThatCannotRecordRefusesTheRunUnlessAllowed) {
   for (const HistoryCase& c : cases) {
     WizardFolder folder;
     if (!c.spoil(folder)) continue;
-    const Outcome refused = Run(folder, folder.Install({"--json"}), "refused");
+    const Outcome refused = RunToEnd(folder, folder.Install({"--json"}), "refused");
     EXPECT_EQ(refused.exitCode, kCliSetup) << c.what << refused.out << refused.err;
     EXPECT_FALSE(WroteToTerminal(refused)) << c.what;
     EXPECT_NE(ResultOf(refused).value("reason", "").find("--no-history-ok"), std::string::npos)
         << c.what << refused.out;
 
-    const Outcome allowed = Run(folder, folder.Install({"--json", "--no-history-ok"}), "allowed");
+    const Outcome allowed = RunToEnd(folder, folder.Install({"--json", "--no-history-ok"}), "allowed");
     EXPECT_EQ(allowed.exitCode, kCliSuccess) << c.what << allowed.out << allowed.err;
     EXPECT_NE(allowed.out.find("\"event\":\"error\""), std::string::npos) << c.what << allowed.out;
     EXPECT_NE(allowed.out.find("installation history could not be written"), std::string::npos) << c.what;

@@ -147,7 +147,9 @@ TEST(TerminalLockPlaces, OnlyFoldersNoOtherUserCanWriteAreUsed) {
     ASSERT_EQ(::chown(folder.c_str(), c.owner, 0), 0);
     const LockPlace place = CheckLockDirectory(folder, c.packaged);
     EXPECT_EQ(!place.directory.empty(), c.usable) << c.what << ": " << place.problem;
-    if (!c.usable) EXPECT_NE(place.problem.find("cannot be used"), std::string::npos) << c.what;
+    if (!c.usable) {
+      EXPECT_NE(place.problem.find("cannot be used"), std::string::npos) << c.what;
+    }
   }
   pkg_test::TempDir dir;
   const std::string link = dir.path() / "link";
