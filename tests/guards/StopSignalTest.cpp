@@ -68,7 +68,8 @@ TEST_P(StopSignal, EndsAtTheNextSafePoint) {
     ASSERT_TRUE(WaitForOutput(folder, "run.out", shown, phase == "pin" ? '\0' : '0'))
         << pkg_test::ReadFile(folder.Path("run.err"));
   } else {
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // The heading comes once the run's stop handling is in place and the search begins.
+    ASSERT_TRUE(WaitForOutput(folder, "run.out", "== ")) << pkg_test::ReadFile(folder.Path("run.err"));
   }
   const auto sent = std::chrono::steady_clock::now();
   ::kill(run, c.signal);
