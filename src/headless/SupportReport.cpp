@@ -28,16 +28,6 @@
 
 namespace {
 
-std::string UserName(uid_t uid) {
-  const struct passwd* entry = ::getpwuid(uid);
-  return entry != nullptr && entry->pw_name != nullptr ? entry->pw_name : std::to_string(uid);
-}
-
-std::string GroupName(gid_t gid) {
-  const struct group* entry = ::getgrgid(gid);
-  return entry != nullptr && entry->gr_name != nullptr ? entry->gr_name : std::to_string(gid);
-}
-
 std::string Absolute(const std::string& path) {
   if (path.empty()) return "(not set)";
   std::error_code ec;
@@ -56,8 +46,9 @@ std::string FileFacts(const std::string& path) {
   const char* kind = S_ISREG(st.st_mode)   ? ""
                      : S_ISLNK(st.st_mode) ? ", a symbolic link"
                                            : ", not a regular file";
-  return Absolute(path) + " (owner " + UserName(st.st_uid) + ", group " + GroupName(st.st_gid) + ", mode " +
-         mode + ", " + std::to_string(st.st_size) + " bytes" + kind + ")";
+  return Absolute(path) + " (owner " + sysfacts::UserName(st.st_uid) + ", group " +
+         sysfacts::GroupName(st.st_gid) + ", mode " + mode + ", " + std::to_string(st.st_size) + " bytes" +
+         kind + ")";
 }
 
 std::string OsName() {
@@ -187,12 +178,12 @@ std::string BuildSupportReport(const SupportReportInputs& in, DeviceLibrary* lib
   std::snprintf(languageId, sizeof languageId, "0x%04X", texts::SystemLanguageId());
   out << "language: " << languageId << " (LANG " << (lang != nullptr ? texts::PrintableText(lang) : "not set")
       << ")\n";
-  out << "user: " << UserName(::geteuid()) << " (uid " << ::geteuid() << "), groups:";
+  out << "user: " << sysfacts::UserName(::geteuid()) << " (uid " << ::geteuid() << "), groups:";
   std::vector<gid_t> groups(static_cast<size_t>(std::max(::getgroups(0, nullptr), 0)));
   groups.resize(
       static_cast<size_t>(std::max(::getgroups(static_cast<int>(groups.size()), groups.data()), 0)));
   groups.insert(groups.begin(), ::getegid());
-  for (gid_t gid : groups) out << " " << GroupName(gid);
+  for (gid_t gid : groups) out << " " << sysfacts::GroupName(gid);
   out << "\n";
   for (const std::string& line : sysfacts::SessionAndSeat()) out << line << "\n";
   const std::filesystem::path cwd = std::filesystem::current_path(ec);

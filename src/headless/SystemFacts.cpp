@@ -21,12 +21,6 @@
 #include "texts/PrintableText.h"
 
 namespace sysfacts {
-namespace {
-
-std::string Lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-  return text;
-}
 
 std::string UserName(uid_t uid) {
   const struct passwd* entry = ::getpwuid(uid);
@@ -36,6 +30,13 @@ std::string UserName(uid_t uid) {
 std::string GroupName(gid_t gid) {
   const struct group* entry = ::getgrgid(gid);
   return entry != nullptr && entry->gr_name != nullptr ? entry->gr_name : std::to_string(gid);
+}
+
+namespace {
+
+std::string Lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+  return text;
 }
 
 // The first line of a sysfs attribute, escaped; empty when there is none.

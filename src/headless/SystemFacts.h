@@ -3,10 +3,16 @@
 // rule that gives the terminals to the user is in place, the maker's devices on the USB tree
 // with who may open their device nodes, the user's seat and session, the package installed,
 // the libraries loaded. Each returns lines ready for the report, outside texts escaped.
+#include <sys/types.h>
+
 #include <string>
 #include <vector>
 
 namespace sysfacts {
+
+// The name of a user or a group, its number where it has none.
+std::string UserName(uid_t uid);
+std::string GroupName(gid_t gid);
 
 // The udev rules that name `vendorHex` ("2ab7"): file, line and text; or why there is none.
 std::vector<std::string> UdevRules(const std::string& vendorHex);
