@@ -20,6 +20,22 @@
 #include "install/InstallHistory.h"
 
 namespace runlog {
+
+// 2026-12-15T05:02:17.348Z: polls come every few milliseconds.
+std::string TimeStamp() {
+  const auto now = std::chrono::system_clock::now();
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+  const auto ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+  std::tm tm{};
+  gmtime_r(&seconds, &tm);
+  char buf[40];
+  std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%S", &tm);
+  char out[48];
+  std::snprintf(out, sizeof out, "%s.%03dZ", buf, static_cast<int>(ms));
+  return out;
+}
+
 namespace {
 
 // Lines waiting for an attempt to be recorded; beyond it the oldest after the header go.
@@ -46,21 +62,6 @@ struct RunState {
 RunState& State() {
   static RunState state;
   return state;
-}
-
-// 2026-12-15T05:02:17.348Z: polls come every few milliseconds.
-std::string Stamp() {
-  const auto now = std::chrono::system_clock::now();
-  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-  const auto ms =
-      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
-  std::tm tm{};
-  gmtime_r(&seconds, &tm);
-  char buf[40];
-  std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%S", &tm);
-  char out[48];
-  std::snprintf(out, sizeof out, "%s.%03dZ", buf, static_cast<int>(ms));
-  return out;
 }
 
 bool IsAttemptId(const std::string& id) {
@@ -215,7 +216,7 @@ void Line(const std::string& text) {
   std::lock_guard<std::mutex> guard(s.lock);
   if (!s.open) return;
   EndFold(s);
-  Put(s, Stamp() + " " + Flat(s, text));
+  Put(s, TimeStamp() + " " + Flat(s, text));
 }
 
 void PollLine(const std::string& text) {
@@ -225,11 +226,11 @@ void PollLine(const std::string& text) {
   const std::string line = Flat(s, text);
   if (!s.fold.text.empty() && line == s.fold.text) {
     ++s.fold.repeats;
-    s.fold.lastStamp = Stamp();
+    s.fold.lastStamp = TimeStamp();
     return;
   }
   EndFold(s);
-  Put(s, Stamp() + " " + line);
+  Put(s, TimeStamp() + " " + line);
   s.fold.text = line;
 }
 
