@@ -30,6 +30,7 @@ struct CommandLine {
   std::string package;               // --cli: package file
   std::string backup;                // --cli: backup file (optional)
   bool replaceBackup = false;        // --cli: an existing --backup file may be replaced
+  bool noHistoryOk = false;          // install even when the installation history cannot record it
   bool noBackupOk = false;           // --cli: install without a backup when the terminal cannot upload
   bool json = false;                 // --cli, --list, --history: JSON output
   bool quiet = false;                // --cli: only problems and the result line

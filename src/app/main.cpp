@@ -210,6 +210,7 @@ int main(int argc, char** argv) {
   settings.wizard.historyVia = !cmd.via.empty()                     ? cmd.via
                                : cmd.mode == CommandLine::Mode::Cli ? "cli"
                                                                     : "window";
+  settings.wizard.unrecordedOk = cmd.noHistoryOk;
 
   if (!cmd.resetTerminal.empty() || cmd.mode == CommandLine::Mode::List ||
       cmd.mode == CommandLine::Mode::SupportReport) {
@@ -235,15 +236,14 @@ int main(int argc, char** argv) {
   // One installer per terminal on this machine, whichever program or user starts it.
   const texts::Language language = texts::LanguageFromId(texts::SystemLanguageId());
   auto library = std::make_unique<GuardedDeviceLibrary>(
-      std::move(backend), TerminalLockDirectory(),
+      std::move(backend), TerminalLockPlace(),
+      TerminalLockScope(settings.deviceBackend, settings.simulationFile),
       [language, quietMachine = cmd.noMachineWarnings](const std::string& guard, const std::string& reason) {
         if (guard == "sleep" && quietMachine) return;
-        if (guard == "sleep")
-          std::fprintf(stderr, "zozi-upgrade: %s\n",
-                       texts::HostTextFor(texts::HostText::MaySleep, language, reason).c_str());
-        else
-          std::fprintf(stderr, "zozi-upgrade: the terminal cannot be locked against other programs (%s)\n",
-                       reason.c_str());
+        std::fprintf(stderr, "zozi-upgrade: %s\n",
+                     guard == "sleep"
+                         ? texts::HostTextFor(texts::HostText::MaySleep, language, reason).c_str()
+                         : reason.c_str());
       });
 
   if (cmd.mode == CommandLine::Mode::List)

@@ -6,8 +6,8 @@
 bool ZOZIUpgradeDlg::RefuseBusyTerminal() {
   const std::optional<int> holder = m_library.TerminalBusyBy(m_deviceId.data(), kDeviceIdLength);
   if (!holder) return false;
-  m_host.MessageBox(
-      texts::TerminalBusyText(texts::LanguageFromOffset(m_langOffset), m_deviceId.data(), *holder),
-      m_host.AppTitle(), MsgButtons::Ok, MsgIcon::Error);
+  m_host.MessageBox(texts::TerminalBusyText(texts::LanguageFromOffset(m_langOffset), m_deviceId.data(),
+                                            *holder, m_library.TerminalBusyUser()),
+                    m_host.AppTitle(), MsgButtons::Ok, MsgIcon::Error);
   return true;
 }

@@ -32,6 +32,11 @@ constexpr uint32_t UPG_ERR_CATALOG_VERSION = 0xDF550017;
 constexpr uint32_t UPG_ERR_FIRMWARE_FORMAT = 0xDF550018;
 // Our host's own: another program is updating the terminal (TerminalBusyBy names it).
 constexpr uint32_t UPG_ERR_TERMINAL_BUSY = 0xDF550020;
+// Our host's own: the terminal's lock cannot be had (LockProblem says why), so nothing is written.
+constexpr uint32_t UPG_ERR_LOCK_UNAVAILABLE = 0xDF550021;
+// Our host's own: the installation history cannot record the attempt, and the user did not
+// allow an installation without a record.
+constexpr uint32_t UPG_ERR_NOT_RECORDED = 0xDF550022;
 constexpr uint32_t UPG_ERR_VERSION_UNREADABLE = 0xFFFFFFFF;
 
 // ListVESKDevices: the sizes grew between the size query and the fill.
@@ -61,6 +66,7 @@ enum class TerminalResetResult {
   kStaysInDfuMode,  // reset, but it came back in DFU mode: its firmware does not start
   kNotBack,         // reset, but it did not come back in time
   kInstallRunning,  // refused while an installation runs
+  kNoLock,          // refused: the terminal's lock cannot be had (LockProblem says why)
   kNotSupported,    // the backend cannot do it
 };
 
@@ -161,6 +167,20 @@ class DeviceLibrary {
     (void)state, (void)status;
     return false;
   }
+  // The login name of the owner of the process the last TerminalBusyBy named; empty when
+  // unknown.
+  virtual std::string TerminalBusyUser() { return {}; }
+  // Takes this machine's lock of the terminal for the attempt, before anything is asked of it:
+  // UPG_OK (held until UnlockTerminal or the end of the program), UPG_ERR_TERMINAL_BUSY when
+  // another program holds it, UPG_ERR_LOCK_UNAVAILABLE when none can be had (LockProblem).
+  virtual uint32_t LockTerminal(const char* deviceId, uint32_t idLength) {
+    (void)deviceId, (void)idLength;
+    return UPG_OK;
+  }
+  // Lets the lock go: the attempt ended without a part running.
+  virtual void UnlockTerminal(const char* deviceId, uint32_t idLength) { (void)deviceId, (void)idLength; }
+  // Why the last lock could not be had and what to do, in English.
+  virtual std::string LockProblem() { return {}; }
   // Why the last installation ended with its final status, where the host knows.
   virtual FailureCause LastFailureCause() { return FailureCause::kNone; }
   // Stops the running installation while it has not changed the terminal's flash yet (the

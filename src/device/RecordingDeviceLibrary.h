@@ -45,6 +45,14 @@ class RecordingDeviceLibrary : public DeviceLibrary {
   std::optional<int> TerminalBusyBy(const char* deviceId, uint32_t idLength) override {
     return m_inner.TerminalBusyBy(deviceId, idLength);
   }
+  std::string TerminalBusyUser() override { return m_inner.TerminalBusyUser(); }
+  uint32_t LockTerminal(const char* deviceId, uint32_t idLength) override {
+    return m_inner.LockTerminal(deviceId, idLength);
+  }
+  void UnlockTerminal(const char* deviceId, uint32_t idLength) override {
+    m_inner.UnlockTerminal(deviceId, idLength);
+  }
+  std::string LockProblem() override { return m_inner.LockProblem(); }
 
  private:
   DeviceLibrary& m_inner;

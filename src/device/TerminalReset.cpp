@@ -25,7 +25,8 @@ std::string TerminalResetMessage(TerminalResetResult result, texts::Language lan
     case TerminalResetResult::kStaysInDfuMode: key = HostText::ResetStaysInDfuMode; break;
     case TerminalResetResult::kNotBack: key = HostText::ResetNotBack; break;
     case TerminalResetResult::kInstallRunning: key = HostText::ResetInstallRunning; break;
-    case TerminalResetResult::kNotSupported: break;
+    case TerminalResetResult::kNotSupported:
+    case TerminalResetResult::kNoLock: break;
   }
   return texts::HostTextFor(key, language, id);
 }
@@ -69,7 +70,9 @@ void ZOZIUpgradeDlg::OnResetTerminal(int row) {
   BeginWait();
   const TerminalResetResult result = ResetTerminal(m_library, id);
   EndWait();
-  m_host.MessageBox(TerminalResetMessage(result, texts::LanguageFromOffset(m_langOffset), id),
+  m_host.MessageBox(result == TerminalResetResult::kNoLock
+                        ? m_library.LockProblem()
+                        : TerminalResetMessage(result, texts::LanguageFromOffset(m_langOffset), id),
                     m_host.AppTitle(), MsgButtons::Ok,
                     TerminalResetDone(result) ? MsgIcon::Information : MsgIcon::Error);
   // The list shows the terminal in its new mode (the bus notifications follow as well).

@@ -60,6 +60,13 @@ const std::vector<CliExitCodeMeaning>& CliExitCodes() {
        {"another program is updating the terminal (it holds the terminal's lock)",
         "ein anderes Programm aktualisiert das Terminal (es hält dessen Sperre)",
         "un autre programme met à jour le terminal (il en détient le verrou)"}},
+      {kCliNotRecorded,
+       {"installed and verified, but the installation history could not record it (any other outcome keeps "
+        "its code; an \"error\" event and the standard error say it)",
+        "installiert und geprüft, aber der Installationsverlauf konnte es nicht aufzeichnen (jedes andere "
+        "Ergebnis behält seinen Code; ein \"error\"-Ereignis und die Standardfehlerausgabe sagen es)",
+        "installé et vérifié, mais l'historique des installations n'a pas pu l'enregistrer (tout autre "
+        "résultat garde son code ; un événement \"error\" et la sortie d'erreur le disent)"}},
       {kCliInterrupted,
        {"interrupted (Ctrl-C, SIGTERM, SIGHUP); during a transfer only after the part ended",
         "unterbrochen (Strg-C, SIGTERM, SIGHUP); während einer Übertragung erst nach dem Ende des Teils",

@@ -103,7 +103,7 @@ class CliRun {
   void OnAttempt(const InstallAttempt& attempt, InstallAttempt::Change change);
   // Ends the run. An attempt still open takes `outcome` when the run decided it (a time
   // limit, an interrupt, a wizard that does not move on).
-  int Finish(int code, const std::string& outcome, const std::string& reason = {},
+  int Finish(int code, std::string outcome, const std::string& reason = {},
              AttemptOutcome decided = AttemptOutcome::Open);
   int FinishWithAttempt();
   int ChooseTerminal();
@@ -203,11 +203,22 @@ void CliRun::OnAttempt(const InstallAttempt& attempt, InstallAttempt::Change cha
   }
 }
 
-int CliRun::Finish(int code, const std::string& outcome, const std::string& reason, AttemptOutcome decided) {
+int CliRun::Finish(int code, std::string outcome, const std::string& reason, AttemptOutcome decided) {
   InstallAttempt& attempt = m_dlg.m_attempt;
   if (decided != AttemptOutcome::Open) attempt.End(decided, std::to_string(code), reason);
   if (m_host.EndResult() == 0) code == kCliSuccess ? m_dlg.OnOK() : m_dlg.OnCancel();
   m_host.SetEnded();
+  // A record that could not be written is said, and a success that is not on record is not
+  // reported as a plain success.
+  const std::string& unrecorded = m_dlg.m_history.LastError();
+  if (!unrecorded.empty()) {
+    const std::string text = "the installation history could not be written: " + unrecorded;
+    if (m_options.json)
+      m_host.Emit({{"event", "error"}, {"text", text}});
+    else
+      m_host.Warn("zozi-upgrade: " + text);
+    if (code == kCliSuccess && !m_dlg.UnrecordedOk()) code = kCliNotRecorded, outcome = "not recorded";
+  }
   std::string why = reason;
   if (why.empty() && code != kCliSuccess) why = attempt.Reason();
   if (m_options.json) {
@@ -310,8 +321,9 @@ int CliRun::RefuseIfBusy(const std::string& id, bool refusedAtStart) {
   id.copy(deviceId, kDeviceIdLength);
   std::optional<int> holder = m_library.TerminalBusyBy(deviceId, kDeviceIdLength);
   if (!holder && !refusedAtStart) return -1;
-  const std::string text = texts::TerminalBusyText(texts::LanguageFromOffset(m_dlg.m_langOffset),
-                                                   UpperCopy(id), holder.value_or(0));
+  const std::string text =
+      texts::TerminalBusyText(texts::LanguageFromOffset(m_dlg.m_langOffset), UpperCopy(id),
+                              holder.value_or(0), m_library.TerminalBusyUser());
   return Finish(kCliTerminalBusy, "terminal busy", text);
 }
 
@@ -351,6 +363,12 @@ int CliRun::ChoosePackage() {
   // in the middle of that program's change).
   if (m_starts == 0 && !attempt.Parts().empty() && attempt.Parts().back().startCode == UPG_ERR_TERMINAL_BUSY)
     return RefuseIfBusy(m_options.device, true);
+  // No lock, no write: the reason says what to set up.
+  if (m_starts == 0 && !attempt.Parts().empty() &&
+      attempt.Parts().back().startCode == UPG_ERR_LOCK_UNAVAILABLE)
+    return Finish(kCliSetup, "setup failed", m_library.LockProblem());
+  if (m_starts == 0 && !attempt.Parts().empty() && attempt.Parts().back().startCode == UPG_ERR_NOT_RECORDED)
+    return Finish(kCliSetup, "setup failed", m_dlg.UnrecordedText(texts::Language::English));
   if (m_starts == 0 && Interrupted()) return Finish(kCliInterrupted, "interrupted", kNothingWritten);
   if (m_starts == 0) {
     const std::string reason =
@@ -387,8 +405,12 @@ int CliRun::FollowParts() {
   for (;;) {
     m_host.RunUntil(UINT64_MAX / 2, [&] { return Ended() || WaitsForNext() || Interrupted() || Stalled(); });
     if (m_starts != startsSeen) startsSeen = m_starts, presses = 0;
+    // An attempt that has its outcome keeps it: a stop that comes with or after its end
+    // changes nothing the screen and the history have been told.
+    if (Ended()) break;
     if (Interrupted()) {
       m_interruptsSeen = m_guard.Interrupts();
+      if (m_dlg.m_attempt.Ended() && !m_dlg.m_attempt.Pending()) break;
       if (!Transferring())
         return Finish(kCliInterrupted, "interrupted", PartsDone(), AttemptOutcome::Interrupted);
       // Nothing changed on the terminal yet: stop now and have it run its firmware again.

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "device/TerminalAbilities.h"
 #include "device/TerminalIdentity.h"
 #include "device/TerminalReset.h"
 #include "headless/CliExitCodes.h"
@@ -19,6 +20,7 @@ const char* ResultName(TerminalResetResult r) {
     case TerminalResetResult::kStaysInDfuMode: return "stays in DFU mode";
     case TerminalResetResult::kNotBack: return "not back";
     case TerminalResetResult::kInstallRunning: return "installation running";
+    case TerminalResetResult::kNoLock: return "no lock";
     case TerminalResetResult::kNotSupported: return "not supported";
   }
   return "";
@@ -32,14 +34,14 @@ int RunResetTerminal(const std::string& id, DeviceLibrary& library, bool json, u
   const texts::Language language = texts::LanguageFromId(languageId);
   std::string message = TerminalResetMessage(result, language, id);
   if (result == TerminalResetResult::kInstallRunning) {
-    char deviceId[kDeviceIdLength + 1] = {};
-    id.copy(deviceId, kDeviceIdLength);
-    if (std::optional<int> holder = library.TerminalBusyBy(deviceId, kDeviceIdLength))
-      message = texts::TerminalBusyText(language, UpperCopy(id), *holder);
+    const std::string busy = TerminalBusyNote(library, id, language);
+    if (!busy.empty()) message = busy;
   }
+  if (result == TerminalResetResult::kNoLock) message = library.LockProblem();
   const int code = TerminalResetDone(result)                        ? kCliSuccess
                    : result == TerminalResetResult::kNotFound       ? kCliNoTerminal
                    : result == TerminalResetResult::kInstallRunning ? kCliTerminalBusy
+                   : result == TerminalResetResult::kNoLock         ? kCliSetup
                                                                     : kCliFailed;
   if (json) {
     const nlohmann::json event = {{"event", "reset"},

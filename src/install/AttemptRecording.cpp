@@ -98,6 +98,10 @@ void ZOZIUpgradeDlg::RecordStartResult(uint32_t code, const std::string& refusal
       reason += " (the part names device number " + std::to_string(m_fileDeviceNumber) +
                 ", the terminal has " + std::to_string(m_deviceNumber) + ")";
     reason += StartRefusalFacts(*m_startRefusal);
+  } else if ((code == UPG_ERR_TERMINAL_BUSY || code == UPG_ERR_LOCK_UNAVAILABLE ||
+              code == UPG_ERR_NOT_RECORDED) &&
+             !refusal.empty()) {
+    reason += refusal;  // this machine's lock, not the terminal, refused it
   } else {
     reason += "the terminal refused the start (" + HexText(code) + ")";
     if (!refusal.empty()) reason += ": " + refusal;

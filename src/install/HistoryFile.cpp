@@ -140,8 +140,8 @@ std::vector<nlohmann::json> ReadHistory(const std::string& path, int* skipped) {
     const auto [at, added] = byAttempt.emplace(id->get<std::string>(), records.size());
     if (added)
       records.push_back(std::move(record));
-    else if (TextOf(record, "result") != "started")
-      records[at->second] = std::move(record);  // the final record says more than `started`
+    else if (TextOf(record, "result") != "started" || TextOf(records[at->second], "result") == "started")
+      records[at->second] = std::move(record);  // a later record says more; the final one most
   }
   for (nlohmann::json& record : records)
     if (TextOf(record, "result") == "started") {

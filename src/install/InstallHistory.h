@@ -16,7 +16,10 @@ class InstallHistory {
   // Follows `attempt` from now on: refused packages, failed start checks and every attempt
   // that reached the terminal are recorded.
   void Follow(InstallAttempt& attempt);
+  // The first failure of this run, empty while every record was written.
   const std::string& LastError() const { return m_error; }
+  // Whether the last record could not be written.
+  bool LastWriteFailed() const { return m_lastFailed; }
 
  private:
   void OnChange(const InstallAttempt& attempt, InstallAttempt::Change change);
@@ -26,6 +29,7 @@ class InstallHistory {
   std::string m_via;
   std::string m_finalWritten;  // the attempt whose final record is written
   std::string m_error;
+  bool m_lastFailed = false;
 };
 
 // Versions as numbers: {"firmware": "4.7.0", "loader": "1.3.0"}, null when unknown.

@@ -141,6 +141,11 @@ class ZOZIUpgradeDlg {
   void EndStoppedPart(int32_t status);
   // Says so and returns true when another program is updating the chosen terminal.
   bool RefuseBusyTerminal();
+  // Whether the part may start though the history could not record its start: always once a
+  // part was written; before, only with the user's leave (--no-history-ok, the window's question).
+  bool RecordingAllowed();
+  // Why the history cannot record, and what to do, in `language`.
+  std::string UnrecordedText(texts::Language language) const;
 
   // --- texts and notices (texts/) ---
   std::string LoadString(int englishId) const;  // adds m_langOffset
@@ -202,6 +207,8 @@ class ZOZIUpgradeDlg {
   bool m_closeAfterPart = false;  // the window ends once the part being written has ended
   bool m_stoppingPart = false;    // the library is stopping the running part (AbortUntouchedPart)
   InstallHistory m_history;
+  bool m_unrecordedAllowed = false;  // the user said yes to installing without a record
+  bool UnrecordedOk() const { return m_settings.unrecordedOk || m_unrecordedAllowed; }
 
   // terminal identity and versions
   std::string m_productInfo;

@@ -13,7 +13,7 @@ using guards_test::WizardFolder;
 
 std::string BusyLine(pid_t holder) {
   return "The terminal 0071000456 is being updated by another program (process " + std::to_string(holder) +
-         ").";
+         " of user " + ProcessOwnerName(holder) + ").";
 }
 
 TEST(TwoInstallers, ExactlyOneInstallsTheOtherIsRefusedWithTheHolder) {
@@ -41,7 +41,8 @@ TEST(TwoInstallers, ExactlyOneInstallsTheOtherIsRefusedWithTheHolder) {
 // --list; a reset waits for nobody either.
 TEST(TwoInstallers, ListAndResetShowTheTerminalAsBusy) {
   WizardFolder folder;
-  TerminalLock other(folder.Path("locks"), "0071000456");
+  TerminalLock other(folder.Path("locks"),
+                     TerminalLockKey(TerminalLockScope("sim", folder.Path("terminals.json")), "0071000456"));
   ASSERT_TRUE(other.Held());
   const std::string line = BusyLine(::getpid());
   const Outcome install = folder.Wait(folder.Start(folder.Install(), "install"), "install");
