@@ -106,7 +106,7 @@ depends_on() {  # depends_on PACKAGE DEPENDENCY...
     grep -Eq "(^|, )$dep( |,|$)" <<<"$deps" || fail "$name: no dependency on $dep (Depends: $deps)"
   done
 }
-depends_on zozi-upgrade libqt6widgets6 libssl3 libjsonparser1.1 libdeflate0 libusb-1.0-0 libudev1 qt6-translations-l10n
+depends_on zozi-upgrade libqt6widgets6 libssl3 libjsonparser1.1 libdeflate0 libusb-1.0-0 libudev1 libsqlite3-0 qt6-translations-l10n
 depends_on zozi-ppu libssl3 libjsonparser1.1 libdeflate0
 
 # The programs run from the package (the window is never opened here).

@@ -24,7 +24,8 @@ struct CommandLine {
   std::string simulationFile;        // overrides SimulationFile
   std::string device;                // --cli: terminal ID (the first --device)
   std::vector<std::string> devices;  // --cli: every --device, in order
-  bool all = false;                  // --cli --all: every attached terminal in run-time mode
+  bool all = false;                  // --cli --all: every attached terminal in run-time mode;
+                                     // --history --all: every attempt
   std::string model;                 // --cli --all --model N: only terminals of that model
   int jobs = 0;                      // --cli --jobs N: at most N installations at once (0: all)
   std::string package;               // --cli: package file
@@ -32,6 +33,9 @@ struct CommandLine {
   bool replaceBackup = false;        // --cli: an existing --backup file may be replaced
   bool noHistoryOk = false;          // install even when the installation history cannot record it
   bool noBackupOk = false;           // --cli: install without a backup when the terminal cannot upload
+  long limit = 0;                    // --history --limit N: the newest N (0: the default)
+  std::string terminal;              // --history --terminal ID: only this terminal's attempts
+  std::string since;                 // --history --since DATE: begun then or later (UTC time text)
   bool json = false;                 // --cli, --list, --history: JSON output
   bool quiet = false;                // --cli: only problems and the result line
   std::string supportReport;         // --support-report FILE

@@ -12,6 +12,7 @@
 #include "device/GuardedDeviceLibrary.h"
 #include "device/SleepInhibitor.h"
 #include "device/usb/LibusbTransport.h"
+#include "headless/CliHistory.h"
 #include "headless/CliList.h"
 #include "headless/CliRunner.h"
 #include "headless/CliWording.h"
@@ -56,27 +57,6 @@ int RunScript(const CommandLine& cmd) {
   std::ofstream out(cmd.transcript);
   result.transcript.Write(out);
   return out ? 0 : 3;
-}
-
-// zozi-upgrade --history [--json]: every recorded attempt, newest first.
-int PrintHistory(bool json) {
-  const std::string path = DefaultHistoryPath();
-  int skipped = 0;
-  std::vector<nlohmann::json> records =
-      path.empty() ? std::vector<nlohmann::json>{} : ReadHistory(path, &skipped);
-  if (skipped > 0)
-    std::fprintf(stderr, "zozi-upgrade: %s: %d unreadable line(s) skipped\n", path.c_str(), skipped);
-  if (json) {
-    nlohmann::json list = nlohmann::json::array();
-    for (const nlohmann::json& record : records) list.push_back(record);
-    std::puts(list.dump(2).c_str());
-  } else if (records.empty()) {
-    std::fprintf(stderr, "zozi-upgrade: no installation recorded yet (%s)\n",
-                 path.empty() ? "no HOME" : path.c_str());
-  } else {
-    std::fputs(FormatHistoryTable(records).c_str(), stdout);
-  }
-  return 0;
 }
 
 // What the support report is told by the program itself: its version, the libraries it was
@@ -157,7 +137,9 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (cmd.mode == CommandLine::Mode::Script) return RunScript(cmd);
-  if (cmd.mode == CommandLine::Mode::History) return PrintHistory(cmd.json);
+  if (cmd.mode == CommandLine::Mode::History)
+    return PrintHistory(DefaultHistoryPath(), {cmd.limit, cmd.all, cmd.terminal, cmd.since, cmd.json}, stdout,
+                        stderr);
 
   // Started from the desktop menu nobody reads stderr: the window mode shows each start-up
   // problem in a box as well, with what to do.

@@ -371,8 +371,10 @@ int CliRun::ChoosePackage() {
     return Finish(kCliSetup, "setup failed", m_dlg.UnrecordedText(texts::Language::English));
   if (m_starts == 0 && Interrupted()) return Finish(kCliInterrupted, "interrupted", kNothingWritten);
   if (m_starts == 0) {
-    const std::string reason =
-        attempt.Ended() ? attempt.Reason() : std::string("the wizard did not start the installation");
+    const std::string reason = attempt.Ended() ? attempt.Reason()
+                               : !m_dlg.m_backupRefusal.empty()
+                                   ? m_dlg.m_backupRefusal
+                                   : std::string("the wizard did not start the installation");
     return Finish(kCliNotStarted, OutcomeWord(AttemptOutcome::NotStarted), reason,
                   AttemptOutcome::NotStarted);
   }

@@ -375,9 +375,9 @@ void FleetWindow::closeEvent(QCloseEvent* event) {
 }
 
 void FleetWindow::ShowHistory() {
-  const std::vector<nlohmann::json> records =
-      m_setup.historyFile.empty() ? std::vector<nlohmann::json>{} : ReadHistory(m_setup.historyFile);
-  HistoryWindow window(records, m_language, this);
+  long total = 0;
+  const std::vector<nlohmann::json> records = HistoryForWindow(m_setup.historyFile, &total);
+  HistoryWindow window(records, total, m_language, this);
   window.exec();
 }
 

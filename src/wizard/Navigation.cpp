@@ -172,12 +172,14 @@ bool ZOZIUpgradeDlg::CheckFirstEntryVersions() {
 
 // Next on the backup page: the chosen file must be one a backup can go to, must not hold a
 // backup this attempt took before an earlier part, and replaces an existing file only after
-// the user said yes. A refusal before anything was written ends the attempt as not started.
+// the user said yes. A refusal leaves the attempt as it is: the user is still on the page
+// and may choose another file; the reason is kept for a run that ends here.
 bool ZOZIUpgradeDlg::BackupPageAccepted() {
+  m_backupRefusal.clear();
   if (!m_host.IsChecked(ctl::kBackupCheck)) return true;
   const texts::Language language = texts::LanguageFromOffset(m_langOffset);
   auto refuse = [&](const std::string& reason) {
-    if (!m_attempt.Started()) m_attempt.End(AttemptOutcome::NotStarted, {}, reason);
+    m_backupRefusal = reason;
     return false;
   };
   if (m_backupPath.empty()) {

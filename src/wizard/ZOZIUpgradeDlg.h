@@ -176,6 +176,9 @@ class ZOZIUpgradeDlg {
   int m_langOffset = 0;
   std::string m_packagePath;
   std::string m_backupPath;
+  // Why the backup page refused Next last: the window stays on the page, and only a run
+  // that ends there (the CLI) records it.
+  std::string m_backupRefusal;
   // Backups of further parts: the file the user chose and the name last derived from it.
   std::string m_backupChosen;
   std::string m_backupDerived;
