@@ -90,8 +90,8 @@ bool CreateSchema(sqlite3* db) {
            "CREATE TABLE IF NOT EXISTS attempts("
            " seq INTEGER PRIMARY KEY, key TEXT NOT NULL UNIQUE, time TEXT NOT NULL,"
            " terminal TEXT NOT NULL, result TEXT NOT NULL, record TEXT NOT NULL);"
-           "CREATE INDEX IF NOT EXISTS attempts_by_time ON attempts(time DESC, seq, result, terminal);"
-           "CREATE INDEX IF NOT EXISTS attempts_by_terminal ON attempts(terminal, time DESC, seq);"
+           "CREATE INDEX IF NOT EXISTS attempts_by_time ON attempts(time DESC, seq DESC, result, terminal);"
+           "CREATE INDEX IF NOT EXISTS attempts_by_terminal ON attempts(terminal, time DESC, seq DESC);"
            "PRAGMA user_version = 1;"
            "COMMIT;");
   if (!ok) Exec(db, "ROLLBACK");
@@ -165,7 +165,8 @@ Db Open(const std::string& path, bool create, std::string* error) {
     return nullptr;
   }
   const std::string earlier = EarlierHistoryPath(path);
-  if (!exists && !create && (earlier.empty() || ::lstat(earlier.c_str(), &st) != 0)) return nullptr;
+  if (!exists && !create && (earlier.empty() || ::lstat(earlier.c_str(), &st) != 0 || !S_ISREG(st.st_mode)))
+    return nullptr;
   if (!exists) {
     const size_t slash = path.rfind('/');
     if (slash != std::string::npos && slash > 0 && !MakeFolders(path.substr(0, slash))) {
@@ -269,7 +270,7 @@ bool ForEachHistoryRecord(const std::string& path, const HistoryQuery& query,
   }
   std::vector<std::string> values;
   const std::string sql =
-      "SELECT record FROM attempts" + Where(query, &values) + " ORDER BY time DESC, seq LIMIT ?";
+      "SELECT record FROM attempts" + Where(query, &values) + " ORDER BY time DESC, seq DESC LIMIT ?";
   const Statement s = Prepare(db.get(), sql);
   if (!s) {
     *error = DbError(db.get(), path);

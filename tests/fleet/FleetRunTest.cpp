@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "headless/ScenarioPackages.h"
+#include "install/HistoryFile.h"
 #include "support/DemoPackageSpec.h"
 
 namespace {
@@ -141,7 +142,7 @@ class FleetRun : public ::testing::Test {
   // The terminals with a verified record in the history, with their number of such records.
   std::map<std::string, int> VerifiedRecords() const {
     std::map<std::string, int> verified;
-    for (const json& record : JsonLines(Slurp(dir / "state/zozi-upgrade/history.jsonl")))
+    for (const json& record : ReadHistory((dir / "state/zozi-upgrade/history.db").string()))
       if (record.value("result", "") == "success") ++verified[record.value("terminal", "")];
     return verified;
   }
@@ -169,7 +170,7 @@ TEST_F(FleetRun, AllSixteenTerminalsAreVerifiedEachWithItsOwnRecord) {
   // The summary states what each run's history record states: its attempt and the versions
   // read before and after, as numbers.
   std::map<std::string, json> recordOf;
-  for (const json& record : JsonLines(Slurp(dir / "state/zozi-upgrade/history.jsonl")))
+  for (const json& record : ReadHistory((dir / "state/zozi-upgrade/history.db").string()))
     if (record.value("result", "") == "success") recordOf[record.value("terminal", "")] = record;
   const std::vector<json> lines = JsonLines(output);
   for (const json& t : lines.back()["terminals"]) {
@@ -258,7 +259,7 @@ TEST_F(FleetRun, NothingIsTouchedWhenThePackageOrTheBackupsAreRefused) {
     WritePackage(spec);
     EXPECT_EQ(Run(c.args), c.exitCode);
     EXPECT_NE(errors.find(c.errorsHave), std::string::npos) << errors;
-    EXPECT_FALSE(fs::exists(dir / "state/zozi-upgrade/history.jsonl")) << "a terminal was touched";
+    EXPECT_FALSE(fs::exists(dir / "state/zozi-upgrade/history.db")) << "a terminal was touched";
   }
 }
 

@@ -58,6 +58,17 @@ bool WaitForText(const std::string& file, const std::string& text) {
   return false;
 }
 
+// Polls the history until an attempt has a part written; false after twenty seconds.
+bool WaitForPartWritten(const WizardFolder& folder) {
+  for (int i = 0; i < 2000; ++i) {
+    for (const nlohmann::json& record : folder.History())
+      for (const nlohmann::json& part : record.value("parts", nlohmann::json::array()))
+        if (part.value("result", "") == "written") return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
 struct LockFolderCase {
   const char* what;
   bool needsRoot;
@@ -160,7 +171,7 @@ TEST(NoRecordNoWrite, AHistoryThatCannotRecordRefusesTheRunUnlessAllowed) {
   const HistoryCase cases[] = {
       {"a folder in place of the history file",
        [](const WizardFolder& f) {
-         std::filesystem::create_directories(f.Path("state/zozi-upgrade/history.jsonl"));
+         std::filesystem::create_directories(f.Path("state/zozi-upgrade/history.db"));
          return true;
        }},
       {"a full disk",
@@ -202,14 +213,13 @@ TEST(NoRecordNoWrite, AHistoryThatCannotRecordRefusesTheRunUnlessAllowed) {
 TEST(KilledRun, TheRecordKeepsThePartsWritten) {
   WizardFolder folder(guards_test::QuickTerminal(), guards_test::ThreeParts());
   const pid_t run = folder.Start(folder.Install(), "run");
-  ASSERT_TRUE(WaitForText(folder.Path("state/zozi-upgrade/history.jsonl"), "\"result\":\"written\""))
-      << pkg_test::ReadFile(folder.Path("run.err"));
+  ASSERT_TRUE(WaitForPartWritten(folder)) << pkg_test::ReadFile(folder.Path("run.err"));
   ::kill(run, SIGKILL);
   folder.Wait(run, "run");
   const std::vector<nlohmann::json> records = folder.History();
   ASSERT_FALSE(records.empty());
   const nlohmann::json& last = records.back();
-  EXPECT_EQ(last.value("result", ""), "started") << last.dump();
+  EXPECT_EQ(last.value("result", ""), "program stopped") << last.dump();
   ASSERT_EQ(last["parts"].size(), 3u) << last.dump();
   EXPECT_EQ(last["parts"][0].value("result", ""), "written") << last.dump();
 }

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "headless/ScenarioPackages.h"
+#include "install/HistoryFile.h"
 #include "package/PackageTestKit.h"
 
 namespace guards_test {
@@ -142,12 +144,10 @@ class WizardFolder {
     return o;
   }
 
-  // The history records the runs wrote.
+  // The attempts the runs recorded, oldest first.
   std::vector<nlohmann::json> History() const {
-    std::vector<nlohmann::json> records;
-    std::istringstream in(pkg_test::ReadFile(Path("state/zozi-upgrade/history.jsonl")));
-    for (std::string line; std::getline(in, line);)
-      if (!line.empty()) records.push_back(nlohmann::json::parse(line, nullptr, false));
+    std::vector<nlohmann::json> records = ReadHistory(Path("state/zozi-upgrade/history.db"));
+    std::reverse(records.begin(), records.end());
     return records;
   }
 

@@ -448,25 +448,27 @@ TEST_F(CliRun, TheOwnLinesFollowTheLanguage) {
   ::unsetenv("ZOZI_LANGUAGE_ID");
 }
 
-// Every attempt leaves a `started` record before the terminal is written and its final
-// record after: terminal, versions as numbers, package and digest, parts, backups.
+// Every attempt is on record while the terminal is written and has its final record after:
+// terminal, versions as numbers, package and digest, parts, backups.
 TEST_F(CliRun, EveryAttemptIsRecordedBeforeAndAfterTheWriting) {
-  historyFile = (dir / "state/history.jsonl").string();
+  historyFile = (dir / "state/history.db").string();
   const std::string path = WritePackage(ThreeParts());
+  json during;
+  onWait = [&] {
+    if (starts == 1 && during.is_null())
+      if (const auto records = ReadHistory(historyFile); !records.empty()) during = records.front();
+  };
   ASSERT_EQ(Run({{"terminals", {Terminal()}}}, {"0071000456", path, (dir / "b.bak").string(), false}),
             kCliSuccess);
+  onWait = nullptr;
   const json busy = {{"statusScript", {{{"phase", 1}, {"percent", 40}}}}};
   ASSERT_EQ(Run({{"terminals", {Terminal(busy)}}}, {"0071000456", path, "", false}), kCliTimedOut);
-  std::vector<json> lines;
-  {
-    std::ifstream in(historyFile);
-    for (std::string line; std::getline(in, line);) lines.push_back(json::parse(line));
-  }
-  ASSERT_EQ(lines.size(), 4u);
-  EXPECT_EQ(lines[0]["result"], "started");
-  EXPECT_EQ(lines[0]["attempt"], lines[1]["attempt"]);
-  EXPECT_EQ(lines[2]["attempt"], lines[3]["attempt"]);
-  EXPECT_NE(lines[0]["attempt"], lines[2]["attempt"]);
+  const std::vector<json> lines = ReadHistory(historyFile);  // newest first
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(during["result"], "running") << during.dump();
+  EXPECT_EQ(during["parts"][0]["result"], "started") << during.dump();
+  EXPECT_EQ(during["attempt"], lines[1]["attempt"]);
+  EXPECT_NE(lines[0]["attempt"], lines[1]["attempt"]);
   const json& ok = lines[1];
   EXPECT_EQ(ok["result"], "success");
   EXPECT_EQ(ok["via"], "cli");
@@ -479,8 +481,8 @@ TEST_F(CliRun, EveryAttemptIsRecordedBeforeAndAfterTheWriting) {
   ASSERT_EQ(ok["parts"].size(), 3u);
   for (const json& part : ok["parts"]) EXPECT_EQ(part["result"], "written");
   EXPECT_EQ(ok["backups"], (json{dir / "b.bak", dir / "b-2.bak", dir / "b-3.bak"}));
-  EXPECT_EQ(lines[3]["result"], "timed out");
-  EXPECT_EQ(lines[3]["parts"][0]["result"], "started");
+  EXPECT_EQ(lines[0]["result"], "timed out");
+  EXPECT_EQ(lines[0]["parts"][0]["result"], "started");
 }
 
 // What a run says and records matches what happened: a backup is named only once it exists,
@@ -578,7 +580,7 @@ TEST_F(CliRun, OutcomesAndBackupsMatchTheFacts) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     SetUp();
-    historyFile = (dir / "history.jsonl").string();
+    historyFile = (dir / "history.db").string();
     const std::string path = WritePackage(ThreeParts());
     if (c.existing) std::ofstream(dir / c.backup) << "an earlier rollback image";
     CliOptions options{"0071000456", path,      c.backup.empty() ? "" : (dir / c.backup).string(),
@@ -637,7 +639,7 @@ TEST_F(CliRun, OutcomesAndBackupsMatchTheFacts) {
 // A run killed while it writes a part leaves its `started` record: the history shows the
 // attempt as one that ended without a result.
 TEST_F(CliRun, ARunKilledMidPartLeavesItsStartedRecord) {
-  historyFile = (dir / "history.jsonl").string();
+  historyFile = (dir / "history.db").string();
   const std::string path = WritePackage(ThreeParts());
   std::fflush(nullptr);
   const pid_t child = ::fork();
@@ -655,7 +657,9 @@ TEST_F(CliRun, ARunKilledMidPartLeavesItsStartedRecord) {
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0]["result"], "program stopped");
   EXPECT_EQ(records[0]["terminal"], "0071000456");
-  EXPECT_EQ(records[0]["parts"].size(), 1u) << "the record was written before the first part";
+  // Brought up to date at each part boundary: part 1 written, part 2 begun.
+  ASSERT_EQ(records[0]["parts"].size(), 2u) << records[0].dump();
+  EXPECT_EQ(records[0]["parts"][0]["result"], "written");
 }
 
 // Ctrl-C while a part is written: said once, the part ends, no further part starts.

@@ -106,6 +106,57 @@ TEST(CommandLine, ModesAndUsageErrors) {
   }
 }
 
+// --history's choice of attempts: how many, whose, since when (UTC, kept as the history's
+// time text).
+TEST(CommandLine, TheHistoryIsChosenByCountTerminalAndTime) {
+  const struct {
+    std::vector<std::string> args;
+    std::string error;  // empty: accepted
+    long limit;
+    bool all;
+    std::string terminal, since;
+  } cases[] = {
+      {{"--history"}, "", 0, false, "", ""},
+      {{"--history", "--limit", "5", "--terminal", "0071000123"}, "", 5, false, "0071000123", ""},
+      {{"--history", "--all", "--since", "2026-12-14"}, "", 0, true, "", "2026-12-14T00:00:00Z"},
+      {{"--history", "--since=2026-12-14T09:41"}, "", 0, false, "", "2026-12-14T09:41:00Z"},
+      {{"--history", "--since", "2026-12-14 09:41:07"}, "", 0, false, "", "2026-12-14T09:41:07Z"},
+      {{"--history", "--since", "2026-12-14T09:41:07Z"}, "", 0, false, "", "2026-12-14T09:41:07Z"},
+      {{"--history", "--since", "14.12.2026"},
+       "--since takes a UTC date and time: 2026-12-14, 2026-12-14T09:41 or 2026-12-14T09:41:07Z",
+       0,
+       false,
+       "",
+       ""},
+      {{"--history", "--since", "2026-12-14T25:00"},
+       "--since takes a UTC date and time: 2026-12-14, 2026-12-14T09:41 or 2026-12-14T09:41:07Z",
+       0,
+       false,
+       "",
+       ""},
+      {{"--history", "--limit", "0"}, "--limit needs a whole number of 1 or more", 0, false, "", ""},
+      {{"--history", "--all", "--limit", "3"}, "--limit and --all exclude each other", 0, false, "", ""},
+      {{"--history", "--device", "X"}, "--history names a terminal with --terminal ID", 0, false, "", ""},
+      {{"--list", "--since", "2026-12-14"},
+       "--limit, --terminal and --since go with --history",
+       0,
+       false,
+       "",
+       ""},
+  };
+  for (const auto& c : cases) {
+    CommandLine cmd;
+    std::string error;
+    ASSERT_EQ(Parse(c.args, cmd, &error), c.error.empty()) << c.args.back() << ": " << error;
+    EXPECT_EQ(error, c.error);
+    if (!c.error.empty()) continue;
+    EXPECT_EQ(cmd.limit, c.limit);
+    EXPECT_EQ(cmd.all, c.all);
+    EXPECT_EQ(cmd.terminal, c.terminal);
+    EXPECT_EQ(cmd.since, c.since);
+  }
+}
+
 TEST(CommandLine, SeveralTerminalsMakeAFleetRun) {
   struct Case {
     std::vector<std::string> args;
