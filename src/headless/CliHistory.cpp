@@ -45,16 +45,21 @@ int PrintHistory(const std::string& path, const HistoryRequest& request, std::FI
                              &error, &skipped);
     std::fputs(shown == 0 ? "]\n" : "\n]\n", out);
   } else {
-    std::vector<nlohmann::json> records;
+    // Printed a part at a time, so that --all holds little in memory.
+    std::vector<nlohmann::json> part;
+    const auto put = [&] {
+      std::fputs(FormatHistoryTable(part, shown == part.size()).c_str(), out);
+      part.clear();
+    };
     ok = path.empty() || ForEachHistoryRecord(
                              path, query,
                              [&](nlohmann::json& record) {
-                               records.push_back(std::move(record));
+                               part.push_back(std::move(record));
+                               if (++shown % 256 == 0) put();
                                return true;
                              },
                              &error, &skipped);
-    shown = records.size();
-    if (!records.empty()) std::fputs(FormatHistoryTable(records).c_str(), out);
+    if (!part.empty()) put();
     // Said when there is more than the table shows.
     if (query.limit != 0 && shown == query.limit) {
       HistoryQuery every = query;

@@ -70,4 +70,5 @@ std::string HistoryPartsText(const nlohmann::json& record);
 // attempt, a text that does not fit wrapping within its column: date and time, terminal and
 // model, versions before and after, parts written of parts, result and package. Texts from the record are
 // escaped so that they cannot act on a terminal.
-std::string FormatHistoryTable(const std::vector<nlohmann::json>& records);
+// `header` false: the rows alone, for a table printed a part at a time.
+std::string FormatHistoryTable(const std::vector<nlohmann::json>& records, bool header = true);

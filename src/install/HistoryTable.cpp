@@ -41,7 +41,7 @@ size_t OffsetOf(const std::string& text, size_t columns) {
 }
 
 // `text` in rows of at most `width` columns: broken at a blank where there is one, else after
-// a '-', '_' or '.', else where the row is full. A '\n' begins a new row.
+// a '-' or '_', else after a '.', else where the row is full. A '\n' begins a new row.
 std::vector<std::string> Wrap(const std::string& text, size_t width) {
   std::vector<std::string> rows;
   size_t start = 0;
@@ -53,7 +53,8 @@ std::vector<std::string> Wrap(const std::string& text, size_t width) {
       size_t cut = rest.rfind(' ', full);
       size_t next = cut + 1;
       if (cut == std::string::npos || cut == 0) {
-        cut = rest.find_last_of("-_.", full - 1);
+        cut = rest.find_last_of("-_", full - 1);
+        if (cut == std::string::npos || cut == 0) cut = rest.find_last_of('.', full - 1);
         cut = cut == std::string::npos || cut == 0 ? full : cut + 1;
         next = cut;
       }
@@ -100,11 +101,11 @@ void AddRow(std::string& table, const std::array<std::string, kColumnCount>& cel
 
 }  // namespace
 
-std::string FormatHistoryTable(const std::vector<nlohmann::json>& records) {
+std::string FormatHistoryTable(const std::vector<nlohmann::json>& records, bool header) {
   std::string table;
-  std::array<std::string, kColumnCount> header;
-  for (size_t i = 0; i < kColumnCount; ++i) header[i] = kColumns[i].title;
-  AddRow(table, header);
+  std::array<std::string, kColumnCount> titles;
+  for (size_t i = 0; i < kColumnCount; ++i) titles[i] = kColumns[i].title;
+  if (header) AddRow(table, titles);
   for (const nlohmann::json& record : records) {
     // "2026-12-14T09:41:07Z": the date, then the time below it.
     std::string time = Field(record, "time").substr(0, 19);
