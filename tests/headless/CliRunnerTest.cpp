@@ -23,7 +23,10 @@
 #include "headless/VirtualClock.h"
 #include "install/HistoryFile.h"
 #include "support/DemoPackageSpec.h"
+#include "support/FakeDialogHost.h"
 #include "texts/TextWrap.h"
+#include "wizard/ControlIds.h"
+#include "wizard/ZOZIUpgradeDlg.h"
 
 namespace {
 
@@ -634,6 +637,38 @@ TEST_F(CliRun, OutcomesAndBackupsMatchTheFacts) {
     TearDown();
   }
   SetUp();
+}
+
+// The backup page's own refusal (the box ticked, no file chosen) is the window's business:
+// the user stays on the page, and no attempt is recorded, not even when the wizard is left.
+TEST_F(CliRun, TheBackupPagesOwnRefusalRecordsNoAttempt) {
+  historyFile = (dir / "history.db").string();
+  const std::string path = WritePackage(ThreeParts());
+  std::string error;
+  sim = CreateSimDeviceLibrary({{"terminals", {Terminal()}}}, clock, &error);
+  ASSERT_TRUE(sim) << error;
+  testing_support::FakeDialogHost host;
+  WizardSettings settings;
+  settings.makerUsbVendorId = "vid_2ab7";
+  settings.historyFile = historyFile;
+  settings.historyVia = "window";
+  ZOZIUpgradeDlg dlg(host, *sim, settings);
+  dlg.OnInitDialog();
+  host.SelectRow(0);
+  dlg.OnDeviceListItemChanged(true);
+  dlg.OnNext();
+  host.ComboAdd(ctl::kPackageCombo, path);
+  host.ComboSelect(ctl::kPackageCombo, 0);
+  dlg.OnPackageSelChange();
+  dlg.OnNext();
+  ASSERT_EQ(dlg.m_step, 2);
+  host.SetChecked(ctl::kBackupCheck, true);
+  dlg.OnBackupCheck();
+  dlg.OnNext();
+  EXPECT_EQ(dlg.m_step, 2) << "the page stays for another choice";
+  EXPECT_FALSE(dlg.m_attempt.Ended());
+  dlg.OnCancel();
+  EXPECT_TRUE(ReadHistory(historyFile).empty()) << ReadHistory(historyFile).front().dump();
 }
 
 // A run killed while it writes a part leaves its `started` record: the history shows the
