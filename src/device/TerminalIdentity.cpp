@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "device/Versions.h"
+#include "base/Versions.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <cctype>
 #include <cstdio>
 
+#include "base/Versions.h"
 #include "device/DeviceLibrary.h"
-#include "device/Versions.h"
 
 namespace {
 

@@ -9,11 +9,11 @@
 #include <optional>
 #include <string>
 
+#include "base/PpuTypes.h"
 #include "device/FailureCause.h"
 #include "install/InstallAttempt.h"
 #include "install/InstallHistory.h"
 #include "package/PartStartChecks.h"
-#include "package/PpuTypes.h"
 #include "texts/Language.h"
 #include "texts/Notices.h"
 #include "wizard/DialogHost.h"
