@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "device/TerminalIdentity.h"
+#include "base/UpperCopy.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 // Runs the wizard unattended: picks the terminal and the package the user named, answers
 // every notice as a user who confirms, goes through every part of the package, and ends
-// by itself with an exit code (headless/CliExitCodes.h).
+// by itself with an exit code (cli/CliExitCodes.h).
 #include <cstdint>
 #include <cstdio>
 #include <string>

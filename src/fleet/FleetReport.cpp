@@ -135,11 +135,3 @@ std::string CompactVersionText(const std::string& text) {
   while (!out.empty() && out.back() == ' ') out.pop_back();
   return out;
 }
-
-std::string VersionNumbersText(const nlohmann::json& versions) {
-  if (!versions.is_object()) return {};
-  const std::string firmware = Text(versions, "firmware");
-  const std::string loader = Text(versions, "loader");
-  if (loader.empty()) return firmware;
-  return (firmware.empty() ? "?" : firmware) + " + Loader " + loader;
-}

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "install/VersionNumbers.h"
 #include "texts/Trilingual.h"
 
 struct TerminalReport {
@@ -59,6 +60,3 @@ std::string FleetExitOrderText(texts::Language language = texts::Language::Engli
 
 // Versions as a table shows them: "V 4.7.0  + Loader V 1.2.0 " -> "4.7.0 + Loader 1.2.0".
 std::string CompactVersionText(const std::string& text);
-// The same of the numbers of a result: {"firmware": "4.7.0", "loader": "1.2.0"} -> "4.7.0 +
-// Loader 1.2.0"; empty for null.
-std::string VersionNumbersText(const nlohmann::json& versions);

@@ -4,8 +4,8 @@
 #include <cctype>
 #include <cstdio>
 
+#include "base/ResultCodes.h"
 #include "base/Versions.h"
-#include "device/DeviceLibrary.h"
 
 namespace {
 
