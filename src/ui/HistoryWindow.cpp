@@ -7,7 +7,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "headless/SupportReport.h"
+#include "cli/SupportReport.h"
 #include "install/HistoryFile.h"
 #include "texts/HistoryTexts.h"
 #include "texts/PrintableText.h"

@@ -17,8 +17,8 @@
 #include <sstream>
 #include <thread>
 
-#include "headless/ScenarioPackages.h"
 #include "install/HistoryFile.h"
+#include "scenario/ScenarioPackages.h"
 #include "support/DemoPackageSpec.h"
 
 namespace {

@@ -16,9 +16,9 @@
 #include <thread>
 #include <vector>
 
-#include "headless/ScenarioPackages.h"
 #include "install/HistoryFile.h"
 #include "package/PackageTestKit.h"
+#include "scenario/ScenarioPackages.h"
 
 namespace guards_test {
 

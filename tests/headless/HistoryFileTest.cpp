@@ -12,8 +12,8 @@
 #include <map>
 #include <set>
 
-#include "headless/CliHistory.h"
-#include "headless/SupportReport.h"
+#include "cli/CliHistory.h"
+#include "cli/SupportReport.h"
 #include "install/HistoryFile.h"
 #include "install/HistoryProcess.h"
 #include "texts/HistoryTexts.h"
