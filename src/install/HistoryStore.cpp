@@ -191,13 +191,20 @@ Db Open(const std::string& path, bool create, std::string* error) {
   sqlite3_busy_timeout(db.get(), kBusyTimeoutMs);
   sqlite3_extended_result_codes(db.get(), 1);
   // WAL stays set in the file; each commit is synced before it returns.
-  bool walOn = false;
+  bool answered = false, walOn = false;
   if (const Statement wal = Prepare(db.get(), "PRAGMA journal_mode = WAL");
       wal && sqlite3_step(wal.get()) == SQLITE_ROW) {
     const auto* mode = reinterpret_cast<const char*>(sqlite3_column_text(wal.get(), 0));
+    answered = true;
     walOn = mode != nullptr && sqlite3_stricmp(mode, "wal") == 0;
   }
-  if (!walOn || !Exec(db.get(), "PRAGMA synchronous = FULL") || !CreateSchema(db.get())) {
+  if (!walOn) {
+    // WAL needs memory shared through the file system, which some network file systems lack.
+    *error = answered ? "cannot write " + path + ": its file system does not take SQLite's WAL mode"
+                      : DbError(db.get(), path);
+    return nullptr;
+  }
+  if (!Exec(db.get(), "PRAGMA synchronous = FULL") || !CreateSchema(db.get())) {
     *error = DbError(db.get(), path);
     return nullptr;
   }

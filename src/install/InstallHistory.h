@@ -1,8 +1,9 @@
 #pragma once
-// The installation history as a view of the attempt: a `started` record, flushed to disk
-// before the first request that changes the terminal, and the final record of the same
-// attempt (same `attempt` id) once its outcome is known. A reader merges the two; an
-// attempt with only its `started` record ended without a result (the program stopped).
+// The installation history as a view of the attempt: a `started` record, on disk before the
+// first request that changes the terminal and brought up to date at every part boundary,
+// then the final record of the same attempt (same `attempt` id) once its outcome is known,
+// each replacing the one before. An attempt left with its `started` record ended without a
+// result (the program stopped).
 #include <nlohmann/json.hpp>
 #include <string>
 
