@@ -11,9 +11,11 @@ namespace {
 using guards_test::Outcome;
 using guards_test::WizardFolder;
 
+// The runs are this test's children, of its user (asked of this process: a holder that has
+// ended can no longer be asked).
 std::string BusyLine(pid_t holder) {
   return "The terminal 0071000456 is being updated by another program (process " + std::to_string(holder) +
-         " of user " + ProcessOwnerName(holder) + ").";
+         " of user " + ProcessOwnerName(::getpid()) + ").";
 }
 
 TEST(TwoInstallers, ExactlyOneInstallsTheOtherIsRefusedWithTheHolder) {

@@ -142,12 +142,13 @@ class WizardFolder {
     return o;
   }
 
-  // The history records the runs wrote.
+  // The attempts the runs recorded, oldest first, as `--history --json` shows them.
   std::vector<nlohmann::json> History() const {
+    const Outcome shown =
+        Wait(Start({"--settings", Path("zozi-upgrade.conf"), "--history", "--json"}, "history"), "history");
+    nlohmann::json newestFirst = nlohmann::json::parse(shown.out, nullptr, false);
     std::vector<nlohmann::json> records;
-    std::istringstream in(pkg_test::ReadFile(Path("state/zozi-upgrade/history.jsonl")));
-    for (std::string line; std::getline(in, line);)
-      if (!line.empty()) records.push_back(nlohmann::json::parse(line, nullptr, false));
+    if (newestFirst.is_array()) records.assign(newestFirst.rbegin(), newestFirst.rend());
     return records;
   }
 

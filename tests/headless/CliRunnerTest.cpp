@@ -457,16 +457,27 @@ TEST_F(CliRun, EveryAttemptIsRecordedBeforeAndAfterTheWriting) {
             kCliSuccess);
   const json busy = {{"statusScript", {{{"phase", 1}, {"percent", 40}}}}};
   ASSERT_EQ(Run({{"terminals", {Terminal(busy)}}}, {"0071000456", path, "", false}), kCliTimedOut);
-  std::vector<json> lines;
+  // Each attempt's records in the order written: `started` before the terminal is written,
+  // brought up to date at each part boundary, the final record last.
+  std::vector<std::string> order;
+  std::map<std::string, std::vector<json>> byAttempt;
   {
     std::ifstream in(historyFile);
-    for (std::string line; std::getline(in, line);) lines.push_back(json::parse(line));
+    for (std::string line; std::getline(in, line);) {
+      json record = json::parse(line);
+      const std::string id = record["attempt"];
+      if (byAttempt[id].empty()) order.push_back(id);
+      byAttempt[id].push_back(std::move(record));
+    }
   }
-  ASSERT_EQ(lines.size(), 4u);
-  EXPECT_EQ(lines[0]["result"], "started");
-  EXPECT_EQ(lines[0]["attempt"], lines[1]["attempt"]);
-  EXPECT_EQ(lines[2]["attempt"], lines[3]["attempt"]);
-  EXPECT_NE(lines[0]["attempt"], lines[2]["attempt"]);
+  ASSERT_EQ(order.size(), 2u);
+  for (const std::string& id : order) {
+    const std::vector<json>& records = byAttempt[id];
+    ASSERT_GE(records.size(), 2u) << id;
+    for (size_t i = 0; i + 1 < records.size(); ++i) EXPECT_EQ(records[i]["result"], "started") << id;
+  }
+  const std::vector<json> lines = {byAttempt[order[0]].front(), byAttempt[order[0]].back(),
+                                   byAttempt[order[1]].front(), byAttempt[order[1]].back()};
   const json& ok = lines[1];
   EXPECT_EQ(ok["result"], "success");
   EXPECT_EQ(ok["via"], "cli");
@@ -655,7 +666,9 @@ TEST_F(CliRun, ARunKilledMidPartLeavesItsStartedRecord) {
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0]["result"], "program stopped");
   EXPECT_EQ(records[0]["terminal"], "0071000456");
-  EXPECT_EQ(records[0]["parts"].size(), 1u) << "the record was written before the first part";
+  // Brought up to date at each part boundary: the part written and the one in progress.
+  ASSERT_EQ(records[0]["parts"].size(), 2u) << records[0].dump();
+  EXPECT_EQ(records[0]["parts"][0]["result"], "written") << records[0].dump();
 }
 
 // Ctrl-C while a part is written: said once, the part ends, no further part starts.
