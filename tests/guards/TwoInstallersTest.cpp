@@ -2,6 +2,8 @@
 // at once with exit 10 and names the process that holds the terminal; never a crash.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "WizardProcess.h"
 #include "device/TerminalLock.h"
 #include "headless/CliExitCodes.h"
@@ -36,6 +38,18 @@ TEST(TwoInstallers, ExactlyOneInstallsTheOtherIsRefusedWithTheHolder) {
     ASSERT_EQ(refused.exitCode, kCliTerminalBusy) << "round " << round << refused.out << refused.err;
     EXPECT_NE(refused.out.find(BusyLine(aInstalled ? a : b)), std::string::npos) << refused.out;
     EXPECT_NE(refused.out.find("\"outcome\":\"terminal busy\""), std::string::npos) << refused.out;
+    // Both are on record, the loser with the holder: the two newest attempts are this round's.
+    const std::vector<nlohmann::json> records = folder.History();
+    ASSERT_GE(records.size(), 2u) << "round " << round;
+    std::multiset<std::string> results;
+    for (size_t i = records.size() - 2; i < records.size(); ++i) {
+      results.insert(records[i].value("result", ""));
+      if (records[i].value("result", "") != "success") {
+        EXPECT_NE(records[i].value("reason", "").find(BusyLine(aInstalled ? a : b)), std::string::npos)
+            << "round " << round << records[i].dump();
+      }
+    }
+    EXPECT_EQ(results, (std::multiset<std::string>{"not started", "success"})) << "round " << round;
   }
 }
 
