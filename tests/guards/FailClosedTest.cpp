@@ -14,7 +14,7 @@
 
 #include "WizardProcess.h"
 #include "device/TerminalLock.h"
-#include "headless/CliExitCodes.h"
+#include "cli/CliExitCodes.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "WizardProcess.h"
-#include "headless/CliExitCodes.h"
+#include "cli/CliExitCodes.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <set>
 
 #include "WizardProcess.h"
+#include "cli/CliExitCodes.h"
 #include "device/TerminalLock.h"
-#include "headless/CliExitCodes.h"
 
 namespace {
 
