@@ -26,6 +26,7 @@
 #include "scenario/ScenarioRunner.h"
 #include "texts/HostTexts.h"
 #include "texts/Language.h"
+#include "texts/PrintableText.h"
 #include "texts/StartupNotices.h"
 #ifdef ZOZI_HAVE_UI
 #include <QtGlobal>
@@ -108,7 +109,8 @@ int main(int argc, char** argv) {
   std::string error;
   if (!ParseCommandLine(argc, argv, cmd, &error)) {
     // One line and where to read more: the help would push the error off a small screen.
-    std::fprintf(stderr, "zozi-upgrade: %s\nTry 'zozi-upgrade --help'.\n", error.c_str());
+    std::fprintf(stderr, "zozi-upgrade: %s\nTry 'zozi-upgrade --help'.\n",
+                 texts::PrintableLines(error).c_str());
     // The option may have come after the one that was refused.
     bool cli = false, json = false;
     for (int i = 1; i < argc; ++i) {
@@ -117,9 +119,10 @@ int main(int argc, char** argv) {
     }
     if (cli && json) PrintCliResultLine(stdout, kCliUsage, "usage error", error);
     if (cli && !json)
-      std::printf("%s\n", CliResultLine({"usage error", cmd.device, {}, {}, {}},
-                                        texts::LanguageFromId(texts::SystemLanguageId()))
-                              .c_str());
+      std::printf("%s\n",
+                  texts::PrintableText(CliResultLine({"usage error", cmd.device, {}, {}, {}},
+                                                     texts::LanguageFromId(texts::SystemLanguageId())))
+                      .c_str());
     return kCliUsage;
   }
   // The run's language, for this process and each one it starts.
@@ -159,14 +162,16 @@ int main(int argc, char** argv) {
   }
 #endif
   auto problem = [&](texts::StartupProblem kind, const std::string& reason) {
-    std::fprintf(stderr, "zozi-upgrade: %s\n", reason.c_str());
+    std::fprintf(stderr, "zozi-upgrade: %s\n", texts::PrintableLines(reason).c_str());
     if (cmd.mode == CommandLine::Mode::Cli && cmd.json && kind != texts::StartupProblem::NoKeys)
       PrintCliResultLine(stdout, kCliSetup, "setup failed", reason);
     // The text run ends as every other: the next step, then the result line, even when quiet.
     if (cmd.mode == CommandLine::Mode::Cli && !cmd.json && kind != texts::StartupProblem::NoKeys) {
       const texts::Language language = texts::LanguageFromId(texts::SystemLanguageId());
       std::fprintf(stderr, "%s\n", CliNextStep(kCliSetup, cmd.device, language).c_str());
-      std::printf("%s\n", CliResultLine({"setup failed", cmd.device, {}, {}, {}}, language).c_str());
+      std::printf(
+          "%s\n",
+          texts::PrintableText(CliResultLine({"setup failed", cmd.device, {}, {}, {}}, language)).c_str());
     }
 #ifdef ZOZI_HAVE_UI
     if (app) app->ShowStartupProblem(kind, kind == texts::StartupProblem::NoKeys ? "" : reason);

@@ -13,6 +13,7 @@
 #include "device/DeviceNotification.h"
 #include "install/RunLog.h"
 #include "texts/Language.h"
+#include "texts/PrintableText.h"
 #include "texts/StringTable.h"
 #include "texts/TextWrap.h"
 #include "wizard/ControlIds.h"
@@ -101,7 +102,8 @@ void CliHost::Say(const std::string& line) {
   }
   if (m_quiet) return;
   EndBar();
-  std::fprintf(m_out, "%s\n", line.c_str());
+  // IDs, file names and the terminal's strings are in it: nothing of them acts on a terminal.
+  std::fprintf(m_out, "%s\n", texts::PrintableLines(line).c_str());
   std::fflush(m_out);
 }
 
@@ -120,7 +122,7 @@ void CliHost::Warn(const std::string& line) {
   }
   EndBar();
   std::fflush(m_out);
-  std::fprintf(m_err, "%s\n", line.c_str());
+  std::fprintf(m_err, "%s\n", texts::PrintableLines(line).c_str());
   std::fflush(m_err);
 }
 

@@ -9,6 +9,7 @@
 #include "device/TerminalAbilities.h"
 #include "device/TerminalIdentity.h"
 #include "texts/Language.h"
+#include "texts/PrintableText.h"
 #include "wizard/ZOZIUpgradeDlg.h"
 
 namespace {
@@ -95,9 +96,10 @@ int ListAttachedTerminals(DeviceLibrary& library, const WizardSettings& settings
       terminals.push_back(AttachedTerminalJson(t));
     else
       std::fprintf(
-          out, "%-16s  %-5s  %-8s  %-8s  %-8s  %-6s  %-6s  %s%s\n", t.id.c_str(), t.model.c_str(),
-          t.firmware.c_str(), t.loader.c_str(), t.mode.c_str(), t.backup.c_str(),
-          t.access.empty() ? "yes" : "no", t.product.c_str(),
+          out, "%-16s  %-5s  %-8s  %-8s  %-8s  %-6s  %-6s  %s%s\n", texts::PrintableText(t.id).c_str(),
+          texts::PrintableText(t.model).c_str(), texts::PrintableText(t.firmware).c_str(),
+          texts::PrintableText(t.loader).c_str(), t.mode.c_str(), t.backup.c_str(),
+          t.access.empty() ? "yes" : "no", texts::PrintableText(t.product).c_str(),
           t.busyBy ? ("  (busy: being updated by process " + std::to_string(*t.busyBy) + ")").c_str() : "");
   }
   if (json)
@@ -105,6 +107,8 @@ int ListAttachedTerminals(DeviceLibrary& library, const WizardSettings& settings
                  nlohmann::json({{"event", "terminals"}, {"terminals", terminals}}).dump().c_str());
   // What to do about a terminal that cannot be opened, once per terminal, where problems go.
   for (const AttachedTerminal& t : attached)
-    if (!t.access.empty()) std::fprintf(err, "zozi-upgrade: %s: %s\n", t.id.c_str(), t.access.c_str());
+    if (!t.access.empty())
+      std::fprintf(err, "zozi-upgrade: %s: %s\n", texts::PrintableText(t.id).c_str(),
+                   texts::PrintableLines(t.access).c_str());
   return 0;
 }

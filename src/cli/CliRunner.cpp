@@ -109,7 +109,8 @@ class CliRun {
   int ChooseTerminal();
   // Exit 10 with the message when another program is updating the terminal (always after a
   // start the lock refused); -1 when it is free.
-  int RefuseIfBusy(const std::string& id, bool refusedAtStart = false);
+  // `record`: no attempt has recorded the refusal yet.
+  int RefuseIfBusy(const std::string& id, bool refusedAtStart = false, bool record = false);
   int ChoosePackage();
   int FollowParts();
   bool Ended() const;
@@ -304,7 +305,7 @@ int CliRun::ChooseTerminal() {
                   "terminal " + m_options.device + " is not attached. " +
                       (attached.empty() ? "No terminal is attached." : "Attached terminals:" + attached));
   }
-  if (int code = RefuseIfBusy(m_host.ListCell(row, 2)); code >= 0) return code;
+  if (int code = RefuseIfBusy(m_host.ListCell(row, 2), false, true); code >= 0) return code;
   m_host.Say(CliLabelText(CliLabel::Terminal, m_host.Language()) + ": " + m_host.ListCell(row, 1) + " (" +
              m_host.ListCell(row, 2) + ")");
   m_host.SelectRow(row);
@@ -316,7 +317,7 @@ int CliRun::ChooseTerminal() {
   return -1;
 }
 
-int CliRun::RefuseIfBusy(const std::string& id, bool refusedAtStart) {
+int CliRun::RefuseIfBusy(const std::string& id, bool refusedAtStart, bool record) {
   char deviceId[kDeviceIdLength + 1] = {};
   id.copy(deviceId, kDeviceIdLength);
   std::optional<int> holder = m_library.TerminalBusyBy(deviceId, kDeviceIdLength);
@@ -324,6 +325,13 @@ int CliRun::RefuseIfBusy(const std::string& id, bool refusedAtStart) {
   const std::string text =
       texts::TerminalBusyText(texts::LanguageFromOffset(m_dlg.m_langOffset), UpperCopy(id),
                               holder.value_or(0), m_library.TerminalBusyUser());
+  if (record) {
+    m_dlg.m_deviceId.fill('\0');
+    UpperCopy(id).copy(m_dlg.m_deviceId.data(), kDeviceIdLength);
+    m_dlg.RecordBusyRefusal(texts::TerminalBusyText(texts::Language::English, UpperCopy(id),
+                                                    holder.value_or(0), m_library.TerminalBusyUser()),
+                            PathNamePart(m_options.package));
+  }
   return Finish(kCliTerminalBusy, "terminal busy", text);
 }
 

@@ -104,6 +104,13 @@ const NextStep kNextSteps[] = {
      {"Next: wait until the other program has ended, then run the same command again.",
       "Weiter: warten Sie, bis das andere Programm beendet ist, dann denselben Befehl erneut ausführen.",
       "Ensuite : attendez la fin de l'autre programme, puis relancez la même commande."}},
+    {kCliNotRecorded,
+     {"Next: nothing needs doing on the terminal; make the installation history writable (disk space, "
+      "permissions) so that the next runs are recorded.",
+      "Weiter: am Terminal ist nichts zu tun; machen Sie den Installationsverlauf beschreibbar "
+      "(Speicherplatz, Rechte), damit die nächsten Läufe aufgezeichnet werden.",
+      "Ensuite : rien à faire sur le terminal ; rendez l'historique des installations accessible en écriture "
+      "(espace disque, droits) pour que les prochaines exécutions soient enregistrées."}},
     {kCliInterrupted,
      {"Next: run the same command again to install what is left.",
       "Weiter: denselben Befehl erneut ausführen, um den Rest zu installieren.",

@@ -8,6 +8,7 @@
 #include "device/TerminalIdentity.h"
 #include "device/TerminalReset.h"
 #include "texts/HostTexts.h"
+#include "texts/PrintableText.h"
 
 namespace {
 
@@ -52,13 +53,14 @@ int RunResetTerminal(const std::string& id, DeviceLibrary& library, bool json, u
     std::fprintf(out, "%s\n", event.dump().c_str());
     return code;
   }
-  std::fprintf(out, "%s\n", message.c_str());
+  std::fprintf(out, "%s\n", texts::PrintableLines(message).c_str());
   if (result == TerminalResetResult::kNotFound) {
     // Those the wizard leaves out of its list (a loader stating no versions) too.
     const std::vector<ListedTerminal> all = ListAllTerminals(library);
     std::fprintf(out, all.empty() ? "No terminal is attached.\n" : "Attached terminals:\n");
     for (const ListedTerminal& t : all)
-      std::fprintf(out, "  %s  %s%s\n", t.id.c_str(), t.description.c_str(),
+      std::fprintf(out, "  %s  %s%s\n", texts::PrintableText(t.id).c_str(),
+                   texts::PrintableText(t.description).c_str(),
                    DescribesDfuMode(t.description) ? "  (DFU mode)" : "");
   }
   std::fprintf(out, "Result: %s\n", ResultName(result));

@@ -52,8 +52,8 @@ std::string UserName(uid_t uid) {
 
 const char* kOwnFolderMend = "set ZOZI_UPGRADE_LOCK_DIR to a folder of your own that no other user can write";
 const char* kPackagedMend =
-    "the folder is made at boot by the package (systemd-tmpfiles --create zozi-upgrade.conf); "
-    "the user must be in the group that may update terminals";
+    "the folder is made at boot by the package (at once: systemd-tmpfiles --create zozi-upgrade.conf); "
+    "the user must be in the group plugdev, which may update terminals";
 
 // Opens terminals.lock in a checked folder: never through a link, never anything but a plain
 // file with one name, owned by the folder's owner and writable by nobody else.
@@ -206,9 +206,13 @@ LockPlace TerminalLockPlace() {
   if (::lstat(kPackagedLockDirectory, &st) == 0) return CheckLockDirectory(kPackagedLockDirectory, true);
   if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime != nullptr && *runtime != '\0')
     return CheckLockDirectory(runtime, false);
+  // The user's runtime folder where the session did not name it (sudo, a service).
+  const std::string own = "/run/user/" + std::to_string(::geteuid());
+  if (::lstat(own.c_str(), &st) == 0) return CheckLockDirectory(own, false);
   LockPlace none;
   none.problem = std::string("no folder for the terminal locks: ") + kPackagedLockDirectory +
-                 " is missing (it comes with the package) and XDG_RUNTIME_DIR is not set; " + kOwnFolderMend;
+                 " is missing (it comes with the package), XDG_RUNTIME_DIR is not set and " + own +
+                 " does not exist; " + kOwnFolderMend;
   return none;
 }
 

@@ -10,10 +10,11 @@
 // take it away from a holder, and nobody who cannot write the folder can pre-empt a lock by
 // making a file first. The folder is, in this order:
 // - $ZOZI_UPGRADE_LOCK_DIR: a folder of this user that no other user can write;
-// - /run/zozi-upgrade: made at boot by the package (root, the terminal group, setgid and
-//   sticky, mode 3770), with terminals.lock in it; when it exists, it is the only choice;
-// - $XDG_RUNTIME_DIR: the user's own runtime folder, for a run from the build tree (it keeps
-//   this user's runs apart, not another user's).
+// - /run/zozi-upgrade: made at boot by the package's tmpfiles.d entry (root, plugdev, the
+//   group the udev rule gives the terminals, setgid and sticky, mode 3770), with
+//   terminals.lock (0660) in it; when it exists, it is the only choice;
+// - $XDG_RUNTIME_DIR, else /run/user/UID: the user's own runtime folder, for a run from the
+//   build tree (it keeps this user's runs apart, not another user's).
 // A folder or file that fails these checks is refused: no lock, no write.
 #include <optional>
 #include <string>

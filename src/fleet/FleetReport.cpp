@@ -13,10 +13,11 @@
 namespace {
 
 // Worst first: a terminal in an unknown state, then one whose installation failed, then the
-// runs that stopped part-way or could not verify, then terminals that were never written.
+// runs that stopped part-way or could not verify, then terminals that were never written;
+// last a terminal installed and verified whose record alone is missing.
 constexpr int kOrder[] = {kCliTimedOut,     kCliFailed,     kCliInterrupted,    kCliUnverified,
                           kCliTerminalBusy, kCliNotStarted, kCliPackageRefused, kCliNoTerminal,
-                          kCliNoFile,       kCliSetup,      kCliUsage};
+                          kCliNoFile,       kCliSetup,      kCliUsage,          kCliNotRecorded};
 
 std::string Text(const nlohmann::json& event, const char* key) {
   const auto it = event.find(key);

@@ -60,4 +60,15 @@ std::string PrintableText(const std::string& text) {
   return out;
 }
 
+std::string PrintableLines(const std::string& text) {
+  std::string out;
+  for (size_t from = 0;;) {
+    const size_t nl = text.find('\n', from);
+    out += PrintableText(text.substr(from, nl == std::string::npos ? std::string::npos : nl - from));
+    if (nl == std::string::npos) return out;
+    out += '\n';
+    from = nl + 1;
+  }
+}
+
 }  // namespace texts

@@ -8,4 +8,7 @@ namespace texts {
 
 std::string PrintableText(const std::string& text);
 
+// The same for a text of several lines: each line escaped, the line breaks kept.
+std::string PrintableLines(const std::string& text);
+
 }  // namespace texts

@@ -144,9 +144,12 @@ class ZOZIUpgradeDlg {
   bool AbortUntouchedPart();
   // The stopped part has ended: accounted as interrupted with nothing of it written.
   void EndStoppedPart(int32_t status);
-  // Says so and returns true when another program is updating the chosen terminal
+  // Says so and returns true when another program is updating the chosen terminal;
+  // `record`: the refusal is an attempt of its own in the history
   // (wizard/terminal/BusyTerminal.cpp).
-  bool RefuseBusyTerminal();
+  bool RefuseBusyTerminal(bool record);
+  // Records an attempt refused because another program holds the terminal.
+  void RecordBusyRefusal(const std::string& reason, const std::string& packageName);
   // Whether the part may start though the history could not record its start: always once a
   // part was written; before, only with the user's leave (--no-history-ok, the window's question).
   bool RecordingAllowed();

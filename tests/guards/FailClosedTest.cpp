@@ -58,17 +58,6 @@ bool WaitForText(const std::string& file, const std::string& text) {
   return false;
 }
 
-// Polls the history until an attempt has a part written; false after twenty seconds.
-bool WaitForPartWritten(const WizardFolder& folder) {
-  for (int i = 0; i < 2000; ++i) {
-    for (const nlohmann::json& record : folder.History())
-      for (const nlohmann::json& part : record.value("parts", nlohmann::json::array()))
-        if (part.value("result", "") == "written") return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
-}
-
 struct LockFolderCase {
   const char* what;
   bool needsRoot;
@@ -209,19 +198,22 @@ TEST(NoRecordNoWrite, AHistoryThatCannotRecordRefusesTheRunUnlessAllowed) {
   }
 }
 
-// A run killed while it writes part 2 of 3: its record shows part 1 written.
+// A run killed while it writes part 2 of 3: its record shows part 1 written and part 2
+// started, the parts it knew of when it was killed.
 TEST(KilledRun, TheRecordKeepsThePartsWritten) {
   WizardFolder folder(guards_test::QuickTerminal(), guards_test::ThreeParts());
-  const pid_t run = folder.Start(folder.Install(), "run");
-  ASSERT_TRUE(WaitForPartWritten(folder)) << pkg_test::ReadFile(folder.Path("run.err"));
+  const pid_t run = folder.Start(folder.Install({"--json"}), "run");
+  ASSERT_TRUE(WaitForText(folder.Path("run.out"), "\"part\":\"2/3\",\"phase\":\"download\""))
+      << pkg_test::ReadFile(folder.Path("run.out"));
   ::kill(run, SIGKILL);
   folder.Wait(run, "run");
   const std::vector<nlohmann::json> records = folder.History();
-  ASSERT_FALSE(records.empty());
+  ASSERT_EQ(records.size(), 1u);
   const nlohmann::json& last = records.back();
   EXPECT_EQ(last.value("result", ""), "program stopped") << last.dump();
-  ASSERT_EQ(last["parts"].size(), 3u) << last.dump();
+  ASSERT_EQ(last["parts"].size(), 2u) << last.dump();
   EXPECT_EQ(last["parts"][0].value("result", ""), "written") << last.dump();
+  EXPECT_EQ(last["parts"][1].value("result", ""), "started") << last.dump();
 }
 
 // A stop at each point of the last part: the exit code, the result event and the history

@@ -7,7 +7,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -16,7 +15,6 @@
 #include <thread>
 #include <vector>
 
-#include "install/HistoryFile.h"
 #include "package/PackageTestKit.h"
 #include "scenario/ScenarioPackages.h"
 
@@ -144,10 +142,13 @@ class WizardFolder {
     return o;
   }
 
-  // The attempts the runs recorded, oldest first.
+  // The attempts the runs recorded, oldest first, as `--history --json` shows them.
   std::vector<nlohmann::json> History() const {
-    std::vector<nlohmann::json> records = ReadHistory(Path("state/zozi-upgrade/history.db"));
-    std::reverse(records.begin(), records.end());
+    const Outcome shown =
+        Wait(Start({"--settings", Path("zozi-upgrade.conf"), "--history", "--json"}, "history"), "history");
+    nlohmann::json newestFirst = nlohmann::json::parse(shown.out, nullptr, false);
+    std::vector<nlohmann::json> records;
+    if (newestFirst.is_array()) records.assign(newestFirst.rbegin(), newestFirst.rend());
     return records;
   }
 

@@ -692,9 +692,9 @@ TEST_F(CliRun, ARunKilledMidPartLeavesItsStartedRecord) {
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0]["result"], "program stopped");
   EXPECT_EQ(records[0]["terminal"], "0071000456");
-  // Brought up to date at each part boundary: part 1 written, part 2 begun.
+  // Brought up to date at each part boundary: the part written and the one in progress.
   ASSERT_EQ(records[0]["parts"].size(), 2u) << records[0].dump();
-  EXPECT_EQ(records[0]["parts"][0]["result"], "written");
+  EXPECT_EQ(records[0]["parts"][0]["result"], "written") << records[0].dump();
 }
 
 // Ctrl-C while a part is written: said once, the part ends, no further part starts.

@@ -1,4 +1,5 @@
-// No installation starts that the history cannot record, unless the user allows it.
+// ZOZIUpgradeDlg members: no installation starts that the history cannot record, unless the
+// user allows it.
 #include "install/InstallHistory.h"
 #include "texts/HostTexts.h"
 #include "wizard/ZOZIUpgradeDlg.h"

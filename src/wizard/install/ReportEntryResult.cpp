@@ -65,7 +65,7 @@ void ZOZIUpgradeDlg::ReportEntryResult(uint32_t code, PpuEntryNode* node) {
                                                       : texts::FirmwareFormatText(language));
       break;
     }
-    case EntryMessage::TerminalBusy: RefuseBusyTerminal(); break;
+    case EntryMessage::TerminalBusy: RefuseBusyTerminal(false); break;  // recorded above
     case EntryMessage::LockUnavailable:
       m_host.MessageBox(m_library.LockProblem(), m_host.AppTitle(), MsgButtons::Ok, MsgIcon::Error);
       break;

@@ -54,7 +54,7 @@ void ZOZIUpgradeDlg::OnNext() {
   m_host.Enable(ctl::kNext, false);
   switch (m_step) {
     case 0:
-      if (RefuseBusyTerminal()) {
+      if (RefuseBusyTerminal(true)) {
         m_host.Enable(ctl::kNext, true);
         break;
       }
