@@ -5,9 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <thread>
 
 #include "device/DeviceChangeRules.h"
 #include "install/HistoryFile.h"
@@ -40,6 +44,26 @@ std::string DbError(sqlite3* db, const std::string& path) {
 
 bool Exec(sqlite3* db, const char* sql) {
   return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+// Runs `step` (false on failure, with `*error` set or the database's error left) until it
+// succeeds, again while the failure is another connection's lock: the busy handler waits
+// those out, but SQLite answers some of them at once (a new file's journal mode being set by
+// another run, a WAL being recovered), and a fleet's runs make their first records together.
+// A transaction left open by a failed step is rolled back.
+bool WithRetries(sqlite3* db, const std::string& path, std::string* error,
+                 const std::function<bool()>& step) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
+  for (int pauseMs = 1;; pauseMs = std::min(pauseMs * 2, 50)) {
+    error->clear();
+    if (step()) return true;
+    const int code = sqlite3_errcode(db) & 0xFF;
+    if (error->empty()) *error = DbError(db, path);
+    if (sqlite3_get_autocommit(db) == 0) Exec(db, "ROLLBACK");
+    if ((code != SQLITE_BUSY && code != SQLITE_LOCKED) || std::chrono::steady_clock::now() > deadline)
+      return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+  }
 }
 
 Statement Prepare(sqlite3* db, const std::string& sql) {
@@ -84,18 +108,16 @@ bool CreateSchema(sqlite3* db) {
   if (version >= 1) return true;
   // The time index holds what a reader filters by, so that the newest of a kind is found
   // without reading the records themselves.
-  const bool ok =
-      Exec(db,
-           "BEGIN IMMEDIATE;"
-           "CREATE TABLE IF NOT EXISTS attempts("
-           " seq INTEGER PRIMARY KEY, key TEXT NOT NULL UNIQUE, time TEXT NOT NULL,"
-           " terminal TEXT NOT NULL, result TEXT NOT NULL, record TEXT NOT NULL);"
-           "CREATE INDEX IF NOT EXISTS attempts_by_time ON attempts(time DESC, seq DESC, result, terminal);"
-           "CREATE INDEX IF NOT EXISTS attempts_by_terminal ON attempts(terminal, time DESC, seq DESC);"
-           "PRAGMA user_version = 1;"
-           "COMMIT;");
-  if (!ok) Exec(db, "ROLLBACK");
-  return ok;
+  return Exec(
+      db,
+      "BEGIN IMMEDIATE;"
+      "CREATE TABLE IF NOT EXISTS attempts("
+      " seq INTEGER PRIMARY KEY, key TEXT NOT NULL UNIQUE, time TEXT NOT NULL,"
+      " terminal TEXT NOT NULL, result TEXT NOT NULL, record TEXT NOT NULL);"
+      "CREATE INDEX IF NOT EXISTS attempts_by_time ON attempts(time DESC, seq DESC, result, terminal);"
+      "CREATE INDEX IF NOT EXISTS attempts_by_terminal ON attempts(terminal, time DESC, seq DESC);"
+      "PRAGMA user_version = 1;"
+      "COMMIT;");
 }
 
 // A stable key for a line of the earlier file that names no attempt: its number and a
@@ -125,10 +147,7 @@ bool CarryOverEarlierFile(sqlite3* db, const std::string& path, std::string* err
   const std::string earlier = EarlierHistoryPath(path);
   struct stat st {};
   if (earlier.empty() || ::lstat(earlier.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return true;
-  if (!Exec(db, "BEGIN IMMEDIATE")) {
-    *error = DbError(db, path);
-    return false;
-  }
+  if (!Exec(db, "BEGIN IMMEDIATE")) return false;
   // Another run may have carried it over while this one waited.
   if (::lstat(earlier.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return Exec(db, "ROLLBACK"), true;
   bool ok = true;
@@ -142,12 +161,10 @@ bool CarryOverEarlierFile(sqlite3* db, const std::string& path, std::string* err
       &skipped);
   if (!read) {
     *error = "cannot carry over " + earlier + ": " + std::strerror(errno);
-    Exec(db, "ROLLBACK");
     return false;
   }
   if (!ok || !Exec(db, "COMMIT")) {
     *error = DbError(db, path) + " (carrying over " + earlier + ")";
-    Exec(db, "ROLLBACK");
     return false;
   }
   SetEarlierFileAside(earlier);
@@ -190,25 +207,22 @@ Db Open(const std::string& path, bool create, std::string* error) {
   }
   sqlite3_busy_timeout(db.get(), kBusyTimeoutMs);
   sqlite3_extended_result_codes(db.get(), 1);
-  // WAL stays set in the file; each commit is synced before it returns.
-  bool answered = false, walOn = false;
-  if (const Statement wal = Prepare(db.get(), "PRAGMA journal_mode = WAL");
-      wal && sqlite3_step(wal.get()) == SQLITE_ROW) {
-    const auto* mode = reinterpret_cast<const char*>(sqlite3_column_text(wal.get(), 0));
-    answered = true;
-    walOn = mode != nullptr && sqlite3_stricmp(mode, "wal") == 0;
-  }
-  if (!walOn) {
+  const bool ready = WithRetries(db.get(), path, error, [&] {
+    // WAL stays set in the file; each commit is synced before it returns.
+    bool answered = false, walOn = false;
+    if (const Statement wal = Prepare(db.get(), "PRAGMA journal_mode = WAL");
+        wal && sqlite3_step(wal.get()) == SQLITE_ROW) {
+      const auto* mode = reinterpret_cast<const char*>(sqlite3_column_text(wal.get(), 0));
+      answered = true;
+      walOn = mode != nullptr && sqlite3_stricmp(mode, "wal") == 0;
+    }
     // WAL needs memory shared through the file system, which some network file systems lack.
-    *error = answered ? "cannot write " + path + ": its file system does not take SQLite's WAL mode"
-                      : DbError(db.get(), path);
-    return nullptr;
-  }
-  if (!Exec(db.get(), "PRAGMA synchronous = FULL") || !CreateSchema(db.get())) {
-    *error = DbError(db.get(), path);
-    return nullptr;
-  }
-  if (!CarryOverEarlierFile(db.get(), path, error)) return nullptr;
+    if (answered && !walOn)
+      *error = "cannot write " + path + ": its file system does not take SQLite's WAL mode";
+    return walOn && Exec(db.get(), "PRAGMA synchronous = FULL") && CreateSchema(db.get()) &&
+           CarryOverEarlierFile(db.get(), path, error);
+  });
+  if (!ready) return nullptr;
   return db;
 }
 
@@ -255,14 +269,12 @@ bool AppendHistoryRecord(const std::string& path, const nlohmann::json& record, 
   if (!db) return false;
   const std::string text = record.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   // A record without an attempt id stands for itself.
-  const Statement upsert = PrepareUpsert(db.get());
-  const bool ok = Exec(db.get(), "BEGIN IMMEDIATE") &&
-                  Upsert(upsert.get(), record, text, "record:" + NewAttemptId()) && Exec(db.get(), "COMMIT");
-  if (!ok) {
-    *error = DbError(db.get(), path);
-    Exec(db.get(), "ROLLBACK");
-  }
-  return ok;
+  const std::string key = "record:" + NewAttemptId();
+  return WithRetries(db.get(), path, error, [&] {
+    if (!Exec(db.get(), "BEGIN IMMEDIATE")) return false;
+    const Statement upsert = PrepareUpsert(db.get());
+    return Upsert(upsert.get(), record, text, key) && Exec(db.get(), "COMMIT");
+  });
 }
 
 bool ForEachHistoryRecord(const std::string& path, const HistoryQuery& query,
@@ -278,31 +290,35 @@ bool ForEachHistoryRecord(const std::string& path, const HistoryQuery& query,
   std::vector<std::string> values;
   const std::string sql =
       "SELECT record FROM attempts" + Where(query, &values) + " ORDER BY time DESC, seq DESC LIMIT ?";
-  const Statement s = Prepare(db.get(), sql);
-  if (!s) {
-    *error = DbError(db.get(), path);
-    return false;
-  }
-  int index = 1;
-  for (const std::string& value : values) BindText(s.get(), index++, value);
-  sqlite3_bind_int64(s.get(), index, query.limit == 0 ? -1 : static_cast<sqlite3_int64>(query.limit));
-  int rc;
-  while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) {
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 0));
-    nlohmann::json record =
-        nlohmann::json::parse(text, text + sqlite3_column_bytes(s.get(), 0), nullptr, false);
-    if (!record.is_object()) {
-      if (skipped != nullptr) ++*skipped;
-      continue;
+  // Tried again while nothing was handed on yet.
+  size_t handedOn = 0;
+  bool stopped = false, failedLate = false;
+  const bool read = WithRetries(db.get(), path, error, [&] {
+    const Statement s = Prepare(db.get(), sql);
+    if (!s) return false;
+    int index = 1;
+    for (const std::string& value : values) BindText(s.get(), index++, value);
+    sqlite3_bind_int64(s.get(), index, query.limit == 0 ? -1 : static_cast<sqlite3_int64>(query.limit));
+    int rc = SQLITE_DONE;
+    while (!stopped && (rc = sqlite3_step(s.get())) == SQLITE_ROW) {
+      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 0));
+      nlohmann::json record =
+          nlohmann::json::parse(text, text + sqlite3_column_bytes(s.get(), 0), nullptr, false);
+      if (!record.is_object()) {
+        if (skipped != nullptr) ++*skipped;
+        continue;
+      }
+      ResolveUnended(record);
+      ++handedOn;
+      stopped = !each(record);
     }
-    ResolveUnended(record);
-    if (!each(record)) return true;
-  }
-  if (rc != SQLITE_DONE) {
+    if (stopped || rc == SQLITE_DONE) return true;
+    if (handedOn == 0) return false;
+    // A failure after records were handed on is said, not tried again.
     *error = DbError(db.get(), path);
-    return false;
-  }
-  return true;
+    return failedLate = true;
+  });
+  return read && !failedLate;
 }
 
 long CountHistoryRecords(const std::string& path, const HistoryQuery& query) {

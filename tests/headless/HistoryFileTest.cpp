@@ -197,15 +197,22 @@ pid_t InChild(Body body) {
   return pid;
 }
 
-// A fleet's runs write at once: each waits its turn, none fails, no record is lost.
+// A fleet's runs write at once, the first time too (the history made by one of them while
+// the others open it): each waits its turn, none fails, no record is lost. The earlier file
+// is there as well, so that one run carries it over while the others wait.
 TEST_F(HistoryFile, SixteenProcessesWritingAtOnceLoseNoRecord) {
-  std::string error;
-  ASSERT_TRUE(AppendHistoryRecord(path, Record("2026-12-14T08:00:00Z", "first", "success"), &error)) << error;
+  std::filesystem::create_directories(dir / "state/zozi-upgrade");
+  std::ofstream(earlier) << Record("2026-12-14T08:00:00Z", "first", "success").dump() << "\n";
   constexpr int kChildren = 16;
   constexpr int kEach = 10;
+  int go[2];
+  ASSERT_EQ(::pipe(go), 0);
   std::vector<pid_t> children;
   for (int c = 0; c < kChildren; ++c)
     children.push_back(InChild([&, c] {
+      ::close(go[1]);
+      char byte;
+      (void)!::read(go[0], &byte, 1);  // all begin when the parent closes its end
       std::string childError;
       for (int i = 0; i < kEach; ++i) {
         // The updates of one attempt, as a run writes them at each part boundary.
@@ -215,6 +222,8 @@ TEST_F(HistoryFile, SixteenProcessesWritingAtOnceLoseNoRecord) {
             ::_exit(1);
       }
     }));
+  ::close(go[0]);
+  ::close(go[1]);
   for (pid_t child : children) {
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
