@@ -322,6 +322,7 @@ int CliRun::RefuseIfBusy(const std::string& id, bool refusedAtStart, bool record
   id.copy(deviceId, kDeviceIdLength);
   std::optional<int> holder = m_library.TerminalBusyBy(deviceId, kDeviceIdLength);
   if (!holder && !refusedAtStart) return -1;
+  if (!holder) holder = m_library.LockRefusedBy();  // it has ended since it refused the lock
   const std::string text =
       texts::TerminalBusyText(texts::LanguageFromOffset(m_dlg.m_langOffset), UpperCopy(id),
                               holder.value_or(0), m_library.TerminalBusyUser());
