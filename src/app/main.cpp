@@ -12,6 +12,7 @@
 #include "device/GuardedDeviceLibrary.h"
 #include "device/SleepInhibitor.h"
 #include "device/usb/LibusbTransport.h"
+#include "headless/CliCheck.h"
 #include "headless/CliList.h"
 #include "headless/CliRunner.h"
 #include "headless/CliWording.h"
@@ -250,6 +251,12 @@ int main(int argc, char** argv) {
     return ListAttachedTerminals(*library, settings.wizard, cmd.json, stdout, stderr);
   if (cmd.mode == CommandLine::Mode::SupportReport)
     return SaveSupportReport(cmd.supportReport, settings, library.get(), {});
+  // Checks only: nothing is written, so nothing is logged or recorded either.
+  if (cmd.check) {
+    const CheckRequest check{cmd.devices, cmd.all,           cmd.model,      cmd.package,
+                             cmd.backup,  cmd.replaceBackup, cmd.noBackupOk, cmd.json};
+    return RunCheck(check, *library, settings.wizard, language, stdout, stderr);
+  }
   // This run's messages go to the log the support report reads.
   if (std::string why; !runlog::Open(runlog::DefaultFolder(), settings.wizard.historyVia, &why))
     std::fprintf(stderr, "zozi-upgrade: this run is not logged: %s\n", why.c_str());

@@ -24,6 +24,7 @@ const Trilingual kLabels[] = {
      "Dieses Terminal kann seine Firmware nicht hochladen: es wird keine Sicherung erstellt.",
      "Ce terminal ne peut pas envoyer son firmware : aucune sauvegarde n'est faite."},
     {"(zozi-upgrade answers OK)", "(zozi-upgrade antwortet OK)", "(zozi-upgrade répond OK)"},
+    {"package refused", "Paket abgelehnt", "paquet refusé"},
 };
 static_assert(std::size(kLabels) == static_cast<size_t>(CliLabel::Count));
 
