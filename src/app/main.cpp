@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "app/CommandLine.h"
+#include "app/CommandLineErrors.h"
 #include "app/DeviceBackend.h"
 #include "app/Settings.h"
 #include "device/GuardedDeviceLibrary.h"
@@ -129,7 +130,11 @@ int main(int argc, char** argv) {
   std::string error;
   if (!ParseCommandLine(argc, argv, cmd, &error)) {
     // One line and where to read more: the help would push the error off a small screen.
-    std::fprintf(stderr, "zozi-upgrade: %s\nTry 'zozi-upgrade --help'.\n", error.c_str());
+    // In the language asked for when that option came before the error.
+    if (!cmd.language.empty()) ::setenv("ZOZI_LANGUAGE_ID", LanguageIdText(cmd.language), 1);
+    const texts::Language language = texts::LanguageFromId(texts::SystemLanguageId());
+    std::fprintf(stderr, "zozi-upgrade: %s\n%s\n", CommandLineErrorText(error, language).c_str(),
+                 TryHelpText(language).c_str());
     // The option may have come after the one that was refused.
     bool cli = false, json = false;
     for (int i = 1; i < argc; ++i) {
@@ -138,9 +143,7 @@ int main(int argc, char** argv) {
     }
     if (cli && json) PrintCliResultLine(stdout, kCliUsage, "usage error", error);
     if (cli && !json)
-      std::printf("%s\n", CliResultLine({"usage error", cmd.device, {}, {}, {}},
-                                        texts::LanguageFromId(texts::SystemLanguageId()))
-                              .c_str());
+      std::printf("%s\n", CliResultLine({"usage error", cmd.device, {}, {}, {}}, language).c_str());
     return kCliUsage;
   }
   // The run's language, for this process and each one it starts.

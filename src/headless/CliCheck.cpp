@@ -10,6 +10,7 @@
 #include "device/TerminalIdentity.h"
 #include "headless/CliCheckTexts.h"
 #include "headless/CliExitCodes.h"
+#include "headless/CliHost.h"
 #include "headless/CliList.h"
 #include "headless/CliRunner.h"
 #include "headless/CliWording.h"
@@ -115,14 +116,16 @@ class Checker {
       return end(kCliTerminalBusy, "terminal busy",
                  texts::TerminalBusyText(m_language, UpperCopy(c.id), *attached->busyBy));
     TerminalFacts terminal;
-    if (!ReadTerminalFacts(m_library, c.id, &terminal))
+    uint32_t selectionModel = 0;
+    if (!ReadTerminalFacts(m_library, c.id, &terminal, attached->product, &selectionModel))
       return end(kCliNotStarted, OutcomeWord(AttemptOutcome::NotStarted),
                  CheckTextFor(CheckText::Unreadable, m_language));
     c.backup = attached->backup == "-" ? Json(nullptr) : Json(attached->backup == "yes");
 
     // The package page: the model, before any part.
-    if (DecideTerminalType(m_facts.terminalType, terminal.model) != 0) {
+    if (DecideTerminalType(m_facts.terminalType, selectionModel) != 0) {
       StartRefusal r = RefusalFacts(PartCheck::TerminalType, terminal, 0);
+      r.terminalModel = selectionModel;
       return end(kCliPackageRefused, OutcomeWord(AttemptOutcome::Refused), ModelRefusalText(r, m_language));
     }
     // The backup page comes before the first part; the parts are shown all the same.
@@ -195,9 +198,10 @@ Json CheckJson(const TerminalCheck& c, const PackageFacts& facts) {
                      {"type", facts.parts[p.part].type},
                      {"verdict", p.verdict},
                      {"checkedAgainst", p.checkedAgainst}});
-  Json event = {{"event", "check"},       {"terminal", c.id},     {"product", c.product},
-                {"firmware", c.firmware}, {"loader", c.loader},   {"parts", parts},
-                {"backup", c.backup},     {"outcome", c.outcome}, {"exitCode", c.exitCode}};
+  Json event = {{"event", "check"},       {"time", EventTimeStamp()}, {"part", nullptr},
+                {"phase", "start"},       {"terminal", c.id},         {"product", c.product},
+                {"firmware", c.firmware}, {"loader", c.loader},       {"parts", parts},
+                {"backup", c.backup},     {"outcome", c.outcome},     {"exitCode", c.exitCode}};
   if (!c.reason.empty()) event["reason"] = c.reason;
   return event;
 }

@@ -32,7 +32,10 @@ class FactPartChecks : public PartCheckSteps {
     m_fileDeviceNumber = header.deviceNumber;
     return DecideCatalogVersion(m_facts.catalogVersion, header.headerWord);
   }
-  uint32_t CheckTerminalType() override { return DecideTerminalType(m_facts.terminalType, m_terminal.model); }
+  uint32_t CheckTerminalType() override {
+    if (m_terminal.secondVendor) return UPG_ERR_PRODUCT_MISMATCH;
+    return DecideTerminalType(m_facts.terminalType, m_terminal.model);
+  }
   uint32_t CheckSupportedVersions() override {
     const bool loaderListed = IsVersionListed(m_facts.bootloaderSupported, m_terminal.loader);
     if (loaderListed) m_bootloaderListed = true;

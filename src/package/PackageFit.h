@@ -32,11 +32,12 @@ PackageFacts FactsOfPackage(const PpuPackage& package);
 
 // A terminal in run-time mode as the checks see it.
 struct TerminalFacts {
-  uint32_t model = 0;
+  uint32_t model = 0;        // as the library reports it before each part
   std::string firmwareText;  // as a catalog lists it
   VersionTriple firmware;
   VersionTriple loader;  // absent: none known
   uint32_t deviceNumber = 0;
+  bool secondVendor = false;  // the terminal is of the second vendor: no package is for it
   bool ThreePart() const { return firmware.build != kVersionAbsent; }
   uint32_t FwVersion3() const;
 };
