@@ -1,6 +1,8 @@
 #include "headless/CliWording.h"
 
+#include "headless/CliCheckTexts.h"
 #include "headless/CliExitCodes.h"
+#include "install/StartRefusal.h"
 #include "texts/HistoryTexts.h"
 #include "texts/Notices.h"
 #include "texts/StringTable.h"
@@ -215,5 +217,10 @@ std::vector<std::string> CliOwnTexts(Language language) {
   for (const Trilingual& t : kResultFacts) add(t);
   for (const NextStep& step : kNextSteps) add(step.text);
   for (const Trilingual* t : {&kPrepare, &kNextPartFollows}) add(*t);
+  // The reasons of a refused start and the check's own words come from tables of their own.
+  auto addText = [&](const std::string& text) { add({text.c_str(), text.c_str(), text.c_str()}); };
+  for (PartCheck check : kPartChecks) addText(PartCheckRule(check, language));
+  for (const std::string& piece : StartRefusalPieces(language)) addText(piece);
+  for (const std::string& text : CheckOwnTexts(language)) addText(text);
   return all;
 }

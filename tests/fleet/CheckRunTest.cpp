@@ -5,6 +5,9 @@
 #include "device/sim/SimDeviceLibrary.h"
 #include "fleet/ProgramRun.h"
 #include "headless/CliCheck.h"
+#include "headless/CliCheckTexts.h"
+#include "headless/CliList.h"
+#include "headless/CliWording.h"
 #include "package/PackageKeys.h"
 
 namespace {
@@ -115,6 +118,48 @@ TEST_F(FleetRun, CheckOfSeveralTerminalsEndsWithTheWorstCodeAndCallsNothingThatW
   for (const std::string& name : calls)
     EXPECT_TRUE(name == "ListVESKDevices" || name == "GetwBCDDeviceFWVersion" || name == "GetDFUAttributes")
         << name;
+}
+
+// The check's lines and --list's table in the run's language, with no text of another
+// language's tables.
+TEST_F(FleetRun, CheckAndListSpeakTheRunsLanguage) {
+  WriteTerminals({FastTerminal("0071000101"), FastTerminal("0071000102", {{"deviceNumber", 54321}})});
+  const struct {
+    const char* id;
+    texts::Language language;
+    const char* listHeading;
+  } languages[] = {{"0409", texts::Language::English, "ID                MODEL"},
+                   {"0407", texts::Language::German, "KENNUNG           MODELL"},
+                   {"040C", texts::Language::French, "ID                MODÈLE"}};
+  for (const auto& l : languages) {
+    ::setenv("ZOZI_LANGUAGE_ID", l.id, 1);
+    EXPECT_EQ(Run({"--check", "--all"}), 3) << output << errors;
+    const std::string text = output + errors;
+    EXPECT_NE(text.find(CheckOwnTexts(l.language).front().substr(0, 8)), std::string::npos) << text;
+
+    std::string error;
+    SteadyClock clock;
+    json terminals = json::parse(Slurp(dir / "terminals.json"));
+    std::unique_ptr<SimDeviceLibrary> sim = CreateSimDeviceLibrary(terminals, clock, &error);
+    ASSERT_TRUE(sim) << error;
+    std::FILE* out = std::tmpfile();
+    ASSERT_EQ(ListAttachedTerminals(*sim, WizardSettings{}, false, out, out), 0);
+    std::rewind(out);
+    std::string list;
+    for (int ch; (ch = std::fgetc(out)) != EOF;) list += static_cast<char>(ch);
+    std::fclose(out);
+    EXPECT_EQ(list.rfind(l.listHeading, 0), 0u) << list;
+
+    const std::vector<std::string> own = CliOwnTexts(l.language);
+    for (const auto& other : languages) {
+      if (other.language == l.language) continue;
+      for (const std::string& foreign : CliOwnTexts(other.language))
+        if (std::find(own.begin(), own.end(), foreign) == own.end()) {
+          EXPECT_EQ(text.find(foreign), std::string::npos) << l.id << ": " << foreign << "\n" << text;
+        }
+    }
+  }
+  ::unsetenv("ZOZI_LANGUAGE_ID");
 }
 
 }  // namespace
