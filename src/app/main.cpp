@@ -1,5 +1,7 @@
 // zozi-upgrade: the wizard in a window, unattended on the command line, or playing a
 // scenario in virtual time.
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -21,6 +23,7 @@
 #include "headless/ScenarioRunner.h"
 #include "headless/SupportReport.h"
 #include "headless/TerminalResetRunner.h"
+#include "headless/TerminalSize.h"
 #include "install/HistoryFile.h"
 #include "install/RunLog.h"
 #include "install/TrafficLog.h"
@@ -28,6 +31,7 @@
 #include "texts/HostTexts.h"
 #include "texts/Language.h"
 #include "texts/StartupNotices.h"
+#include "texts/TextWrap.h"
 #ifdef ZOZI_HAVE_UI
 #include <QtGlobal>
 
@@ -38,6 +42,14 @@
 namespace {
 
 constexpr const char* kProgramVersion = "zozi-upgrade 1.0.0";
+
+// A line for `out`, broken between words to the terminal's width when it is one.
+std::string FittedToTerminal(std::FILE* out, const std::string& line) {
+  const int fd = ::fileno(out);
+  const int columns = ::isatty(fd) ? TerminalSizeOf(fd).columns : 0;
+  if (columns < 20 || texts::DisplayWidth(line) < static_cast<size_t>(columns)) return line + "\n";
+  return texts::WrapWords(line, 0, 2, static_cast<size_t>(columns) - 1);
+}
 
 const char* LanguageIdText(const std::string& code) {
   if (code == "de") return "0407";
@@ -243,8 +255,10 @@ int main(int argc, char** argv) {
       [language, quietMachine = cmd.noMachineWarnings](const std::string& guard, const std::string& reason) {
         if (guard == "sleep" && quietMachine) return;
         if (guard == "sleep")
-          std::fprintf(stderr, "zozi-upgrade: %s\n",
-                       texts::HostTextFor(texts::HostText::MaySleep, language, reason).c_str());
+          std::fputs(FittedToTerminal(stderr, "zozi-upgrade: " + texts::HostTextFor(texts::HostText::MaySleep,
+                                                                                    language, reason))
+                         .c_str(),
+                     stderr);
         else
           std::fprintf(stderr, "zozi-upgrade: the terminal cannot be locked against other programs (%s)\n",
                        reason.c_str());
