@@ -228,7 +228,6 @@ void PrintCheck(const TerminalCheck& c, const PackageFacts& facts, Language lang
     Say(out, CheckTextFor(CheckText::PartLine, language,
                           {std::to_string(p.part + 1), count, facts.parts[p.part].name,
                            facts.parts[p.part].type, p.text}));
-  if (c.laterPartsAssumed) Say(out, CheckTextFor(CheckText::WouldInstallAfter, language));
   if (!c.product.empty()) {
     const CheckText backup = c.backup.is_null()     ? CheckText::BackupUnknown
                              : c.backup.get<bool>() ? CheckText::BackupYes
@@ -297,6 +296,7 @@ int RunCheck(const CheckRequest& request, DeviceLibrary& library, const WizardSe
   const bool several = ids.size() > 1;
   std::vector<TerminalReport> reports;
   int fit = 0;
+  bool assumed = false;  // a later part was checked against versions still to come
   for (const std::string& id : ids) {
     const std::string backup = request.backup.empty() ? ""
                                : several              ? BackupFileFor(request.backup, id)
@@ -307,10 +307,12 @@ int RunCheck(const CheckRequest& request, DeviceLibrary& library, const WizardSe
     else
       PrintCheck(c, checker.Facts(), language, out);
     if (c.exitCode == 0) ++fit;
+    assumed = assumed || c.laterPartsAssumed;
     TerminalReport report;
     report.exitCode = c.exitCode;
     reports.push_back(report);
   }
+  if (assumed && !request.json) Say(out, CheckTextFor(CheckText::WouldInstallAfter, language).substr(2));
   const int code = FleetExitCode(reports);
   return result(code, code == 0 ? "would install" : "would not install", "", fit,
                 static_cast<int>(ids.size()));
