@@ -2,7 +2,7 @@
 
 #include <iterator>
 
-#include "device/DeviceLibrary.h"
+#include "base/ResultCodes.h"
 #include "texts/Trilingual.h"
 
 PartCheckResult RunPartStartChecks(PartCheckSteps& steps) {

@@ -4,10 +4,10 @@
 #include "device/RecordingDeviceLibrary.h"
 #include "device/sim/SimDeviceLibrary.h"
 #include "fleet/ProgramRun.h"
-#include "headless/CliCheck.h"
-#include "headless/CliCheckTexts.h"
-#include "headless/CliList.h"
-#include "headless/CliWording.h"
+#include "fleet/CliCheck.h"
+#include "cli/CliCheckTexts.h"
+#include "cli/CliList.h"
+#include "cli/CliWording.h"
 #include "package/PackageKeys.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include "app/CommandLine.h"
 #include "app/CommandLineErrors.h"
-#include "headless/CliExitCodes.h"
+#include "cli/CliExitCodes.h"
 #include "texts/TextWrap.h"
 
 namespace {
