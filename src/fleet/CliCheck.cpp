@@ -6,18 +6,18 @@
 
 #include <nlohmann/json.hpp>
 
-#include "device/TerminalAbilities.h"
-#include "device/TerminalIdentity.h"
 #include "cli/CliCheckTexts.h"
 #include "cli/CliExitCodes.h"
 #include "cli/CliHost.h"
 #include "cli/CliList.h"
 #include "cli/CliRunner.h"
 #include "cli/CliWording.h"
+#include "cli/TerminalSize.h"
+#include "device/TerminalAbilities.h"
+#include "device/TerminalIdentity.h"
 #include "fleet/FleetPlan.h"
 #include "fleet/FleetReport.h"
 #include "fleet/FleetVerdict.h"
-#include "cli/TerminalSize.h"
 #include "install/InstallAttempt.h"
 #include "install/StartRefusal.h"
 #include "package/Compatibility.h"

@@ -10,13 +10,13 @@
 #include <optional>
 #include <string>
 
+#include "base/PpuLoadStatus.h"
 #include "base/PpuTypes.h"
 #include "device/FailureCause.h"
 #include "install/InstallAttempt.h"
 #include "install/InstallHistory.h"
 #include "install/StartRefusal.h"
 #include "package/PartStartChecks.h"
-#include "base/PpuLoadStatus.h"
 #include "texts/Language.h"
 #include "texts/Notices.h"
 #include "wizard/DialogHost.h"

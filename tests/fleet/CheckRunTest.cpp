@@ -1,13 +1,13 @@
 // zozi-upgrade --check on simulated terminals: it says what the installation would do and
 // ends with the code the installation ends with, and it writes nothing (no call that changes a
 // terminal, no attempt in the history).
-#include "device/RecordingDeviceLibrary.h"
-#include "device/sim/SimDeviceLibrary.h"
-#include "fleet/ProgramRun.h"
-#include "fleet/CliCheck.h"
 #include "cli/CliCheckTexts.h"
 #include "cli/CliList.h"
 #include "cli/CliWording.h"
+#include "device/RecordingDeviceLibrary.h"
+#include "device/sim/SimDeviceLibrary.h"
+#include "fleet/CliCheck.h"
+#include "fleet/ProgramRun.h"
 #include "package/PackageKeys.h"
 
 namespace {
