@@ -72,6 +72,7 @@ const Trilingual kTexts[] = {
      "die Sicherungsdatei %1 gibt es schon; wählen Sie einen anderen Namen oder geben Sie --replace-backup "
      "an",
      "le fichier de sauvegarde %1 existe déjà ; choisissez un autre nom ou donnez --replace-backup"},
+    {"backup file %1: %2", "Sicherungsdatei %1: %2", "fichier de sauvegarde %1 : %2"},
     {"no terminal in run-time mode is attached", "kein Terminal im Betriebsmodus ist angeschlossen",
      "aucun terminal en mode normal n'est branché"},
     {"Package %1: accepted (signature and catalog read), %2 part(s).",

@@ -23,7 +23,8 @@ enum class CheckText {
   DfuMode,           // terminal
   Unreadable,
   BackupRequired,
-  BackupExists,  // file
+  BackupExists,    // file
+  BackupUnusable,  // file, why
   NoneForAll,
   PackageLine,  // package, parts
   Count

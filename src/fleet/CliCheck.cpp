@@ -13,6 +13,7 @@
 #include "cli/CliRunner.h"
 #include "cli/CliWording.h"
 #include "cli/TerminalSize.h"
+#include "device/BackupFile.h"
 #include "device/TerminalAbilities.h"
 #include "device/TerminalIdentity.h"
 #include "fleet/FleetPlan.h"
@@ -130,6 +131,9 @@ class Checker {
     }
     // The backup page comes before the first part; the parts are shown all the same.
     const bool noBackup = !backup.empty() && attached->backup != "yes" && !m_request.noBackupOk;
+    // The backup page refuses a file that cannot be written before anything is started.
+    const std::string backupProblem =
+        !backup.empty() && attached->backup == "yes" ? BackupPathProblem(backup) : std::string();
     const PartsWalk walk = WalkParts(m_facts, terminal);
     const size_t count = m_facts.parts.size();
     for (const PartStep& step : walk.steps) {
@@ -160,6 +164,9 @@ class Checker {
     if (noBackup)
       return end(kCliNotStarted, OutcomeWord(AttemptOutcome::NotStarted),
                  CheckTextFor(CheckText::BackupRequired, m_language));
+    if (!backupProblem.empty())
+      return end(kCliNotStarted, OutcomeWord(AttemptOutcome::NotStarted),
+                 CheckTextFor(CheckText::BackupUnusable, m_language, {backup, backupProblem}));
     return c;
   }
 

@@ -29,6 +29,7 @@ const CheckCase kCases[] = {
     {"no backup possible", kNoUpload, {"--backup", "b/t.bak"}, 3, "iii"},
     {"no backup possible, allowed", kNoUpload, {"--backup", "b/t.bak", "--no-backup-ok"}, 0, "iii"},
     {"no backup asked of a terminal that cannot make one", kNoUpload, {}, 0, "iii"},
+    {"backup into a folder that is not there", json::object(), {"--backup", "b/missing/t.bak"}, 3, "iii"},
     {"firmware not supported",
      {{"fw", "4.6.0"}, {"description", "VESK 710 M online KVRAX RTM V 4.6.0 V.1.3.0"}},
      {},
