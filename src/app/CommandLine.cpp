@@ -167,6 +167,23 @@ const std::vector<CommandLine::Option> kOptions = {
       "installiert auch, wenn der Installationsverlauf es nicht aufzeichnen kann",
       "installe même si l'historique des installations ne peut pas l'enregistrer"},
      FLAG(noHistoryOk)},
+    {"check",
+     0,
+     nullptr,
+     ChildUse::Parent,
+     {"checks whether the package would be installed on each terminal, part by part, and whether a backup "
+      "can be made; writes nothing to a terminal and records no attempt; exit code: the installation's",
+      "prüft Teil für Teil, ob das Paket auf jedem Terminal installiert würde und ob eine Sicherung möglich "
+      "ist; schreibt nichts auf ein Terminal und zeichnet keinen Versuch auf; Rückgabewert: der der "
+      "Installation",
+      "contrôle partie par partie si le paquet serait installé sur chaque terminal et si une sauvegarde est "
+      "possible ; n'écrit rien sur un terminal et n'enregistre aucune tentative ; code de sortie : celui de "
+      "l'installation"},
+     [](CommandLine& c, const std::string&, std::string*) {
+       c.check = true;
+       if (c.mode == Mode::Window) c.mode = Mode::Cli;
+       return true;
+     }},
     {"reset-terminal",
      0,
      "ID",
@@ -347,6 +364,11 @@ bool CheckCombinations(CommandLine& cmd, std::string* error) {
   }
   if (cmd.quiet && cmd.mode != Mode::Cli) {
     *error = "--quiet goes with --cli";
+    return false;
+  }
+  if (cmd.check && cmd.mode == Mode::Window) cmd.mode = Mode::Cli;
+  if (cmd.check && (cmd.mode != Mode::Cli || !cmd.resetTerminal.empty())) {
+    *error = "--check goes with --package FILE and --device ID (or --all)";
     return false;
   }
   const bool history = cmd.mode == Mode::History;

@@ -1,5 +1,7 @@
 // zozi-upgrade: the wizard in a window, unattended on the command line, or playing a
 // scenario in virtual time.
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -7,6 +9,7 @@
 #include <memory>
 
 #include "app/CommandLine.h"
+#include "app/CommandLineErrors.h"
 #include "app/DeviceBackend.h"
 #include "app/Settings.h"
 #include "cli/CliHistory.h"
@@ -15,9 +18,11 @@
 #include "cli/CliWording.h"
 #include "cli/SupportReport.h"
 #include "cli/TerminalResetRunner.h"
+#include "cli/TerminalSize.h"
 #include "device/GuardedDeviceLibrary.h"
 #include "device/SleepInhibitor.h"
 #include "device/usb/LibusbTransport.h"
+#include "fleet/CliCheck.h"
 #include "fleet/FleetStart.h"
 #include "install/HistoryFile.h"
 #include "install/RunLog.h"
@@ -28,6 +33,7 @@
 #include "texts/Language.h"
 #include "texts/PrintableText.h"
 #include "texts/StartupNotices.h"
+#include "texts/TextWrap.h"
 #ifdef ZOZI_HAVE_UI
 #include <QtGlobal>
 
@@ -38,6 +44,14 @@
 namespace {
 
 constexpr const char* kProgramVersion = "zozi-upgrade 1.0.0";
+
+// A line for `out`, broken between words to the terminal's width when it is one.
+std::string FittedToTerminal(std::FILE* out, const std::string& line) {
+  const int fd = ::fileno(out);
+  const int columns = ::isatty(fd) ? TerminalSizeOf(fd).columns : 0;
+  if (columns < 20 || texts::DisplayWidth(line) < static_cast<size_t>(columns)) return line + "\n";
+  return texts::WrapWords(line, 0, 2, static_cast<size_t>(columns) - 1);
+}
 
 const char* LanguageIdText(const std::string& code) {
   if (code == "de") return "0407";
@@ -109,8 +123,12 @@ int main(int argc, char** argv) {
   std::string error;
   if (!ParseCommandLine(argc, argv, cmd, &error)) {
     // One line and where to read more: the help would push the error off a small screen.
-    std::fprintf(stderr, "zozi-upgrade: %s\nTry 'zozi-upgrade --help'.\n",
-                 texts::PrintableLines(error).c_str());
+    // In the language asked for when that option came before the error.
+    if (!cmd.language.empty()) ::setenv("ZOZI_LANGUAGE_ID", LanguageIdText(cmd.language), 1);
+    const texts::Language language = texts::LanguageFromId(texts::SystemLanguageId());
+    std::fprintf(stderr, "zozi-upgrade: %s\n%s\n",
+                 texts::PrintableLines(CommandLineErrorText(error, language)).c_str(),
+                 TryHelpText(language).c_str());
     // The option may have come after the one that was refused.
     bool cli = false, json = false;
     for (int i = 1; i < argc; ++i) {
@@ -119,10 +137,9 @@ int main(int argc, char** argv) {
     }
     if (cli && json) PrintCliResultLine(stdout, kCliUsage, "usage error", error);
     if (cli && !json)
-      std::printf("%s\n",
-                  texts::PrintableText(CliResultLine({"usage error", cmd.device, {}, {}, {}},
-                                                     texts::LanguageFromId(texts::SystemLanguageId())))
-                      .c_str());
+      std::printf(
+          "%s\n",
+          texts::PrintableText(CliResultLine({"usage error", cmd.device, {}, {}, {}}, language)).c_str());
     return kCliUsage;
   }
   // The run's language, for this process and each one it starts.
@@ -227,16 +244,25 @@ int main(int argc, char** argv) {
       TerminalLockScope(settings.deviceBackend, settings.simulationFile),
       [language, quietMachine = cmd.noMachineWarnings](const std::string& guard, const std::string& reason) {
         if (guard == "sleep" && quietMachine) return;
-        std::fprintf(stderr, "zozi-upgrade: %s\n",
-                     guard == "sleep"
-                         ? texts::HostTextFor(texts::HostText::MaySleep, language, reason).c_str()
-                         : reason.c_str());
+        if (guard == "sleep")
+          std::fputs(FittedToTerminal(stderr, "zozi-upgrade: " + texts::HostTextFor(texts::HostText::MaySleep,
+                                                                                    language, reason))
+                         .c_str(),
+                     stderr);
+        else
+          std::fprintf(stderr, "zozi-upgrade: %s\n", texts::PrintableLines(reason).c_str());
       });
 
   if (cmd.mode == CommandLine::Mode::List)
     return ListAttachedTerminals(*library, settings.wizard, cmd.json, stdout, stderr);
   if (cmd.mode == CommandLine::Mode::SupportReport)
     return SaveSupportReport(cmd.supportReport, settings, library.get(), {});
+  // Checks only: nothing is written, so nothing is logged or recorded either.
+  if (cmd.check) {
+    const CheckRequest check{cmd.devices, cmd.all,           cmd.model,      cmd.package,
+                             cmd.backup,  cmd.replaceBackup, cmd.noBackupOk, cmd.json};
+    return RunCheck(check, *library, settings.wizard, language, stdout, stderr);
+  }
   // This run's messages go to the log the support report reads.
   if (std::string why; !runlog::Open(runlog::DefaultFolder(), settings.wizard.historyVia, &why))
     std::fprintf(stderr, "zozi-upgrade: this run is not logged: %s\n", why.c_str());

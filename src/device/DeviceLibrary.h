@@ -155,6 +155,10 @@ class DeviceLibrary {
   virtual void UnlockTerminal(const char* deviceId, uint32_t idLength) { (void)deviceId, (void)idLength; }
   // Why the last lock could not be had and what to do, in English.
   virtual std::string LockProblem() { return {}; }
+  // The holder the last LockTerminal that found the terminal busy saw, for its message when
+  // that holder has ended since (TerminalBusyBy then finds none); TerminalBusyUser names its
+  // owner afterwards.
+  virtual std::optional<int> LockRefusedBy() { return std::nullopt; }
   // Why the last installation ended with its final status, where the host knows.
   virtual FailureCause LastFailureCause() { return FailureCause::kNone; }
   // Stops the running installation while it has not changed the terminal's flash yet (the

@@ -28,6 +28,7 @@ void GuardedDeviceLibrary::WarnOnce(const std::string& guard, const std::string&
 }
 
 uint32_t GuardedDeviceLibrary::Lock(const std::string& id) {
+  m_refusedBy = {};
   if (m_held.count(id) != 0) return UPG_OK;
   if (m_locks.directory.empty()) {
     m_lockProblem = m_locks.problem;
@@ -36,11 +37,16 @@ uint32_t GuardedDeviceLibrary::Lock(const std::string& id) {
   TerminalLock lock(m_locks.directory, TerminalLockKey(m_scope, id));
   switch (lock.GetState()) {
     case TerminalLock::State::kHeld: m_held.emplace(id, std::move(lock)); return UPG_OK;
-    case TerminalLock::State::kBusy: return UPG_ERR_TERMINAL_BUSY;
+    case TerminalLock::State::kBusy: m_refusedBy = lock.Holder(); return UPG_ERR_TERMINAL_BUSY;
     case TerminalLock::State::kUnavailable: break;
   }
   m_lockProblem = "the terminal cannot be locked against other programs (" + lock.Problem() + ")";
   return UPG_ERR_LOCK_UNAVAILABLE;
+}
+
+std::optional<int> GuardedDeviceLibrary::LockRefusedBy() {
+  m_busyUser = m_refusedBy.user;
+  return m_refusedBy.pid;
 }
 
 uint32_t GuardedDeviceLibrary::LockTerminal(const char* deviceId, uint32_t idLength) {

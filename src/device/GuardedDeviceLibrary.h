@@ -50,6 +50,7 @@ class GuardedDeviceLibrary : public DeviceLibrary {
   void UnlockTerminal(const char* deviceId, uint32_t idLength) override;
   std::string LockProblem() override { return m_lockProblem; }
   std::string TerminalBusyUser() override { return m_busyUser; }
+  std::optional<int> LockRefusedBy() override;
   TerminalAccess AccessOf(const char* deviceId, uint32_t idLength) override {
     return m_inner->AccessOf(deviceId, idLength);
   }
@@ -76,6 +77,7 @@ class GuardedDeviceLibrary : public DeviceLibrary {
   std::string m_scope;
   std::string m_lockProblem;
   std::string m_busyUser;  // of the holder TerminalBusyBy found
+  LockHolder m_refusedBy;  // the holder the last busy Lock saw
   Warn m_warn;
   bool m_keepAwake;
   std::map<std::string, bool> m_warned;        // by guard

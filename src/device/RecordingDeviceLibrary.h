@@ -53,6 +53,7 @@ class RecordingDeviceLibrary : public DeviceLibrary {
     m_inner.UnlockTerminal(deviceId, idLength);
   }
   std::string LockProblem() override { return m_inner.LockProblem(); }
+  std::optional<int> LockRefusedBy() override { return m_inner.LockRefusedBy(); }
 
  private:
   DeviceLibrary& m_inner;

@@ -13,8 +13,8 @@
 #include <map>
 
 #include "WizardProcess.h"
-#include "device/TerminalLock.h"
 #include "cli/CliExitCodes.h"
+#include "device/TerminalLock.h"
 
 namespace {
 
@@ -147,6 +147,25 @@ TEST(TheHolder, IsTheProcessThatHoldsTheLockAndTheLoserRecordsIt) {
   int status = 0;
   ::waitpid(holder, &status, 0);
   for (int fd : {ready[0], ready[1], done[0], done[1]}) ::close(fd);
+}
+
+// The lock file a run made is the user's alone: another user can neither open it to hold a
+// terminal's lock (and block it forever) nor replace it in the folder.
+TEST(NoLockNoWrite, AnotherUserCannotHoldOrReplaceTheLock) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to become another user";
+  WizardFolder folder;
+  ::chmod(folder.Path("").c_str(), 0711);  // the other user reaches the lock folder
+  const Outcome first = RunToEnd(folder, folder.Install({"--json"}), "first");
+  ASSERT_EQ(first.exitCode, kCliSuccess) << first.out << first.err;
+  const std::string file = folder.Path("locks/") + kLockFileName;
+  EXPECT_TRUE(AsOtherUser([&] {
+    const bool opened = ::open(file.c_str(), O_RDONLY) >= 0 || ::open(file.c_str(), O_RDWR) >= 0;
+    const bool replaced = ::unlink(file.c_str()) == 0 ||
+                          ::open((file + ".new").c_str(), O_CREAT | O_EXCL | O_WRONLY, 0666) >= 0;
+    return !opened && !replaced;
+  }));
+  const Outcome second = RunToEnd(folder, folder.Install({"--json"}), "second");
+  EXPECT_NE(second.exitCode, kCliTerminalBusy) << second.out << second.err;
 }
 
 struct HistoryCase {

@@ -125,4 +125,24 @@ TEST(GuardedScopes, TwoSimulationsNeverBlockEachOther) {
   EXPECT_EQ(sameFile.LockTerminal("0071000456", kDeviceIdLength), UPG_OK);
 }
 
+// The holder that refused a lock is still named after it let the terminal go, for the
+// message of the refused start; the next lock forgets it.
+TEST(GuardedScopes, TheHolderSeenAtARefusalStaysForItsMessage) {
+  pkg_test::TempDir dir;
+  auto make = [&] {
+    return GuardedDeviceLibrary(
+        std::make_unique<FakeDeviceLibrary>(), LockPlace{dir.path().string(), {}}, "",
+        [](const std::string&, const std::string&) {}, false);
+  };
+  GuardedDeviceLibrary holder = make(), loser = make();
+  ASSERT_EQ(holder.LockTerminal("0071000456", kDeviceIdLength), UPG_OK);
+  ASSERT_EQ(loser.LockTerminal("0071000456", kDeviceIdLength), UPG_ERR_TERMINAL_BUSY);
+  holder.UnlockTerminal("0071000456", kDeviceIdLength);
+  EXPECT_FALSE(loser.TerminalBusyBy("0071000456", kDeviceIdLength));
+  EXPECT_EQ(loser.LockRefusedBy(), std::optional<int>(::getpid()));
+  EXPECT_EQ(loser.TerminalBusyUser(), ProcessOwnerName(::getpid()));
+  ASSERT_EQ(loser.LockTerminal("0071000456", kDeviceIdLength), UPG_OK);
+  EXPECT_EQ(loser.LockRefusedBy(), std::optional<int>(0));
+}
+
 }  // namespace

@@ -23,7 +23,8 @@ std::string ZOZIUpgradeDlg::StartRefusalText(uint32_t code, const EntryResultRul
       return code == UPG_ERR_CATALOG_VERSION ? texts::CatalogVersionText(english)
                                              : texts::FirmwareFormatText(english);
     case EntryMessage::TerminalBusy: {
-      const std::optional<int> holder = m_library.TerminalBusyBy(m_deviceId.data(), kDeviceIdLength);
+      std::optional<int> holder = m_library.TerminalBusyBy(m_deviceId.data(), kDeviceIdLength);
+      if (!holder) holder = m_library.LockRefusedBy();  // it has ended since it refused the lock
       return texts::TerminalBusyText(english, DeviceIdText(m_deviceId), holder.value_or(0),
                                      m_library.TerminalBusyUser());
     }

@@ -6,7 +6,9 @@
 #include "wizard/ZOZIUpgradeDlg.h"
 
 bool ZOZIUpgradeDlg::RefuseBusyTerminal(bool record) {
-  const std::optional<int> holder = m_library.TerminalBusyBy(m_deviceId.data(), kDeviceIdLength);
+  std::optional<int> holder = m_library.TerminalBusyBy(m_deviceId.data(), kDeviceIdLength);
+  // A start the lock refused is said even when its holder has ended since.
+  if (!holder && !record) holder = m_library.LockRefusedBy();
   if (!holder) return false;
   const std::string user = m_library.TerminalBusyUser();
   if (record)
