@@ -12,10 +12,10 @@
 #include <ctime>
 #include <string>
 
+#include "base/PpuTypes.h"
 #include "device/Clock.h"
 #include "device/sim/SimDeviceLibrary.h"
 #include "package/DfuSuffix.h"
-#include "package/PpuTypes.h"
 #include "ui/QtDialogHost.h"
 #include "ui/WizardHandlers.h"
 #include "wizard/ZOZIUpgradeDlg.h"

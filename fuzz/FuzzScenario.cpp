@@ -8,8 +8,8 @@
 #include <string>
 
 #include "FuzzCheck.h"
-#include "headless/ScenarioPackages.h"
-#include "headless/ScenarioRunner.h"
+#include "scenario/ScenarioPackages.h"
+#include "scenario/ScenarioRunner.h"
 
 namespace {
 

@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "FuzzSupport.h"
+#include "base/PpuTypes.h"
 #include "device/DeviceNotification.h"
 #include "device/sim/SimDeviceLibrary.h"
-#include "headless/VirtualClock.h"
 #include "package/DfuSuffix.h"
-#include "package/PpuTypes.h"
+#include "scenario/VirtualClock.h"
 
 namespace {
 

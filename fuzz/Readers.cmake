@@ -3,7 +3,7 @@
 # Seeds are in corpus/<target>/; scripts/fuzz-smoke.sh runs every target briefly.
 
 # Coverage feedback needs the library code instrumented, not only the target itself.
-foreach(lib zozi_core zozi_usb)
+foreach(lib ${ZOZI_FLOOR_LIBRARIES})
   if(TARGET ${lib})
     target_compile_options(${lib} PRIVATE -fsanitize=fuzzer-no-link)
   endif()
@@ -17,9 +17,9 @@ function(zozi_add_reader_fuzzer name source)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
 endfunction()
 
-zozi_add_reader_fuzzer(fuzz_ini_file FuzzIniFile.cpp zozi_core)
-zozi_add_reader_fuzzer(fuzz_settings_text FuzzSettingsText.cpp zozi_core)
-zozi_add_reader_fuzzer(fuzz_interface_record FuzzInterfaceRecord.cpp zozi_core)
-zozi_add_reader_fuzzer(fuzz_sim_terminals FuzzSimTerminals.cpp zozi_core)
-zozi_add_reader_fuzzer(fuzz_scenario FuzzScenario.cpp zozi_core)
+zozi_add_reader_fuzzer(fuzz_ini_file FuzzIniFile.cpp zozi_wizard)
+zozi_add_reader_fuzzer(fuzz_settings_text FuzzSettingsText.cpp zozi_app)
+zozi_add_reader_fuzzer(fuzz_interface_record FuzzInterfaceRecord.cpp zozi_device)
+zozi_add_reader_fuzzer(fuzz_sim_terminals FuzzSimTerminals.cpp zozi_sim)
+zozi_add_reader_fuzzer(fuzz_scenario FuzzScenario.cpp zozi_scenario)
 zozi_add_reader_fuzzer(fuzz_usb_descriptors FuzzUsbDescriptors.cpp zozi_usb)

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "FuzzCheck.h"
-#include "device/Versions.h"
+#include "base/Versions.h"
 #include "package/DfuSuffix.h"
 #include "package/PartHeader.h"
 

@@ -1,7 +1,7 @@
 // --help and the bash completion, both written from the option table.
 #include "app/CommandLine.h"
-#include "headless/CliExitCodes.h"
-#include "headless/FleetReport.h"
+#include "cli/CliExitCodes.h"
+#include "fleet/FleetReport.h"
 #include "texts/TextWrap.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/PpuTypes.h"
 #include "device/DeviceNotification.h"
-#include "package/PpuTypes.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "device/Versions.h"
+#include "base/Versions.h"
 
 namespace {
 
@@ -17,13 +17,6 @@ bool ReadThreePart(const std::string& upper, const char* marker, uint32_t* versi
 }
 
 }  // namespace
-
-std::string UpperCopy(std::string_view text) {
-  std::string upper(text);
-  std::transform(upper.begin(), upper.end(), upper.begin(),
-                 [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; });
-  return upper;
-}
 
 bool IsDescribedTerminal(std::string_view productInfo) {
   return Contains(UpperCopy(productInfo), "V ");

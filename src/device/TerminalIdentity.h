@@ -4,8 +4,7 @@
 #include <string>
 #include <string_view>
 
-// Upper-case copy (ASCII letters); the tokens of a product information text are read on it.
-std::string UpperCopy(std::string_view text);
+#include "base/UpperCopy.h"
 
 // A described terminal states its versions after "V " in its product information text.
 bool IsDescribedTerminal(std::string_view productInfo);

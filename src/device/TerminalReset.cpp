@@ -4,7 +4,6 @@
 #include <cctype>
 
 #include "texts/HostTexts.h"
-#include "wizard/ZOZIUpgradeDlg.h"
 
 bool DescribesDfuMode(const std::string& description) {
   std::string upper = description;
@@ -54,24 +53,4 @@ TerminalResetResult ResetTerminal(DeviceLibrary& library, const std::string& id)
   char deviceId[kDeviceIdLength + 1] = {};
   id.copy(deviceId, kDeviceIdLength);
   return library.ReturnToRuntimeMode(deviceId, kDeviceIdLength);
-}
-
-std::string ZOZIUpgradeDlg::ResetMenuText(int row) const {
-  if (m_step != 0 || m_installPhase != 255 || row < 0 || row >= m_host.ListRowCount()) return {};
-  if (!DescribesDfuMode(m_host.ListCell(row, 1))) return {};
-  return texts::HostTextFor(texts::HostText::ResetMenuEntry, texts::LanguageFromOffset(m_langOffset),
-                            m_host.ListCell(row, 2));
-}
-
-void ZOZIUpgradeDlg::OnResetTerminal(int row) {
-  if (ResetMenuText(row).empty()) return;
-  const std::string id = m_host.ListCell(row, 2).substr(0, kDeviceIdLength);
-  BeginWait();
-  const TerminalResetResult result = ResetTerminal(m_library, id);
-  EndWait();
-  m_host.MessageBox(TerminalResetMessage(result, texts::LanguageFromOffset(m_langOffset), id),
-                    m_host.AppTitle(), MsgButtons::Ok,
-                    TerminalResetDone(result) ? MsgIcon::Information : MsgIcon::Error);
-  // The list shows the terminal in its new mode (the bus notifications follow as well).
-  FillDeviceList();
 }

@@ -1,7 +1,7 @@
 #include "install/EntryVerification.h"
 
+#include "base/Versions.h"
 #include "device/TerminalIdentity.h"
-#include "device/Versions.h"
 
 int FindRowWithDeviceId(const std::vector<std::string>& idColumn, const std::string& deviceId) {
   const std::string id = UpperCopy(deviceId);

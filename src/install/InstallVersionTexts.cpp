@@ -1,6 +1,6 @@
 #include "install/InstallVersionTexts.h"
 
-#include "device/Versions.h"
+#include "base/Versions.h"
 
 std::string BcdVersionLine(const char* label, uint16_t word) {
   return std::string("\n\n ") + label + " Version: " + FormatBcdDisplay(word);

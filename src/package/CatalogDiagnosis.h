@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "package/PpuLoadStatus.h"
+#include "base/PpuLoadStatus.h"
 
 // `padded` tells whether the catalog's padding was right; `parserMessage` is the parser's
 // error text ("L:C: message" or "message (at L:C)"). `error` (optional) receives the

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "device/DeviceLibrary.h"
+#include "base/ResultCodes.h"
 
 uint32_t DecideCatalogVersion(const std::optional<std::string>& catalogVersion, uint32_t headerWord) {
   const uint32_t header = (headerWord >> 16) & 0xFF;

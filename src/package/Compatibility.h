@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "device/Versions.h"
-#include "package/PpuTypes.h"
+#include "base/PpuTypes.h"
+#include "base/Versions.h"
 
 // "Catalog version" (read like strtoul base 10) against the part header of the package's
 // firmware file (bits 16-23 of its header word: 1 versioned, 0 older, other unknown).

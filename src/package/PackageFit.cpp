@@ -1,6 +1,6 @@
 #include "package/PackageFit.h"
 
-#include "device/DeviceLibrary.h"
+#include "base/ResultCodes.h"
 #include "package/Compatibility.h"
 #include "package/PartHeader.h"
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "device/Versions.h"
+#include "base/PpuTypes.h"
+#include "base/Versions.h"
 #include "package/PartStartChecks.h"
-#include "package/PpuTypes.h"
 
 struct PartFacts {
   std::string name;

@@ -5,9 +5,9 @@
 // checking the signature last.
 #include <string>
 
+#include "base/PpuLoadStatus.h"
+#include "base/PpuTypes.h"
 #include "package/PieceRing.h"
-#include "package/PpuLoadStatus.h"
-#include "package/PpuTypes.h"
 
 struct PpuLoadOptions {
   // Take each member's DFU suffix CRC (PpuEntry::suffixCrc) while it is decrypted, on the

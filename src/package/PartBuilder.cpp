@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "device/Versions.h"
+#include "base/Versions.h"
 #include "package/DfuSuffix.h"
 #include "package/PartHeader.h"
 

@@ -4,8 +4,8 @@
 #include <cctype>
 #include <cstdio>
 
-#include "device/DeviceLibrary.h"
-#include "device/Versions.h"
+#include "base/ResultCodes.h"
+#include "base/Versions.h"
 
 namespace {
 

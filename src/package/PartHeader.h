@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "package/PpuTypes.h"
+#include "base/PpuTypes.h"
 
 // Result of a reader called without its data or an output.
 constexpr uint32_t kPartHeaderMissingArgument = 0xFFFFFFFF;

@@ -1,6 +1,6 @@
 #include "package/PartStartChecks.h"
 
-#include "device/DeviceLibrary.h"
+#include "base/ResultCodes.h"
 
 PartCheckResult RunPartStartChecks(PartCheckSteps& steps) {
   PartCheckResult result;

@@ -5,9 +5,9 @@
 #include <istream>
 #include <memory>
 
+#include "base/PpuLoadStatus.h"
+#include "base/PpuTypes.h"
 #include "package/PpuContainerStream.h"
-#include "package/PpuLoadStatus.h"
-#include "package/PpuTypes.h"
 
 // Places `entry` in the installation list by its catalog type: pretreatment files at the
 // head, bootloader files behind the leading pretreatment run, firmware files at the tail.

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <istream>
 
-#include "package/PpuTypes.h"
+#include "base/PpuTypes.h"
 
 constexpr int64_t kPpuBlockSize = 512;
 constexpr size_t kMemberNameLength = 100;

@@ -9,9 +9,9 @@
 #include <memory>
 #include <vector>
 
+#include "base/PpuTypes.h"
 #include "package/MemberPlaintext.h"
 #include "package/PpuContainer.h"
-#include "package/PpuTypes.h"
 
 // The members read in container order (the catalog first), and the result that a read of
 // the member after the last of them gives: PPU_ERR_READ where the header chain ends or a

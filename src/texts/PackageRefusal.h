@@ -3,7 +3,7 @@
 // 160) stays as it is; these texts go beside it as the box's details.
 #include <string>
 
-#include "package/PpuLoadStatus.h"
+#include "base/PpuLoadStatus.h"
 #include "texts/Language.h"
 
 namespace texts {

@@ -16,10 +16,10 @@
 #include <QVBoxLayout>
 #include <filesystem>
 
+#include "cli/CliExitCodes.h"
+#include "cli/CliRunner.h"
+#include "cli/SupportReport.h"
 #include "device/DeviceLibrary.h"
-#include "headless/CliExitCodes.h"
-#include "headless/CliRunner.h"
-#include "headless/SupportReport.h"
 #include "install/HistoryFile.h"
 #include "package/PackageLoader.h"
 #include "texts/HistoryTexts.h"

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "headless/CliList.h"
-#include "headless/FleetRunner.h"
-#include "headless/FleetStart.h"
-#include "headless/FleetVerdict.h"
-#include "package/PpuTypes.h"
+#include "base/PpuTypes.h"
+#include "cli/CliList.h"
+#include "fleet/FleetRunner.h"
+#include "fleet/FleetStart.h"
+#include "fleet/FleetVerdict.h"
 #include "texts/FleetTexts.h"
 #include "wizard/WizardSettings.h"
 

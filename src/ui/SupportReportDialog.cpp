@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "headless/SupportReport.h"
+#include "cli/SupportReport.h"
 #include "texts/HostTexts.h"
 #include "ui/QtDialogHost.h"
 

@@ -5,7 +5,7 @@
 #include <functional>
 #include <optional>
 
-#include "headless/SupportReport.h"
+#include "cli/SupportReport.h"
 #include "install/StopSignals.h"
 #include "texts/FleetTexts.h"
 #include "texts/HistoryTexts.h"

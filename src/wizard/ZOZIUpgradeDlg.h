@@ -1,7 +1,8 @@
 #pragma once
 // The wizard window: its whole state and its handlers. It never touches a window toolkit;
 // everything visible goes through DialogHost, every terminal call through DeviceLibrary.
-// Handlers are defined in the folder of their subsystem (install/, device/, package/ ...).
+// Handlers are defined under wizard/, in a subfolder named for their concern (terminal/,
+// package/, install/, pages/); each section below names its files.
 #include <array>
 #include <cstdint>
 #include <map>
@@ -9,11 +10,11 @@
 #include <optional>
 #include <string>
 
+#include "base/PpuTypes.h"
 #include "device/FailureCause.h"
 #include "install/InstallAttempt.h"
 #include "install/InstallHistory.h"
 #include "package/PartStartChecks.h"
-#include "package/PpuTypes.h"
 #include "texts/Language.h"
 #include "texts/Notices.h"
 #include "wizard/DialogHost.h"
@@ -42,14 +43,14 @@ class ZOZIUpgradeDlg {
   ZOZIUpgradeDlg(const ZOZIUpgradeDlg&) = delete;
   ZOZIUpgradeDlg& operator=(const ZOZIUpgradeDlg&) = delete;
 
-  // --- window life (wizard/) ---
+  // --- window life (wizard/InitDialog.cpp; construction in wizard/ZOZIUpgradeDlg.cpp) ---
   bool OnInitDialog();
   void OnOK();
   void OnCancel();
   virtual void AbortWizard();
   void OnSysCommand(unsigned commandId);  // About entry (context menu, F1)
 
-  // --- pages and navigation (wizard/) ---
+  // --- pages and navigation (wizard/pages/: ShowStep in Pages.cpp, the buttons in Navigation.cpp) ---
   void ShowStep(int page);
   void OnNext();
   void OnBack();
@@ -59,7 +60,8 @@ class ZOZIUpgradeDlg {
   void OnBackupSelChange();
   void ShowEndButtons(int failed);
 
-  // --- terminal list and identification (device/) ---
+  // --- terminal list and identification (wizard/terminal/: DeviceList.cpp, DeviceSelection.cpp,
+  // VersionMembers.cpp for the versions, DeviceChange.cpp for OnDeviceChange) ---
   void FillDeviceList();
   // The notes of terminals another program was updating, asked again: the program may have
   // ended without the bus telling (its terminal stays where it is).
@@ -71,7 +73,8 @@ class ZOZIUpgradeDlg {
   void ShowVersionAfter();
   int OnDeviceChange(uint32_t eventType, const uint8_t* record, size_t recordLength);
 
-  // --- package checks and part headers (package/) ---
+  // --- package checks and part headers (wizard/package/: the checks in CompatibilityMembers.cpp,
+  // the part header in PartHeaderMembers.cpp) ---
   uint32_t CheckCatalogVersion();
   uint32_t CheckTerminalType();
   uint32_t CheckSupportedVersions();
@@ -84,7 +87,8 @@ class ZOZIUpgradeDlg {
   void FormatBootloaderEntryVersion();
   void ShowEntryVersion(const PpuEntry& entry);
 
-  // --- installation (install/) ---
+  // --- installation (wizard/install/: InstallEntry.cpp, ReportEntryResult.cpp, ProgressDisplay.cpp,
+  // FinishEntry.cpp, ReadBack.cpp; ReadReturnedTerminal in wizard/terminal/DeviceChange.cpp) ---
   void InstallEntry(PpuEntry* entry);
   uint32_t CheckTerminalBeforeEntry();
   void ReportEntryResult(uint32_t code, PpuEntryNode* node);
@@ -106,7 +110,8 @@ class ZOZIUpgradeDlg {
   void ShowReadBackRow6(const std::string& fallback);
   void ReadReturnedTerminal();  // the terminal is back: find it, read and show its versions
 
-  // --- the attempt's facts (install/AttemptRecording.cpp) ---
+  // --- the attempt's facts (wizard/install/AttemptRecording.cpp; StartRefusalText in
+  // wizard/install/ReportEntryResult.cpp) ---
   TerminalVersions VersionsBeforeNow() const;
   void OpenAttempt();  // the package is about to be loaded for the selected terminal
   void RecordPartBegins(const PpuEntry& entry);
@@ -123,12 +128,12 @@ class ZOZIUpgradeDlg {
   // A stop signal or the close box ended the installation between parts.
   void EndAttemptInterrupted();
 
-  // --- terminals an interrupted installation left in DFU mode (device/TerminalReset.cpp) ---
+  // --- terminals an interrupted installation left in DFU mode (wizard/terminal/ResetMenu.cpp) ---
   // The entry of the list's context menu for a row: empty unless the row's terminal is in
   // DFU mode and no installation runs.
   std::string ResetMenuText(int row) const;
   void OnResetTerminal(int row);  // returns it to run-time mode and says how it went
-  // The window was closed during a part, or a stop signal arrived (install/StopRequest.cpp):
+  // The window was closed during a part, or a stop signal arrived (wizard/install/StopRequest.cpp):
   // ends the wizard now while no part is being written, else once the part has ended.
   void OnStopRequest(bool signal);
   void CloseAtSafePoint(int failed);
@@ -139,10 +144,12 @@ class ZOZIUpgradeDlg {
   bool AbortUntouchedPart();
   // The stopped part has ended: accounted as interrupted with nothing of it written.
   void EndStoppedPart(int32_t status);
-  // Says so and returns true when another program is updating the chosen terminal.
+  // Says so and returns true when another program is updating the chosen terminal
+  // (wizard/terminal/BusyTerminal.cpp).
   bool RefuseBusyTerminal();
 
-  // --- texts and notices (texts/) ---
+  // --- texts and notices (wizard/ZOZIUpgradeDlg.cpp, over texts/; ShowUnknownTerminalError in
+  // wizard/install/FinishEntry.cpp) ---
   std::string LoadString(int englishId) const;  // adds m_langOffset
   // `details` go beside the string as the box's further explanation.
   MsgAnswer ShowStringMessage(int englishId, MsgButtons buttons = MsgButtons::Ok,
@@ -158,7 +165,7 @@ class ZOZIUpgradeDlg {
   void ShowSuccessNotice(const std::string& text);
   void ShowAbortNotice();
 
-  // Wait cursor around blocking device calls.
+  // Wait cursor around blocking device calls (wizard/ZOZIUpgradeDlg.cpp).
   void BeginWait();
   void EndWait();
 

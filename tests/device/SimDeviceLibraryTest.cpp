@@ -8,7 +8,7 @@
 #include "SimTestSupport.h"
 #include "device/DeviceNotification.h"
 #include "device/sim/SimDeviceLibrary.h"
-#include "headless/VirtualClock.h"
+#include "scenario/VirtualClock.h"
 
 namespace {
 

@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "SimTestSupport.h"
+#include "base/PpuTypes.h"
 #include "device/DeviceNotification.h"
 #include "device/sim/SimDeviceLibrary.h"
-#include "headless/VirtualClock.h"
 #include "package/PartBuilder.h"
-#include "package/PpuTypes.h"
+#include "scenario/VirtualClock.h"
 
 using namespace sim_test;
 

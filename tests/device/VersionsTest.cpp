@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "device/Versions.h"
+#include "base/Versions.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include <sstream>
 #include <thread>
 
-#include "headless/ScenarioPackages.h"
+#include "scenario/ScenarioPackages.h"
 #include "support/DemoPackageSpec.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include "WizardProcess.h"
 #include "app/Settings.h"
-#include "headless/CliExitCodes.h"
+#include "cli/CliExitCodes.h"
 
 namespace {
 

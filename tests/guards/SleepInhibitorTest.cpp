@@ -5,8 +5,8 @@
 
 #include "PrivateBus.h"
 #include "WizardProcess.h"
+#include "cli/CliExitCodes.h"
 #include "device/SleepInhibitor.h"
-#include "headless/CliExitCodes.h"
 
 namespace {
 

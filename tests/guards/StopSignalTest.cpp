@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "WizardProcess.h"
-#include "headless/CliExitCodes.h"
+#include "cli/CliExitCodes.h"
 
 namespace {
 

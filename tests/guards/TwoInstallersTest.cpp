@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "WizardProcess.h"
+#include "cli/CliExitCodes.h"
 #include "device/TerminalLock.h"
-#include "headless/CliExitCodes.h"
 
 namespace {
 

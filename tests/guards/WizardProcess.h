@@ -15,8 +15,8 @@
 #include <thread>
 #include <vector>
 
-#include "headless/ScenarioPackages.h"
 #include "package/PackageTestKit.h"
+#include "scenario/ScenarioPackages.h"
 
 namespace guards_test {
 

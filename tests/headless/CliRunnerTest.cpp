@@ -14,14 +14,14 @@
 #include <sstream>
 #include <thread>
 
+#include "cli/CliList.h"
+#include "cli/CliRunner.h"
+#include "cli/CliWording.h"
 #include "device/RecordingDeviceLibrary.h"
 #include "device/sim/SimDeviceLibrary.h"
-#include "headless/CliList.h"
-#include "headless/CliRunner.h"
-#include "headless/CliWording.h"
-#include "headless/ScenarioPackages.h"
-#include "headless/VirtualClock.h"
 #include "install/HistoryFile.h"
+#include "scenario/ScenarioPackages.h"
+#include "scenario/VirtualClock.h"
 #include "support/DemoPackageSpec.h"
 #include "texts/TextWrap.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/CommandLine.h"
-#include "headless/CliExitCodes.h"
+#include "cli/CliExitCodes.h"
 #include "texts/TextWrap.h"
 
 namespace {

@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <sstream>
 
-#include "headless/FleetPlan.h"
-#include "headless/FleetReport.h"
-#include "headless/FleetView.h"
+#include "fleet/FleetPlan.h"
+#include "fleet/FleetReport.h"
+#include "fleet/FleetView.h"
 #include "texts/TextWrap.h"
 
 namespace {

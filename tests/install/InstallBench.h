@@ -13,10 +13,10 @@
 
 #include "device/RecordingDeviceLibrary.h"
 #include "device/sim/SimDeviceLibrary.h"
-#include "headless/ScriptHost.h"
-#include "headless/Transcript.h"
-#include "headless/VirtualClock.h"
 #include "package/PartBuilder.h"
+#include "scenario/ScriptHost.h"
+#include "scenario/Transcript.h"
+#include "scenario/VirtualClock.h"
 #include "texts/Notices.h"
 #include "texts/StringTable.h"
 #include "wizard/ControlIds.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "package/PpuTypes.h"
+#include "base/PpuTypes.h"
 
 namespace compat_test {
 

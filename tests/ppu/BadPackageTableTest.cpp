@@ -11,10 +11,10 @@
 #include <nlohmann/json.hpp>
 
 #include "PpuRunner.h"
-#include "headless/ScenarioFiles.h"
-#include "headless/ScenarioPackages.h"
 #include "package/PackageKeys.h"
 #include "package/PackageTestKit.h"
+#include "scenario/ScenarioFiles.h"
+#include "scenario/ScenarioPackages.h"
 #include "support/KeyLeak.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "headless/ScenarioRunner.h"
+#include "scenario/ScenarioRunner.h"
 
 namespace fs = std::filesystem;
 

@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-#include "headless/CliExitCodes.h"
+#include "cli/CliExitCodes.h"
 #include "package/PackageKeys.h"
 #include "package/PackageTestKit.h"
 #include "ppu/PpuRunner.h"

@@ -9,9 +9,9 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
-#include "headless/ScenarioPackages.h"
 #include "package/PackageTestKit.h"
 #include "ppu/PpuRunner.h"
+#include "scenario/ScenarioPackages.h"
 #include "support/DemoPackageSpec.h"
 #include "support/KeyLeak.h"
 

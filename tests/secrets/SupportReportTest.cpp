@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "headless/CliExitCodes.h"
+#include "cli/CliExitCodes.h"
 #include "package/PackageTestKit.h"
 #include "ppu/PpuRunner.h"
 

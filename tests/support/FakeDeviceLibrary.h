@@ -14,8 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/PpuTypes.h"
 #include "device/DeviceLibrary.h"
-#include "package/PpuTypes.h"
 
 namespace testing_support {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "headless/MemoryDialogHost.h"
+#include "wizard/MemoryDialogHost.h"
 
 namespace testing_support {
 

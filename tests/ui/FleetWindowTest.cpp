@@ -20,9 +20,9 @@
 #include "UiTestSupport.h"
 #include "device/Clock.h"
 #include "device/sim/SimDeviceLibrary.h"
-#include "headless/ScenarioPackages.h"
 #include "install/HistoryFile.h"
 #include "package/PackageKeys.h"
+#include "scenario/ScenarioPackages.h"
 #include "support/DemoPackageSpec.h"
 #include "ui/FleetWindow.h"
 

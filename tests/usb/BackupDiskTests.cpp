@@ -10,7 +10,7 @@
 #include "UpgradeDriver.h"
 #include "device/sim/SimDeviceLibrary.h"
 #include "device/usb/UsbDeviceLibrary.h"
-#include "headless/VirtualClock.h"
+#include "scenario/VirtualClock.h"
 
 namespace {
 

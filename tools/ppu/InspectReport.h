@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "package/PpuTypes.h"
+#include "base/PpuTypes.h"
 
 nlohmann::ordered_json InspectReport(const std::string& path, const PpuPackage& package);
 std::string RenderInspectText(const nlohmann::ordered_json& report);

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "base/Versions.h"
 #include "device/DeviceLibrary.h"
-#include "device/Versions.h"
 #include "package/Compatibility.h"
 #include "package/PartHeader.h"
 #include "package/PartStartChecks.h"

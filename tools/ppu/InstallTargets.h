@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "base/PpuTypes.h"
 #include "package/PackageFit.h"
-#include "package/PpuTypes.h"
 
 struct InstallTargets {
   std::optional<uint32_t> model;                        // the model whose terminals take the package

@@ -8,11 +8,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/PpuTypes.h"
 #include "device/DeviceNotification.h"
 #include "device/sim/SimDescription.h"
 #include "device/sim/SimPartVersions.h"
 #include "package/DfuSuffix.h"
-#include "package/PpuTypes.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/PpuTypes.h"
 #include "device/DeviceNotification.h"
 #include "device/usb/LibusbTransport.h"
 #include "package/DfuSuffix.h"
-#include "package/PpuTypes.h"
 
 namespace {
 

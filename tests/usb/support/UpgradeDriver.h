@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "base/PpuTypes.h"
 #include "device/DeviceLibrary.h"
-#include "package/PpuTypes.h"
 
 // `payload` followed by a DFU suffix for the given ids.
 std::unique_ptr<PpuEntry> MakePart(const std::vector<uint8_t>& payload, uint16_t vendorId, uint16_t productId,

@@ -12,7 +12,7 @@
 #include "ProgramOverUsb.h"
 #include "ProgramRuns.h"
 #include "TestFiles.h"
-#include "headless/CliExitCodes.h"
+#include "cli/CliExitCodes.h"
 
 namespace {
 

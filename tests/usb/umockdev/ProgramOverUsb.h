@@ -8,7 +8,7 @@
 
 #include "TestFiles.h"
 #include "UmockdevDfuBus.h"
-#include "headless/ScenarioPackages.h"
+#include "scenario/ScenarioPackages.h"
 
 // A terminal that states its versions (three-part) and its device number.
 inline DfuDeviceConfig DescribedTerminal() {

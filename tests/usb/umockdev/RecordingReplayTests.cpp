@@ -14,7 +14,7 @@
 #include "UmockdevFixture.h"
 #include "UpgradeDriver.h"
 #include "UsbRecording.h"
-#include "package/PpuTypes.h"
+#include "base/PpuTypes.h"
 
 namespace {
 

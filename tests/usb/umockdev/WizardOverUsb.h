@@ -14,8 +14,8 @@
 #include "TestFiles.h"
 #include "UmockdevFixture.h"
 #include "device/RecordingDeviceLibrary.h"
-#include "headless/ScenarioPackages.h"
-#include "headless/ScriptHost.h"
+#include "scenario/ScenarioPackages.h"
+#include "scenario/ScriptHost.h"
 #include "wizard/ControlIds.h"
 #include "wizard/ZOZIUpgradeDlg.h"
 

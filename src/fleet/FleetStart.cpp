@@ -1,0 +1,106 @@
+#include "fleet/FleetStart.h"
+
+#include "cli/CliExitCodes.h"
+#include "cli/CliList.h"
+#include "cli/CliRunner.h"
+#include "fleet/FleetProcess.h"
+#include "fleet/FleetRunner.h"
+#include "fleet/FleetView.h"
+#include "package/PackageLoader.h"
+
+namespace {
+
+// --all: the terminals in run-time mode (of the model asked for); the others are named.
+std::vector<std::string> TerminalsForAll(const FleetRequest& request, DeviceLibrary& library,
+                                         const WizardSettings& settings, std::vector<std::string>* notes) {
+  std::vector<std::string> ids;
+  for (const AttachedTerminal& t : AttachedTerminals(library, settings)) {
+    // In DFU mode the model may not be readable: every such terminal is named.
+    if (t.mode != "run-time") {
+      notes->push_back("terminal " + t.id +
+                       " is in DFU mode and is left alone; zozi-upgrade --cli --reset-terminal " + t.id +
+                       " returns it to run-time mode");
+      continue;
+    }
+    if (!request.model.empty() && t.model != request.model) continue;
+    ids.push_back(t.id);
+  }
+  return ids;
+}
+
+}  // namespace
+
+int CheckFleetPackage(const std::string& package, std::string* outcome, std::string* reason) {
+  if (const std::string problem = PackageFileProblem(package); !problem.empty()) {
+    *outcome = "no package file";
+    *reason = "package file " + package + ": " + problem;
+    return kCliNoFile;
+  }
+  PpuPackage probe;
+  const PpuLoadStatus status = LoadPpuPackageDetailed(package, &probe);
+  if (status != PpuLoadStatus::Accepted) {
+    *outcome = "package not accepted";
+    *reason = "package refused: " + std::string(PpuLoadStatusText(status));
+    return kCliPackageRefused;
+  }
+  return 0;
+}
+
+bool FleetOptionsFor(const FleetRequest& request, const std::vector<std::string>& ids, FleetOptions* options,
+                     FleetRefusal* refusal) {
+  std::string error;
+  if (!PlanFleet(ids, request.backup, &options->targets, &error)) {
+    *refusal = {kCliUsage, "not started", error};
+    return false;
+  }
+  options->program = request.program.empty() ? OwnProgramPath() : request.program;
+  if (options->program.empty()) {
+    *refusal = {kCliSetup, "not started", "cannot find this program's own file to start a run per terminal"};
+    return false;
+  }
+  options->commonArgs = request.commonArgs;
+  options->package = request.package;
+  options->jobs = request.jobs;
+  options->json = request.json;
+  options->quiet = request.quiet;
+  return true;
+}
+
+int StartFleet(const FleetRequest& request, std::unique_ptr<DeviceLibrary> library,
+               const WizardSettings& settings, std::FILE* out, std::FILE* err) {
+  FleetView view(request.json, request.quiet, out, err);
+  // The package is checked once, before any terminal is touched.
+  std::string outcome, reason;
+  if (const int code = CheckFleetPackage(request.package, &outcome, &reason); code != 0) {
+    view.Stopped(outcome, reason, code);
+    return code;
+  }
+
+  std::vector<std::string> notes;
+  std::vector<std::string> ids = request.devices;
+  if (request.all) {
+    ids = TerminalsForAll(request, *library, settings, &notes);
+    for (const std::string& note : notes) view.Note(note);
+    if (ids.empty()) {
+      view.Stopped("terminal not found",
+                   request.model.empty()
+                       ? "no terminal in run-time mode is attached"
+                       : "no terminal of model " + request.model + " in run-time mode is attached",
+                   kCliNoTerminal);
+      return kCliNoTerminal;
+    }
+  }
+  library.reset();
+
+  FleetOptions options;
+  FleetRefusal refusal;
+  if (!FleetOptionsFor(request, ids, &options, &refusal)) {
+    view.Stopped(refusal.outcome, refusal.reason, refusal.exitCode);
+    return refusal.exitCode;
+  }
+  // The machine's warnings are said once for the whole run, not by every terminal's run.
+  options.commonArgs.push_back("--no-machine-warnings");
+  if (request.machineWarnings)
+    for (const std::string& warning : request.machineWarnings()) view.Warning(warning);
+  return RunFleet(options, view);
+}

@@ -1,0 +1,349 @@
+#include "fleet/FleetView.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "cli/CliHost.h"
+#include "texts/TextWrap.h"
+
+namespace {
+
+constexpr uint64_t kRedrawMs = 200;  // the tty lines at most five times a second
+constexpr const char* kPinPrompt = "enter the PIN on the terminal";
+
+std::string Field(const nlohmann::json& event, const char* key) {
+  const auto it = event.find(key);
+  return it != event.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+std::string Padded(std::string text, size_t width) {
+  if (text.size() < width) text.resize(width, ' ');
+  return text;
+}
+
+std::string Seconds(const TerminalReport& r, uint64_t nowMs) {
+  if (r.startMs == 0) return "-";
+  const uint64_t end = r.endMs != 0 ? r.endMs : nowMs;
+  return std::to_string((end - r.startMs + 500) / 1000) + " s";
+}
+
+// A message of several lines as one line of the table's notes.
+std::string OneLine(const std::string& text) {
+  std::string line;
+  for (char c : text) {
+    if (c == '\n' || c == '\t') c = ' ';
+    if (c == ' ' && (line.empty() || line.back() == ' ')) continue;
+    line += c;
+  }
+  while (!line.empty() && line.back() == ' ') line.pop_back();
+  return line;
+}
+
+std::string ResultText(const TerminalReport& report) {
+  return "Result: " + report.outcome + (report.reason.empty() ? "" : " (" + OneLine(report.reason) + ")");
+}
+
+}  // namespace
+
+std::string PrintableText(const std::string& text) {
+  std::string out = text;
+  for (char& c : out)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  return out;
+}
+
+FleetView::FleetView(bool json, bool quiet, std::FILE* out, std::FILE* err)
+    : m_json(json),
+      m_quiet(quiet),
+      m_out(out),
+      m_err(err),
+      m_tty(!json && !quiet && ::isatty(::fileno(out)) != 0) {
+  if (m_tty) WatchTerminalResize();
+}
+
+void FleetView::Begin(const std::vector<TerminalReport>* reports) {
+  m_reports = reports;
+  m_dirty = true;
+  Draw();
+}
+
+void FleetView::Emit(nlohmann::json event, const TerminalReport* report) {
+  if (report != nullptr) {
+    // The terminal right after the kind, as the first thing a reader filters on.
+    nlohmann::json line = {{"event", event["event"]}, {"terminal", report->id}};
+    line.update(event);
+    event = std::move(line);
+  }
+  if (!event.contains("time")) event["time"] = EventTimeStamp();
+  std::fprintf(m_out, "%s\n", event.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
+  std::fflush(m_out);
+}
+
+void FleetView::Above(const std::string& text, bool error) {
+  if (m_tty && m_drawnLines > 0) {
+    std::fprintf(m_out, "\x1b[%dA\r\x1b[J", m_drawnLines);  // the block goes, the line takes its place
+    m_drawnLines = 0;
+    m_dirty = true;
+  }
+  std::FILE* to = error ? m_err : m_out;
+  std::fflush(m_out);
+  std::fprintf(to, "%s\n", text.c_str());
+  std::fflush(to);
+  if (m_tty) Draw();
+}
+
+void FleetView::Line(const TerminalReport& report, const std::string& text, bool error) {
+  std::string prefixed;
+  size_t from = 0;
+  const std::string clean = PrintableText(text);
+  // A text of several lines keeps the ID on each.
+  for (size_t nl; from <= text.size(); from = nl + 1) {
+    nl = text.find('\n', from);
+    if (nl == std::string::npos) nl = text.size();
+    prefixed += (prefixed.empty() ? "" : "\n") + report.id + ": " + clean.substr(from, nl - from);
+  }
+  Above(prefixed, error);
+}
+
+void FleetView::Event(const TerminalReport& report, const nlohmann::json& event) {
+  m_dirty = true;
+  const std::string kind = Field(event, "event");
+  if (m_quiet) {
+    // The report has taken the event in; the table at the end shows the results.
+    if (m_json && (kind == "error" || kind == "result")) Emit(event, &report);
+    // A terminal that did not end verified is a problem, said as it ends.
+    if (!m_json && kind == "error") Line(report, Field(event, "text"), true);
+    if (!m_json && kind == "result" && report.exitCode != 0) Line(report, ResultText(report), true);
+    return;
+  }
+  if (m_json) {
+    Emit(event, &report);
+    return;
+  }
+  const std::string& phase = report.phase;
+  const bool phaseChanged = m_lastPhase[report.id] != phase;
+  m_lastPhase[report.id] = phase;
+  if (m_tty) {
+    // The lines show progress and phase; what lasts is printed above them.
+    if (kind == "error") Line(report, Field(event, "text"), true);
+    if (kind == "backup") Line(report, "backup before part " + report.part + ": " + Field(event, "file"));
+    return;
+  }
+  if (phaseChanged && phase == "pin") Line(report, std::string("part ") + report.part + ": " + kPinPrompt);
+  if (kind == "info" || kind == "notice") {
+    Line(report, Field(event, "text"));
+  } else if (kind == "error") {
+    Line(report, Field(event, "text"), true);
+  } else if (kind == "messagebox") {
+    const std::string details = Field(event, "details");
+    Line(report, "== " + Field(event, "caption") + " ==\n" + Field(event, "text") +
+                     (details.empty() ? "" : "\n" + details));
+  } else if (kind == "part") {
+    Line(report, "part " + Field(event, "counter"));
+  } else if (kind == "row") {
+    Line(report, Field(event, "row") + ": " + CompactVersionText(Field(event, "text")));
+  } else if (kind == "backup") {
+    Line(report, "backup before part " + report.part + ": " + Field(event, "file"));
+  } else if (kind == "progress") {
+    // As the single run does when piped: a line per 10 % of each kind of progress.
+    const std::string text = Field(event, "text");
+    const std::string progressKind = text.substr(0, text.find(':'));
+    int& last = m_lastPercent[report.id];
+    if (m_lastProgress[report.id] != progressKind || report.percent < 0 || report.percent >= last + 10 ||
+        report.percent == 100 || report.percent < last) {
+      m_lastProgress[report.id] = progressKind;
+      last = report.percent;
+      Line(report, text);
+    }
+  } else if (kind == "result") {
+    Line(report, ResultText(report));
+  }
+}
+
+void FleetView::ErrorLine(const TerminalReport& report, const std::string& line) {
+  if (m_json) {
+    Emit({{"event", "error"}, {"part", nullptr}, {"phase", report.phase}, {"text", line}}, &report);
+    return;
+  }
+  Line(report, line, true);
+}
+
+void FleetView::Decided(const TerminalReport& report) {
+  m_dirty = true;
+  if (m_json) {
+    Emit({{"event", "result"},
+          {"part", report.part.empty() ? nlohmann::json(nullptr) : nlohmann::json(report.part)},
+          {"phase", "end"},
+          {"outcome", report.outcome},
+          {"exitCode", report.exitCode},
+          {"reason", report.reason}},
+         &report);
+    return;
+  }
+  if (!m_quiet || report.exitCode != 0) Line(report, ResultText(report), report.exitCode != 0);
+}
+
+void FleetView::Note(const std::string& text) {
+  if (m_json) {
+    Emit({{"event", "info"}, {"part", nullptr}, {"phase", "start"}, {"text", text}}, nullptr);
+    return;
+  }
+  Above("zozi-upgrade: " + text, true);
+}
+
+// A problem, as a run's own line on standard error would be: an `error` event without terminal.
+void FleetView::Warning(const std::string& text) {
+  if (m_json) {
+    Emit({{"event", "error"}, {"part", nullptr}, {"phase", "start"}, {"text", text}}, nullptr);
+    return;
+  }
+  Above("zozi-upgrade: " + text, true);
+}
+
+void FleetView::Stopped(const std::string& outcome, const std::string& reason, int exitCode) {
+  if (!m_json) {
+    std::fprintf(m_err, "zozi-upgrade: %s\n", PrintableText(reason).c_str());
+    std::fflush(m_err);
+    return;
+  }
+  Emit({{"event", "result"},
+        {"part", nullptr},
+        {"phase", "end"},
+        {"outcome", outcome},
+        {"exitCode", exitCode},
+        {"reason", reason}},
+       nullptr);
+  Emit({{"event", "summary"},
+        {"part", nullptr},
+        {"phase", "end"},
+        {"exitCode", exitCode},
+        {"terminals", nlohmann::json::array()}},
+       nullptr);
+}
+
+namespace {
+
+// The last line of a block that cannot show every terminal: how many more, and how they stand.
+std::string MoreTerminalsText(const std::vector<TerminalReport>& reports, size_t shown) {
+  size_t running = 0, ended = 0;
+  for (size_t i = shown; i < reports.size(); ++i) {
+    if (reports[i].state == TerminalReport::State::Running) ++running;
+    if (reports[i].state == TerminalReport::State::Ended) ++ended;
+  }
+  return "... " + std::to_string(reports.size() - shown) + " more (" + std::to_string(running) +
+         " running, " + std::to_string(ended) + " ended)";
+}
+
+}  // namespace
+
+std::string FleetView::StatusLine(const TerminalReport& r) const {
+  std::string line = Padded(PrintableText(r.id), 16) + "  ";
+  switch (r.state) {
+    case TerminalReport::State::Waiting: return line + "waiting";
+    case TerminalReport::State::Ended:
+      return line + r.outcome + (r.AfterText().empty() ? "" : "  " + PrintableText(r.AfterText()));
+    case TerminalReport::State::Running: break;
+  }
+  line += Padded(r.part.empty() ? "" : "part " + r.part, 10) + "  " + Padded(r.phase, 14);
+  if (r.WaitsForPin()) return line + "  " + kPinPrompt;
+  if (r.percent >= 0 && (r.phase == "download" || r.phase == "manifestation"))
+    line += "  " + std::to_string(r.percent) + " %";
+  return line;
+}
+
+void FleetView::Draw() {
+  if (!m_tty || m_reports == nullptr || !m_dirty) return;
+  if (m_size.columns == 0) m_size = TerminalSizeOf(::fileno(m_out));
+  // Each line narrower than the terminal, so none wraps; the block lower than it, so the
+  // cursor can climb back to its top. Terminals that do not fit are counted on the last line.
+  const size_t columns = static_cast<size_t>(m_size.columns > 1 ? m_size.columns - 1 : 1);
+  const size_t rows = static_cast<size_t>(std::max(m_size.rows - 1, 2));
+  const size_t shown = m_reports->size() <= rows ? m_reports->size() : rows - 1;
+  std::string block;
+  if (m_drawnLines > 0) block += "\x1b[" + std::to_string(m_drawnLines) + "A";
+  for (size_t i = 0; i < shown; ++i)
+    block += "\r\x1b[2K" + texts::FitWidth(StatusLine((*m_reports)[i]), columns) + "\n";
+  if (shown < m_reports->size())
+    block += "\r\x1b[2K" + texts::FitWidth(MoreTerminalsText(*m_reports, shown), columns) + "\n";
+  // A block that was taller leaves no stale rows below.
+  block += "\x1b[J";
+  std::fputs(block.c_str(), m_out);
+  std::fflush(m_out);
+  m_drawnLines = static_cast<int>(shown < m_reports->size() ? shown + 1 : shown);
+  m_dirty = false;
+}
+
+void FleetView::Tick(uint64_t nowMs) {
+  if (m_tty && TakeTerminalResize()) {
+    m_size = {0, 0};  // asked again at the next draw
+    m_dirty = true;
+  }
+  if (!m_tty || !m_dirty || nowMs < m_lastDrawMs + kRedrawMs) return;
+  m_lastDrawMs = nowMs;
+  Draw();
+}
+
+void FleetView::PrintTable(uint64_t nowMs) {
+  struct Row {
+    std::string cells[6];
+  };
+  std::vector<Row> rows = {{{"TERMINAL", "BEFORE", "AFTER", "RESULT", "BACKUPS", "TIME"}}};
+  for (const TerminalReport& r : *m_reports) {
+    std::string backups;
+    for (const std::string& b : r.backups) backups += (backups.empty() ? "" : ", ") + b;
+    rows.push_back({{PrintableText(r.id), PrintableText(r.BeforeText()), PrintableText(r.AfterText()),
+                     r.outcome, backups.empty() ? "-" : PrintableText(backups), Seconds(r, nowMs)}});
+  }
+  size_t width[6] = {};
+  for (const Row& row : rows)
+    for (int c = 0; c < 6; ++c) width[c] = std::max(width[c], row.cells[c].size());
+  std::string table;
+  for (const Row& row : rows) {
+    std::string line;
+    for (int c = 0; c < 6; ++c)
+      line += (c ? "  " : "") + Padded(row.cells[c].empty() ? "-" : row.cells[c], width[c]);
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    table += line + "\n";
+  }
+  int verified = 0;
+  for (const TerminalReport& r : *m_reports) {
+    if (r.exitCode == 0)
+      ++verified;
+    else if (!r.reason.empty())
+      table += PrintableText(r.id) + ": " + PrintableText(OneLine(r.reason)) + "\n";
+  }
+  table += std::to_string(verified) + " of " + std::to_string(m_reports->size()) + " terminals verified.\n";
+  std::fputs(table.c_str(), m_out);
+}
+
+void FleetView::Finish(int exitCode, uint64_t nowMs) {
+  m_dirty = true;
+  if (m_json) {
+    nlohmann::json terminals = nlohmann::json::array();
+    for (const TerminalReport& r : *m_reports)
+      terminals.push_back(
+          {{"terminal", r.id},
+           {"versionBefore", r.shownBefore},
+           {"versionAfter", r.shownAfter},
+           {"versions", {{"before", r.versionBefore}, {"after", r.versionAfter}}},
+           {"attempt", r.attempt},
+           {"partsWritten", r.partsWritten < 0 ? nlohmann::json(nullptr) : nlohmann::json(r.partsWritten)},
+           {"outcome", r.outcome},
+           {"exitCode", r.exitCode},
+           {"reason", r.reason},
+           {"backups", r.backups},
+           {"seconds", r.startMs == 0 ? 0.0 : ((r.endMs != 0 ? r.endMs : nowMs) - r.startMs) / 1000.0}});
+    Emit({{"event", "summary"},
+          {"part", nullptr},
+          {"phase", "end"},
+          {"exitCode", exitCode},
+          {"terminals", terminals}},
+         nullptr);
+    return;
+  }
+  Draw();
+  if (!m_quiet) std::fputs("\n", m_out);
+  PrintTable(nowMs);
+  std::fflush(m_out);
+}
