@@ -116,6 +116,23 @@ const std::vector<CommandLine::Option> kOptions = {
       "ein Terminal, das sein Abbild nicht hochladen kann, wird ohne Sicherung installiert",
       "un terminal qui ne peut pas envoyer son image est installé sans sauvegarde"},
      FLAG(noBackupOk)},
+    {"check",
+     0,
+     nullptr,
+     ChildUse::Parent,
+     {"checks whether the package would be installed on each terminal, part by part, and whether a backup "
+      "can be made; writes nothing to a terminal and records no attempt; exit code: the installation's",
+      "prüft Teil für Teil, ob das Paket auf jedem Terminal installiert würde und ob eine Sicherung möglich "
+      "ist; schreibt nichts auf ein Terminal und zeichnet keinen Versuch auf; Rückgabewert: der der "
+      "Installation",
+      "contrôle partie par partie si le paquet serait installé sur chaque terminal et si une sauvegarde est "
+      "possible ; n'écrit rien sur un terminal et n'enregistre aucune tentative ; code de sortie : celui de "
+      "l'installation"},
+     [](CommandLine& c, const std::string&, std::string*) {
+       c.check = true;
+       if (c.mode == Mode::Window) c.mode = Mode::Cli;
+       return true;
+     }},
     {"reset-terminal",
      0,
      "ID",
@@ -270,6 +287,11 @@ bool CheckCombinations(CommandLine& cmd, std::string* error) {
   }
   if (cmd.quiet && cmd.mode != Mode::Cli) {
     *error = "--quiet goes with --cli";
+    return false;
+  }
+  if (cmd.check && cmd.mode == Mode::Window) cmd.mode = Mode::Cli;
+  if (cmd.check && (cmd.mode != Mode::Cli || !cmd.resetTerminal.empty())) {
+    *error = "--check goes with --package FILE and --device ID (or --all)";
     return false;
   }
   const bool several = cmd.all || cmd.devices.size() > 1;

@@ -39,6 +39,7 @@ struct CommandLine {
   std::string transcript;            // --transcript FILE (default: standard output)
   std::string language;              // --language de|fr|en: overrides the system's language
   bool noMachineWarnings = false;    // a fleet's run: the parent said the machine's warnings
+  bool check = false;                // --check: the installation's checks only, nothing written
 
   struct Option;
   // Every option as given (Qt's own options aside), in order, with its value.
@@ -49,7 +50,9 @@ struct CommandLine {
   bool FleetWindow() const { return mode == Mode::Window && (all || devices.size() > 1); }
 
   // Several terminals (more than one --device, or --all): one --cli run per terminal.
-  bool Fleet() const { return mode == Mode::Cli && resetTerminal.empty() && (all || devices.size() > 1); }
+  bool Fleet() const {
+    return mode == Mode::Cli && !check && resetTerminal.empty() && (all || devices.size() > 1);
+  }
 };
 
 // Whether an option reaches the run of each terminal of a fleet.

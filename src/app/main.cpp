@@ -1,5 +1,7 @@
 // zozi-upgrade: the wizard in a window, unattended on the command line, or playing a
 // scenario in virtual time.
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -7,6 +9,7 @@
 #include <memory>
 
 #include "app/CommandLine.h"
+#include "app/CommandLineErrors.h"
 #include "app/DeviceBackend.h"
 #include "app/Settings.h"
 #include "cli/CliList.h"
@@ -14,9 +17,11 @@
 #include "cli/CliWording.h"
 #include "cli/SupportReport.h"
 #include "cli/TerminalResetRunner.h"
+#include "cli/TerminalSize.h"
 #include "device/GuardedDeviceLibrary.h"
 #include "device/SleepInhibitor.h"
 #include "device/usb/LibusbTransport.h"
+#include "fleet/CliCheck.h"
 #include "fleet/FleetStart.h"
 #include "install/HistoryFile.h"
 #include "install/RunLog.h"
@@ -26,6 +31,7 @@
 #include "texts/HostTexts.h"
 #include "texts/Language.h"
 #include "texts/StartupNotices.h"
+#include "texts/TextWrap.h"
 #ifdef ZOZI_HAVE_UI
 #include <QtGlobal>
 
@@ -36,6 +42,14 @@
 namespace {
 
 constexpr const char* kProgramVersion = "zozi-upgrade 1.0.0";
+
+// A line for `out`, broken between words to the terminal's width when it is one.
+std::string FittedToTerminal(std::FILE* out, const std::string& line) {
+  const int fd = ::fileno(out);
+  const int columns = ::isatty(fd) ? TerminalSizeOf(fd).columns : 0;
+  if (columns < 20 || texts::DisplayWidth(line) < static_cast<size_t>(columns)) return line + "\n";
+  return texts::WrapWords(line, 0, 2, static_cast<size_t>(columns) - 1);
+}
 
 const char* LanguageIdText(const std::string& code) {
   if (code == "de") return "0407";
@@ -128,7 +142,11 @@ int main(int argc, char** argv) {
   std::string error;
   if (!ParseCommandLine(argc, argv, cmd, &error)) {
     // One line and where to read more: the help would push the error off a small screen.
-    std::fprintf(stderr, "zozi-upgrade: %s\nTry 'zozi-upgrade --help'.\n", error.c_str());
+    // In the language asked for when that option came before the error.
+    if (!cmd.language.empty()) ::setenv("ZOZI_LANGUAGE_ID", LanguageIdText(cmd.language), 1);
+    const texts::Language language = texts::LanguageFromId(texts::SystemLanguageId());
+    std::fprintf(stderr, "zozi-upgrade: %s\n%s\n", CommandLineErrorText(error, language).c_str(),
+                 TryHelpText(language).c_str());
     // The option may have come after the one that was refused.
     bool cli = false, json = false;
     for (int i = 1; i < argc; ++i) {
@@ -137,9 +155,7 @@ int main(int argc, char** argv) {
     }
     if (cli && json) PrintCliResultLine(stdout, kCliUsage, "usage error", error);
     if (cli && !json)
-      std::printf("%s\n", CliResultLine({"usage error", cmd.device, {}, {}, {}},
-                                        texts::LanguageFromId(texts::SystemLanguageId()))
-                              .c_str());
+      std::printf("%s\n", CliResultLine({"usage error", cmd.device, {}, {}, {}}, language).c_str());
     return kCliUsage;
   }
   // The run's language, for this process and each one it starts.
@@ -239,8 +255,10 @@ int main(int argc, char** argv) {
       [language, quietMachine = cmd.noMachineWarnings](const std::string& guard, const std::string& reason) {
         if (guard == "sleep" && quietMachine) return;
         if (guard == "sleep")
-          std::fprintf(stderr, "zozi-upgrade: %s\n",
-                       texts::HostTextFor(texts::HostText::MaySleep, language, reason).c_str());
+          std::fputs(FittedToTerminal(stderr, "zozi-upgrade: " + texts::HostTextFor(texts::HostText::MaySleep,
+                                                                                    language, reason))
+                         .c_str(),
+                     stderr);
         else
           std::fprintf(stderr, "zozi-upgrade: the terminal cannot be locked against other programs (%s)\n",
                        reason.c_str());
@@ -250,6 +268,12 @@ int main(int argc, char** argv) {
     return ListAttachedTerminals(*library, settings.wizard, cmd.json, stdout, stderr);
   if (cmd.mode == CommandLine::Mode::SupportReport)
     return SaveSupportReport(cmd.supportReport, settings, library.get(), {});
+  // Checks only: nothing is written, so nothing is logged or recorded either.
+  if (cmd.check) {
+    const CheckRequest check{cmd.devices, cmd.all,           cmd.model,      cmd.package,
+                             cmd.backup,  cmd.replaceBackup, cmd.noBackupOk, cmd.json};
+    return RunCheck(check, *library, settings.wizard, language, stdout, stderr);
+  }
   // This run's messages go to the log the support report reads.
   if (std::string why; !runlog::Open(runlog::DefaultFolder(), settings.wizard.historyVia, &why))
     std::fprintf(stderr, "zozi-upgrade: this run is not logged: %s\n", why.c_str());

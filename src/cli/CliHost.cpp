@@ -94,6 +94,28 @@ void CliHost::EndBar() {
   m_barColumns = 0;
 }
 
+// On a terminal a long line breaks between words, never inside one; piped it stays one line
+// for the programs that read it.
+std::string CliHost::Fitted(const std::string& text) {
+  if (!m_tty) return text;
+  if (m_columns == 0) m_columns = TerminalSizeOf(::fileno(m_out)).columns;
+  if (m_columns < 20) return text;
+  const size_t width = static_cast<size_t>(m_columns) - 1;
+  std::string fitted;
+  size_t from = 0;
+  for (;;) {
+    const size_t end = text.find('\n', from);
+    const std::string line = text.substr(from, end == std::string::npos ? std::string::npos : end - from);
+    std::string wrapped =
+        texts::DisplayWidth(line) > width ? texts::WrapWords(line, 0, 2, width) : line + "\n";
+    fitted += wrapped;
+    if (end == std::string::npos) break;
+    from = end + 1;
+  }
+  if (!fitted.empty()) fitted.pop_back();
+  return fitted;
+}
+
 void CliHost::Say(const std::string& line) {
   if (m_json) {
     Emit({{"event", "info"}, {"text", line}});
@@ -101,7 +123,7 @@ void CliHost::Say(const std::string& line) {
   }
   if (m_quiet) return;
   EndBar();
-  std::fprintf(m_out, "%s\n", line.c_str());
+  std::fprintf(m_out, "%s\n", Fitted(line).c_str());
   std::fflush(m_out);
 }
 
@@ -120,7 +142,7 @@ void CliHost::Warn(const std::string& line) {
   }
   EndBar();
   std::fflush(m_out);
-  std::fprintf(m_err, "%s\n", line.c_str());
+  std::fprintf(m_err, "%s\n", Fitted(line).c_str());
   std::fflush(m_err);
 }
 

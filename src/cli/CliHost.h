@@ -89,6 +89,7 @@ class CliHost : public MemoryDialogHost {
   void DrawProgress();
   void PrintOnce(const std::string& text);
   void EndBar();
+  std::string Fitted(const std::string& text);
 
   const Clock& m_clock;
   bool m_json;

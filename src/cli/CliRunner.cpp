@@ -17,6 +17,7 @@
 #include "install/InstallHistory.h"
 #include "install/VersionNumbers.h"
 #include "texts/HostTexts.h"
+#include "texts/PackageRefusal.h"
 #include "wizard/ControlIds.h"
 #include "wizard/ZOZIUpgradeDlg.h"
 
@@ -27,6 +28,7 @@ constexpr uint64_t kHostBusyLimitMs = 120000;  // a terminal busy in one phase (
 constexpr uint64_t kReenumerationMs = 30000;   // a terminal re-appearing after a mode switch
 constexpr uint64_t kPinEntryMs = 600000;       // the terminal's PIN timeout of 10 minutes
 constexpr uint64_t kReadBackMs = 90000;        // the wizard's re-checks after 30 and 60 s
+constexpr const char* kPackageRefusedPrefix = "package refused";
 constexpr const char* kNothingWritten = "interrupted before the terminal was written; nothing was changed.";
 // Next pressed this often for one part without a start: the wizard is not moving on.
 constexpr int kMaxNextPerPart = 3;
@@ -122,6 +124,8 @@ class CliRun {
     return "If the terminal stays in DFU mode, zozi-upgrade --cli --reset-terminal " + m_options.device +
            " returns it to run-time mode.";
   }
+  // The attempt's reason (English, as the history keeps it) in the run's language.
+  std::string Localized(const std::string& reason) const;
   std::string PartsDone() const {
     return "stopped at a safe point: " + std::to_string(m_dlg.m_attempt.PartsWritten()) + " of " +
            std::to_string(m_dlg.m_partCount) + " parts were written";
@@ -224,7 +228,7 @@ int CliRun::Finish(int code, const std::string& outcome, const std::string& reas
     const texts::Language language = m_host.Language();
     const bool known = !attempt.Id().empty();
     const std::string terminal = known ? attempt.TerminalId() : m_options.device;
-    if (!why.empty()) m_host.Warn("zozi-upgrade: " + why);
+    if (!why.empty()) m_host.Warn("zozi-upgrade: " + Localized(why));
     if (const std::string next = CliNextStep(code, terminal, language); !next.empty()) m_host.Warn(next);
     CliResultFacts facts{outcome,
                          terminal,
@@ -236,6 +240,25 @@ int CliRun::Finish(int code, const std::string& outcome, const std::string& reas
     m_host.SayResult(CliResultLine(facts, language));
   }
   return code;
+}
+
+std::string CliRun::Localized(const std::string& reason) const {
+  const texts::Language language = m_host.Language();
+  if (language == texts::Language::English) return reason;
+  if (m_dlg.m_loadRefusal)
+    return CliLabelText(CliLabel::PackageRefused, language) + ": " +
+           texts::PackageRefusalDetails(*m_dlg.m_loadRefusal, PathNamePart(m_options.package), language);
+  if (!m_dlg.m_refusalFacts) return reason;
+  const StartRefusal& facts = *m_dlg.m_refusalFacts;
+  std::string text = reason;
+  auto swap = [&](const std::string& english, const std::string& own) {
+    const size_t at = text.find(english);
+    if (at != std::string::npos) text.replace(at, english.size(), own);
+  };
+  swap(StartRefusalText(facts, texts::Language::English), StartRefusalText(facts, language));
+  swap(ModelRefusalText(facts, texts::Language::English), ModelRefusalText(facts, language));
+  swap(std::string(kPackageRefusedPrefix), CliLabelText(CliLabel::PackageRefused, language));
+  return text;
 }
 
 // The end of a run that reached the wizard's end: the attempt's outcome says how it went.
@@ -324,7 +347,7 @@ int CliRun::ChoosePackage() {
   const InstallAttempt& attempt = m_dlg.m_attempt;
   if (attempt.Outcome() == AttemptOutcome::Refused)
     return Finish(kCliPackageRefused, OutcomeWord(AttemptOutcome::Refused),
-                  "package refused: " + attempt.Reason());
+                  std::string(kPackageRefusedPrefix) + ": " + attempt.Reason());
   // The backup page appears only when the terminal can upload its firmware.
   if (m_dlg.m_step == 2 && m_host.IsVisible(ctl::kBackupCheck)) {
     if (!m_options.backup.empty()) {

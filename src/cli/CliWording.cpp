@@ -1,6 +1,8 @@
 #include "cli/CliWording.h"
 
+#include "cli/CliCheckTexts.h"
 #include "cli/CliExitCodes.h"
+#include "install/StartRefusal.h"
 #include "texts/HistoryTexts.h"
 #include "texts/Notices.h"
 #include "texts/StringTable.h"
@@ -24,6 +26,7 @@ const Trilingual kLabels[] = {
      "Dieses Terminal kann seine Firmware nicht hochladen: es wird keine Sicherung erstellt.",
      "Ce terminal ne peut pas envoyer son firmware : aucune sauvegarde n'est faite."},
     {"(zozi-upgrade answers OK)", "(zozi-upgrade antwortet OK)", "(zozi-upgrade répond OK)"},
+    {"package refused", "Paket abgelehnt", "paquet refusé"},
 };
 static_assert(std::size(kLabels) == static_cast<size_t>(CliLabel::Count));
 
@@ -214,5 +217,10 @@ std::vector<std::string> CliOwnTexts(Language language) {
   for (const Trilingual& t : kResultFacts) add(t);
   for (const NextStep& step : kNextSteps) add(step.text);
   for (const Trilingual* t : {&kPrepare, &kNextPartFollows}) add(*t);
+  // The reasons of a refused start and the check's own words come from tables of their own.
+  auto addText = [&](const std::string& text) { add({text.c_str(), text.c_str(), text.c_str()}); };
+  for (PartCheck check : kPartChecks) addText(PartCheckRule(check, language));
+  for (const std::string& piece : StartRefusalPieces(language)) addText(piece);
+  for (const std::string& text : CheckOwnTexts(language)) addText(text);
   return all;
 }

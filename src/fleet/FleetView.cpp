@@ -88,7 +88,15 @@ void FleetView::Above(const std::string& text, bool error) {
   }
   std::FILE* to = error ? m_err : m_out;
   std::fflush(m_out);
-  std::fprintf(to, "%s\n", text.c_str());
+  // On a terminal a line longer than it breaks between words, not inside one.
+  std::string shown = text + "\n";
+  if (m_tty) {
+    if (m_size.columns == 0) m_size = TerminalSizeOf(::fileno(m_out));
+    const size_t width = m_size.columns > 20 ? static_cast<size_t>(m_size.columns) - 1 : 0;
+    if (width > 0 && text.find('\n') == std::string::npos && texts::DisplayWidth(text) > width)
+      shown = texts::WrapWords(text, 0, 2, width);
+  }
+  std::fputs(shown.c_str(), to);
   std::fflush(to);
   if (m_tty) Draw();
 }

@@ -10,10 +10,12 @@
 #include <optional>
 #include <string>
 
+#include "base/PpuLoadStatus.h"
 #include "base/PpuTypes.h"
 #include "device/FailureCause.h"
 #include "install/InstallAttempt.h"
 #include "install/InstallHistory.h"
+#include "install/StartRefusal.h"
 #include "package/PartStartChecks.h"
 #include "texts/Language.h"
 #include "texts/Notices.h"
@@ -115,7 +117,8 @@ class ZOZIUpgradeDlg {
   TerminalVersions VersionsBeforeNow() const;
   void OpenAttempt();  // the package is about to be loaded for the selected terminal
   void RecordPartBegins(const PpuEntry& entry);
-  std::string StartRefusalFacts(PartCheck check) const;
+  // The facts of a refusal by `check` of the part at the installation cursor.
+  StartRefusal StartRefusalOf(PartCheck check) const;
   void RecordStartResult(uint32_t code, const std::string& refusal);
   std::string StartRefusalText(uint32_t code, const EntryResultRule& rule) const;
   void RecordPartEnd(int32_t status);
@@ -248,6 +251,10 @@ class ZOZIUpgradeDlg {
   PpuEntry* m_installEntry = nullptr;
   // The check that refused the last part the wizard tried to start; none when it passed.
   std::optional<PartCheck> m_startRefusal;
+  // The facts of the last refusal the attempt recorded (the model on the package page, or a
+  // start check): the command line says them in the user's language.
+  std::optional<StartRefusal> m_refusalFacts;
+  std::optional<PpuLoadStatus> m_loadRefusal;  // why the package reader refused the package
   uint32_t m_fileFwVersion3 = 0;
   uint32_t m_fileLoaderVersion3 = 0;
   uint32_t m_fileDeviceNumber = 0;

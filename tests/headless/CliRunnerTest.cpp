@@ -406,8 +406,11 @@ TEST_F(CliRun, TheOwnLinesFollowTheLanguage) {
   for (const auto& l : languages) {
     ::setenv("ZOZI_LANGUAGE_ID", l.id, 1);
     const std::vector<std::string> own = CliOwnTexts(l.language);
+    json forModel720 = ThreeParts();
+    forModel720["terminalType"] = "720";
     for (const auto& [package, code] :
-         {std::pair{ThreeParts(), kCliSuccess}, std::pair{ForFirmware("4.6.0"), kCliNotStarted}}) {
+         {std::pair{ThreeParts(), kCliSuccess}, std::pair{ForFirmware("4.6.0"), kCliNotStarted},
+          std::pair{forModel720, kCliPackageRefused}}) {
       std::fclose(out);
       std::fclose(err);
       out = std::tmpfile();
@@ -416,12 +419,8 @@ TEST_F(CliRun, TheOwnLinesFollowTheLanguage) {
       ASSERT_EQ(Run({{"terminals", {Terminal()}}}, options), code) << l.id;
       const std::string text = Slurp(out) + Slurp(err);
       // Option names are no words of a language: --reset-terminal is the same in all three. The
-      // reason of a refusal is the attempt's own, as the history keeps it (English for now): its
-      // line is left out.
-      std::string words;
-      std::istringstream lines(text);
-      for (std::string line; std::getline(lines, line);)
-        if (line.rfind("zozi-upgrade: part ", 0) != 0) words += line + "\n";
+      // reason of a refusal is said in the language too (the history keeps it in English).
+      std::string words = text;
       for (size_t at = words.find("--reset-terminal"); at != std::string::npos;
            at = words.find("--reset-terminal"))
         words.replace(at, 16, "--reset");

@@ -116,10 +116,13 @@ void ZOZIUpgradeDlg::AcceptPackage() {
   m_package.reset();
   m_installEntry = nullptr;
   m_package = std::make_unique<PpuPackage>();
+  m_refusalFacts.reset();
+  m_loadRefusal.reset();
   OpenAttempt();
   const PpuLoadStatus status = LoadPpuPackageDetailed(m_packagePath, m_package.get());
   m_attempt.SetPackageDigest(m_package->sha256);
   if (status != PpuLoadStatus::Accepted) {
+    m_loadRefusal = status;
     m_attempt.End(AttemptOutcome::Refused, {}, PpuLoadStatusText(status));
     ShowStringMessage(160, MsgButtons::Ok,
                       texts::PackageRefusalDetails(status, PathNamePart(m_packagePath), WindowLanguage()));
@@ -127,8 +130,8 @@ void ZOZIUpgradeDlg::AcceptPackage() {
     return;
   }
   if (CheckTerminalType() != 0) {
-    m_attempt.End(AttemptOutcome::Refused, {},
-                  "the package is not meant for this terminal" + StartRefusalFacts(PartCheck::TerminalType));
+    m_refusalFacts = StartRefusalOf(PartCheck::TerminalType);
+    m_attempt.End(AttemptOutcome::Refused, {}, ModelRefusalText(*m_refusalFacts, texts::Language::English));
     ShowProductMismatchNotice();
     ShowStep(1);
     return;
