@@ -303,6 +303,11 @@ std::optional<std::string> CliHost::FileDialog(const FileDialogRequest&) {
   return std::nullopt;
 }
 
+bool CliHost::HasTimers() const {
+  return std::any_of(m_timers.begin(), m_timers.end(),
+                     [](const auto& timer) { return timer.first != ctl::kTimerBusyNote; });
+}
+
 unsigned CliHost::SetTimer(unsigned id, unsigned intervalMs) {
   m_timers[id] = {intervalMs, m_clock.NowMs() + intervalMs};
   return id;
