@@ -159,6 +159,9 @@ bool CarryOverEarlierFile(sqlite3* db, const std::string& path, std::string* err
         ok = ok && Upsert(upsert.get(), record, line, LineKey(line, number));
       },
       &skipped);
+  // Gone between the look and the read: the run that carried it over has committed and is
+  // setting it aside.
+  if (!read && errno == ENOENT) return Exec(db, "ROLLBACK"), true;
   if (!read) {
     *error = "cannot carry over " + earlier + ": " + std::strerror(errno);
     return false;

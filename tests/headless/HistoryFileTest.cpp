@@ -218,8 +218,11 @@ TEST_F(HistoryFile, SixteenProcessesWritingAtOnceLoseNoRecord) {
         // The updates of one attempt, as a run writes them at each part boundary.
         const std::string id = std::to_string(c) + "-" + std::to_string(i);
         for (const char* result : {"started", "started", "success"})
-          if (!AppendHistoryRecord(path, AttemptRecord(id, "2026-12-14T09:00:00Z", id, result), &childError))
+          if (!AppendHistoryRecord(path, AttemptRecord(id, "2026-12-14T09:00:00Z", id, result),
+                                   &childError)) {
+            std::fprintf(stderr, "child %d, record %s: %s\n", c, id.c_str(), childError.c_str());
             ::_exit(1);
+          }
       }
     }));
   ::close(go[0]);
