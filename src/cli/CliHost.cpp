@@ -247,7 +247,6 @@ MsgAnswer CliHost::MessageBox(const std::string& text, const std::string& captio
 
 MsgAnswer CliHost::DetailedMessageBox(const std::string& text, const std::string& details,
                                       const std::string& caption, MsgButtons buttons, MsgIcon icon) {
-  m_messages.push_back(text);
   if (icon != MsgIcon::Error) runlog::Line("message: " + text);  // an error one is logged as a warning
   if (m_json) {
     nlohmann::json box = {{"event", "messagebox"}, {"caption", caption}, {"text", text}, {"answer", "ok"}};
@@ -267,12 +266,6 @@ MsgAnswer CliHost::DetailedMessageBox(const std::string& text, const std::string
       Say(box);
   }
   return MsgAnswer::Ok;
-}
-
-bool CliHost::SawMessage(int englishId) const {
-  const int offset = m_dlg ? m_dlg->m_langOffset : 0;
-  const std::string text = texts::LoadString(englishId + offset);
-  return std::find(m_messages.begin(), m_messages.end(), text) != m_messages.end();
 }
 
 std::optional<std::string> CliHost::FileDialog(const FileDialogRequest&) {

@@ -67,7 +67,6 @@ class CliHost : public MemoryDialogHost {
   void AnnouncePart();
   void Warn(const std::string& line);       // a diagnostic to standard error (or an "error" event)
   void SayResult(const std::string& line);  // the result line, printed even when quiet
-  bool SawMessage(int englishId) const;
   bool HasTimers() const { return !m_timers.empty(); }
   bool HasTimer(unsigned id) const { return m_timers.count(id) != 0; }
   bool Json() const { return m_json; }
@@ -115,7 +114,6 @@ class CliHost : public MemoryDialogHost {
   std::string m_printedPart;
   std::string m_announcedPart;
   std::string m_lastNotice;
-  std::vector<std::string> m_messages;
 };
 
 // The time of an event: UTC with milliseconds, e.g. 2026-12-14T09:41:07.125Z.
