@@ -16,7 +16,7 @@ std::string UpperId(const char* deviceId, uint32_t idLength) {
 
 GuardedDeviceLibrary::GuardedDeviceLibrary(std::unique_ptr<DeviceLibrary> inner, std::string lockDirectory,
                                            Warn warn, bool keepAwake)
-    : m_inner(std::move(inner)),
+    : ForwardingDeviceLibrary(std::move(inner)),
       m_directory(std::move(lockDirectory)),
       m_warn(std::move(warn)),
       m_keepAwake(keepAwake) {}
@@ -51,7 +51,7 @@ uint32_t GuardedDeviceLibrary::RAVDeviceFirmwareUpgrade(const char* deviceId, ui
   if (!Lock(id)) return UPG_ERR_TERMINAL_BUSY;
   std::string problem;
   const bool awake = !m_keepAwake || m_inhibitor.Take(&problem);
-  const uint32_t result = m_inner->RAVDeviceFirmwareUpgrade(deviceId, idLength, entry, backupPath);
+  const uint32_t result = m_inner.RAVDeviceFirmwareUpgrade(deviceId, idLength, entry, backupPath);
   if (result != UPG_OK) {
     // A start that failed changed nothing: the terminal is free for others again.
     m_inhibitor.Release();
@@ -65,7 +65,7 @@ uint32_t GuardedDeviceLibrary::RAVDeviceFirmwareUpgrade(const char* deviceId, ui
 
 uint32_t GuardedDeviceLibrary::GetUpgradeStatus(uint32_t* bytes, uint32_t* percent, uint32_t* phase,
                                                 int32_t* status) {
-  const uint32_t ended = m_inner->GetUpgradeStatus(bytes, percent, phase, status);
+  const uint32_t ended = m_inner.GetUpgradeStatus(bytes, percent, phase, status);
   if (ended != 0) m_inhibitor.Release();  // the part has ended: the machine may sleep again
   return ended;
 }
@@ -74,7 +74,7 @@ std::optional<int> GuardedDeviceLibrary::TerminalBusyBy(const char* deviceId, ui
   const std::string id = UpperId(deviceId, idLength);
   if (m_held.count(id) == 0)
     if (std::optional<int> holder = TerminalLockHolder(m_directory, id)) return holder;
-  return m_inner->TerminalBusyBy(deviceId, idLength);
+  return m_inner.TerminalBusyBy(deviceId, idLength);
 }
 
 // Held for the reset and let go when it has ended: the terminal is then in run-time mode, or
@@ -83,7 +83,7 @@ TerminalResetResult GuardedDeviceLibrary::ReturnToRuntimeMode(const char* device
   const std::string id = UpperId(deviceId, idLength);
   const bool takenNow = m_held.count(id) == 0;
   if (!Lock(id)) return TerminalResetResult::kInstallRunning;
-  const TerminalResetResult result = m_inner->ReturnToRuntimeMode(deviceId, idLength);
+  const TerminalResetResult result = m_inner.ReturnToRuntimeMode(deviceId, idLength);
   if (takenNow) m_held.erase(id);
   return result;
 }
