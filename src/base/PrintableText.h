@@ -1,11 +1,21 @@
 #pragma once
-// Names that come from a package or a record, made safe to print on a terminal: control characters
-// (C0, DEL, C1), backslashes and bytes that are not UTF-8 are written as \xNN, so a member
-// name can neither move the cursor nor hide text nor pass for another name.
+// The one escaper for printing: names that come from a package, a record, a terminal or a
+// settings file, made safe to print on a terminal or in a log. Control characters (C0, DEL,
+// C1), backslashes and bytes that are not UTF-8 are written as \xNN, so a text can neither
+// move the cursor nor hide text nor pass for another one.
 #include <string>
+#include <string_view>
 
 namespace texts {
 
-std::string PrintableText(const std::string& text);
+// Which well-formed characters stay as they are.
+enum class PrintKeeps {
+  kUtf8,   // every printable character
+  kAscii,  // printable ASCII only: every other byte as \xNN (device bytes in transcripts)
+};
+
+// `alsoEscaped`: further ASCII characters written as \xNN (a quote around the text).
+std::string PrintableText(std::string_view text, PrintKeeps keeps = PrintKeeps::kUtf8,
+                          std::string_view alsoEscaped = {});
 
 }  // namespace texts

@@ -24,7 +24,7 @@
 #include "package/PackageKeys.h"
 #include "texts/Language.h"
 #include "texts/Notices.h"
-#include "texts/PrintableText.h"
+#include "base/PrintableText.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include <fstream>
 #include <set>
 
-#include "texts/PrintableText.h"
+#include "base/PrintableText.h"
 
 namespace sysfacts {
 

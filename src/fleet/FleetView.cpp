@@ -4,8 +4,11 @@
 
 #include <algorithm>
 
+#include "base/PrintableText.h"
 #include "cli/CliHost.h"
 #include "texts/TextWrap.h"
+
+using texts::PrintableText;
 
 namespace {
 
@@ -45,13 +48,6 @@ std::string ResultText(const TerminalReport& report) {
 }
 
 }  // namespace
-
-std::string PrintableText(const std::string& text) {
-  std::string out = text;
-  for (char& c : out)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-  return out;
-}
 
 FleetView::FleetView(bool json, bool quiet, std::FILE* out, std::FILE* err)
     : m_json(json),
@@ -96,12 +92,12 @@ void FleetView::Above(const std::string& text, bool error) {
 void FleetView::Line(const TerminalReport& report, const std::string& text, bool error) {
   std::string prefixed;
   size_t from = 0;
-  const std::string clean = PrintableText(text);
   // A text of several lines keeps the ID on each.
   for (size_t nl; from <= text.size(); from = nl + 1) {
     nl = text.find('\n', from);
     if (nl == std::string::npos) nl = text.size();
-    prefixed += (prefixed.empty() ? "" : "\n") + report.id + ": " + clean.substr(from, nl - from);
+    prefixed +=
+        (prefixed.empty() ? "" : "\n") + report.id + ": " + PrintableText(text.substr(from, nl - from));
   }
   Above(prefixed, error);
 }

@@ -64,8 +64,3 @@ class FleetView : public FleetObserver {
   std::map<std::string, int> m_lastPercent;
   std::map<std::string, std::string> m_lastPhase;
 };
-
-// A text from a terminal's run as a line of ours: control characters (an escape sequence
-// in a device string) become '?', so nothing printed can move the cursor or retitle the
-// technician's terminal.
-std::string PrintableText(const std::string& text);

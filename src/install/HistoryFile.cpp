@@ -14,7 +14,7 @@
 
 #include "install/HistoryProcess.h"
 #include "texts/HistoryTexts.h"
-#include "texts/PrintableText.h"
+#include "base/PrintableText.h"
 
 bool MakeFolders(const std::string& folder) {
   for (size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {

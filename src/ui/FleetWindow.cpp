@@ -25,7 +25,7 @@
 #include "texts/HistoryTexts.h"
 #include "texts/HostTexts.h"
 #include "texts/PackageRefusal.h"
-#include "texts/PrintableText.h"
+#include "base/PrintableText.h"
 #include "ui/HistoryWindow.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <csignal>
 
 #include "texts/HistoryTexts.h"
-#include "texts/PrintableText.h"
+#include "base/PrintableText.h"
 #include "ui/FleetWindow.h"
 #include "ui/QtDialogHost.h"
 

@@ -8,7 +8,7 @@
 
 #include "install/HistoryFile.h"
 #include "texts/HistoryTexts.h"
-#include "texts/PrintableText.h"
+#include "base/PrintableText.h"
 #include "ui/QtDialogHost.h"
 #include "ui/SupportReportDialog.h"
 

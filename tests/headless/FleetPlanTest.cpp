@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "base/PrintableText.h"
 #include "fleet/FleetPlan.h"
 #include "fleet/FleetReport.h"
 #include "fleet/FleetView.h"
@@ -211,8 +212,9 @@ TEST(FleetView, TheLiveLinesFitTheTerminal) {
 }
 
 TEST(FleetView, TextsFromARunCannotMoveTheCursor) {
-  EXPECT_EQ(PrintableText("VESK 710\x1b[2J\x1b]0;owned\x07 M"), "VESK 710?[2J?]0;owned? M");
-  EXPECT_EQ(PrintableText("Gerät"), "Gerät");
+  EXPECT_EQ(texts::PrintableText("VESK 710\x1b[2J\x1b]0;owned\x07 M"),
+            "VESK 710\\x1B[2J\\x1B]0;owned\\x07 M");
+  EXPECT_EQ(texts::PrintableText("Gerät"), "Gerät");
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 #include "InspectReport.h"
 #include "PpuCommands.h"
 #include "package/PackageLoader.h"
-#include "texts/PrintableText.h"
+#include "base/PrintableText.h"
 
 namespace {
 

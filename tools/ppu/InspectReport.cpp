@@ -8,7 +8,7 @@
 #include "package/CatalogShape.h"
 #include "package/DfuSuffix.h"
 #include "package/PartHeader.h"
-#include "texts/PrintableText.h"
+#include "base/PrintableText.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "FileIo.h"
 #include "PpuCommands.h"
 #include "package/PackageLoader.h"
-#include "texts/PrintableText.h"
+#include "base/PrintableText.h"
 
 namespace {
 
