@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "base/TimeStamp.h"
 #include "cli/CliWording.h"
 #include "cli/TerminalSize.h"
 #include "device/DeviceNotification.h"
@@ -19,7 +20,7 @@
 #include "wizard/ZOZIUpgradeDlg.h"
 
 std::string EventTimeStamp() {
-  return runlog::TimeStamp();
+  return UtcTimeText(true);
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include <ctime>
 #include <vector>
 
+#include "base/UserNames.h"
 #include "device/DeviceLibrary.h"
 #include "device/RecordingDeviceLibrary.h"
 #include "install/HistoryFile.h"
@@ -51,24 +52,6 @@ nlohmann::json PartRecord(const AttemptPart& part) {
 
 }  // namespace
 
-std::string CurrentUserName() {
-  std::vector<char> buffer(16384);
-  struct passwd pw {};
-  struct passwd* found = nullptr;
-  if (::getpwuid_r(::geteuid(), &pw, buffer.data(), buffer.size(), &found) == 0 && found != nullptr)
-    return found->pw_name;
-  return std::to_string(::geteuid());
-}
-
-std::string UtcTimeText() {
-  const std::time_t now = std::time(nullptr);
-  std::tm tm{};
-  gmtime_r(&now, &tm);
-  char buf[32];
-  std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &tm);
-  return buf;
-}
-
 nlohmann::json HistoryRecordOf(const InstallAttempt& attempt, const std::string& via,
                                const std::string& result) {
   nlohmann::json parts = nlohmann::json::array();
@@ -76,7 +59,7 @@ nlohmann::json HistoryRecordOf(const InstallAttempt& attempt, const std::string&
   nlohmann::json record = {
       {"attempt", attempt.Id()},
       {"time", attempt.Time()},
-      {"user", CurrentUserName()},
+      {"user", UserName(::geteuid())},
       {"via", via},
       {"terminal", attempt.TerminalId()},
       {"model", attempt.Model()},

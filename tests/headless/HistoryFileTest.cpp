@@ -219,7 +219,7 @@ TEST_F(HistoryFile, TheTableEscapesControlCharactersAndShowsVersionNumbers) {
   for (char c : table) EXPECT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 0x20) << static_cast<int>(c);
   EXPECT_NE(table.find("\\x1B]0;owned\\x07\\x1B[2J"), std::string::npos) << table;
   EXPECT_NE(table.find("p\\x9B31m.ppu"), std::string::npos) << table;
-  EXPECT_NE(table.find("4.7.0 + loader 1.3.0"), std::string::npos) << table;
+  EXPECT_NE(table.find("4.7.0 + Loader 1.3.0"), std::string::npos) << table;
   EXPECT_NE(table.find("4.7.1 "), std::string::npos) << table;
 }
 
