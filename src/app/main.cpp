@@ -47,7 +47,7 @@ int RunScript(const CommandLine& cmd) {
   ScenarioResult result = RunScenarioFile(cmd.script);
   if (!result.ok) {
     std::fprintf(stderr, "zozi-upgrade: %s\n", result.error.c_str());
-    return 3;
+    return kCliNotStarted;
   }
   if (cmd.transcript.empty() || cmd.transcript == "-") {
     result.transcript.Write(std::cout);
@@ -55,7 +55,7 @@ int RunScript(const CommandLine& cmd) {
   }
   std::ofstream out(cmd.transcript);
   result.transcript.Write(out);
-  return out ? 0 : 3;
+  return out ? kCliSuccess : kCliNotStarted;
 }
 
 // zozi-upgrade --history [--json]: every recorded attempt, newest first.
@@ -135,9 +135,9 @@ int main(int argc, char** argv) {
       cli = cli || std::strcmp(argv[i], "--cli") == 0;
       json = json || std::strcmp(argv[i], "--json") == 0;
     }
-    if (cli && json) PrintCliResultLine(stdout, kCliUsage, "usage error", error);
+    if (cli && json) PrintCliResultLine(stdout, AttemptOutcome::Usage, error);
     if (cli && !json)
-      std::printf("%s\n", CliResultLine({"usage error", cmd.device, {}, {}, {}},
+      std::printf("%s\n", CliResultLine({OutcomeWord(AttemptOutcome::Usage), cmd.device, {}, {}, {}},
                                         texts::LanguageFromId(texts::SystemLanguageId()))
                               .c_str());
     return kCliUsage;
@@ -179,12 +179,14 @@ int main(int argc, char** argv) {
   auto problem = [&](texts::StartupProblem kind, const std::string& reason) {
     std::fprintf(stderr, "zozi-upgrade: %s\n", reason.c_str());
     if (cmd.mode == CommandLine::Mode::Cli && cmd.json && kind != texts::StartupProblem::NoKeys)
-      PrintCliResultLine(stdout, kCliSetup, "setup failed", reason);
+      PrintCliResultLine(stdout, AttemptOutcome::Setup, reason);
     // The text run ends as every other: the next step, then the result line, even when quiet.
     if (cmd.mode == CommandLine::Mode::Cli && !cmd.json && kind != texts::StartupProblem::NoKeys) {
       const texts::Language language = texts::LanguageFromId(texts::SystemLanguageId());
       std::fprintf(stderr, "%s\n", CliNextStep(kCliSetup, cmd.device, language).c_str());
-      std::printf("%s\n", CliResultLine({"setup failed", cmd.device, {}, {}, {}}, language).c_str());
+      std::printf(
+          "%s\n",
+          CliResultLine({OutcomeWord(AttemptOutcome::Setup), cmd.device, {}, {}, {}}, language).c_str());
     }
 #ifdef ZOZI_HAVE_UI
     if (app) app->ShowStartupProblem(kind, kind == texts::StartupProblem::NoKeys ? "" : reason);

@@ -16,15 +16,16 @@
 #include <set>
 #include <sstream>
 
+#include "base/PrintableText.h"
 #include "cli/CliList.h"
 #include "cli/SystemFacts.h"
 #include "install/HistoryFile.h"
 #include "install/InstallHistory.h"
+#include "install/Outcomes.h"
 #include "install/RunLog.h"
 #include "package/PackageKeys.h"
 #include "texts/Language.h"
 #include "texts/Notices.h"
-#include "base/PrintableText.h"
 
 namespace {
 
@@ -111,13 +112,16 @@ void Section(std::ostringstream& out, const char* title) {
 
 std::string DefaultReportAttempt(const std::vector<nlohmann::json>& records) {
   // An attempt that reached the terminal and went wrong first; else any that did not succeed.
-  static const std::set<std::string> kWentWrong = {"failed", "timed out", "not verifiable", "program stopped",
-                                                   "interrupted"};
+  static const std::set<std::string> kWentWrong = {
+      OutcomeWord(AttemptOutcome::Failed), OutcomeWord(AttemptOutcome::TimedOut),
+      OutcomeWord(AttemptOutcome::NotVerifiable), OutcomeWord(AttemptOutcome::ProgramStopped),
+      OutcomeWord(AttemptOutcome::Interrupted)};
   for (const nlohmann::json& record : records)
     if (kWentWrong.count(record.value("result", "")) != 0) return record.value("attempt", "");
   for (const nlohmann::json& record : records) {
     const std::string result = record.value("result", "");
-    if (result != "success" && result != "running" && result != "cancelled")
+    if (result != OutcomeWord(AttemptOutcome::Success) && result != "running" &&
+        result != OutcomeWord(AttemptOutcome::Cancelled))
       return record.value("attempt", "");
   }
   return {};

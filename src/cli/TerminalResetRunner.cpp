@@ -14,7 +14,7 @@ const char* ResultName(TerminalResetResult r) {
   switch (r) {
     case TerminalResetResult::kBackInRuntime: return "back in run-time mode";
     case TerminalResetResult::kAlreadyRuntime: return "already in run-time mode";
-    case TerminalResetResult::kNotFound: return "terminal not found";
+    case TerminalResetResult::kNotFound: return OutcomeWord(AttemptOutcome::NoTerminal);
     case TerminalResetResult::kNoAccess: return "no access";
     case TerminalResetResult::kStaysInDfuMode: return "stays in DFU mode";
     case TerminalResetResult::kNotBack: return "not back";
@@ -37,10 +37,10 @@ int RunResetTerminal(const std::string& id, DeviceLibrary& library, bool json, u
     if (std::optional<int> holder = library.TerminalBusyBy(deviceId, kDeviceIdLength))
       message = texts::TerminalBusyText(language, UpperCopy(id), *holder);
   }
-  const int code = TerminalResetDone(result)                        ? kCliSuccess
-                   : result == TerminalResetResult::kNotFound       ? kCliNoTerminal
-                   : result == TerminalResetResult::kInstallRunning ? kCliTerminalBusy
-                                                                    : kCliFailed;
+  const int code = ExitCodeOf(TerminalResetDone(result)                        ? AttemptOutcome::Success
+                              : result == TerminalResetResult::kNotFound       ? AttemptOutcome::NoTerminal
+                              : result == TerminalResetResult::kInstallRunning ? AttemptOutcome::TerminalBusy
+                                                                               : AttemptOutcome::Failed);
   if (json) {
     const nlohmann::json event = {{"event", "reset"},
                                   {"id", id},

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "install/Outcomes.h"
 #include "install/VersionNumbers.h"
 #include "texts/Trilingual.h"
 
@@ -48,14 +49,11 @@ bool ApplyRunEvent(const nlohmann::json& event, TerminalReport& report);
 // terminal is not known.
 void ApplyRunEnd(int status, TerminalReport& report);
 
-// A terminal left alone before its run started (why, and the code it counts as).
-void LeaveAlone(TerminalReport& report, const std::string& outcome, const std::string& reason, int exitCode);
-
-// How bad an exit code is, by the order the help documents (0: verified, higher: worse).
-int ExitCodeRank(int code);
+// A terminal left alone before its run started: why, and the outcome it counts as.
+void LeaveAlone(TerminalReport& report, AttemptOutcome outcome, const std::string& reason);
 // The exit code of the whole run: 0 when every terminal was verified, else the worst one.
 int FleetExitCode(const std::vector<TerminalReport>& reports);
-// The order, worst first, for the help and the manual page.
+// The order of the outcome table, worst first, for the help and the manual page.
 std::string FleetExitOrderText(texts::Language language = texts::Language::English);
 
 // Versions as a table shows them: "V 4.7.0  + Loader V 1.2.0 " -> "4.7.0 + Loader 1.2.0".

@@ -21,9 +21,15 @@ enum class AttemptOutcome {
   Cancelled,       // cancelled before any part was written
   ProgramStopped,  // the program ended while the attempt was open
   TimedOut,        // the terminal stopped answering and the run gave up
+  // The ends of a run before it had an attempt to account for.
+  Usage,          // the command line asks for something impossible
+  NoPackageFile,  // the package file is missing or cannot be read
+  NoTerminal,     // no terminal with that ID
+  Setup,          // settings, keys or device backend unusable
+  TerminalBusy,   // another program is updating the terminal
 };
 
-// The word for an outcome, the same in the history, the CLI and its JSON.
+// The word for an outcome, the same in the history, the CLI and its JSON (install/Outcomes.h).
 const char* OutcomeWord(AttemptOutcome outcome);
 
 // What the running part is doing, as the wizard follows it.

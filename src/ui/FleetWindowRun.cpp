@@ -12,8 +12,8 @@
 #include <algorithm>
 #include <csignal>
 
-#include "texts/HistoryTexts.h"
 #include "base/PrintableText.h"
+#include "texts/HistoryTexts.h"
 #include "ui/FleetWindow.h"
 #include "ui/QtDialogHost.h"
 

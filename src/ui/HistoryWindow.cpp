@@ -6,9 +6,9 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "base/PrintableText.h"
 #include "install/HistoryFile.h"
 #include "texts/HistoryTexts.h"
-#include "base/PrintableText.h"
 #include "ui/QtDialogHost.h"
 #include "ui/SupportReportDialog.h"
 
