@@ -14,6 +14,7 @@
 
 #include "base/PrintableText.h"
 #include "install/HistoryProcess.h"
+#include "install/Outcomes.h"
 #include "install/VersionNumbers.h"
 #include "texts/HistoryTexts.h"
 
@@ -147,7 +148,9 @@ std::vector<nlohmann::json> ReadHistory(const std::string& path, int* skipped) {
   for (nlohmann::json& record : records)
     if (TextOf(record, "result") == "started") {
       const auto mark = record.find("process");
-      record["result"] = mark != record.end() && MarkedProcessRuns(*mark) ? "running" : "program stopped";
+      record["result"] = mark != record.end() && MarkedProcessRuns(*mark)
+                             ? "running"
+                             : OutcomeWord(AttemptOutcome::ProgramStopped);
     }
   // Newest first; the time text sorts as it reads (UTC, fixed width).
   std::stable_sort(records.begin(), records.end(), [](const nlohmann::json& a, const nlohmann::json& b) {

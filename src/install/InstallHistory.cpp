@@ -11,6 +11,7 @@
 #include "device/RecordingDeviceLibrary.h"
 #include "install/HistoryFile.h"
 #include "install/HistoryProcess.h"
+#include "install/Outcomes.h"
 
 namespace {}  // namespace
 
@@ -27,7 +28,8 @@ namespace {
 
 // What became of one part, from its facts.
 nlohmann::json PartRecord(const AttemptPart& part) {
-  std::string result = "not started";
+  // A part's result speaks the words of the outcome table where it has them.
+  std::string result = OutcomeWord(AttemptOutcome::NotStarted);
   nlohmann::json code = nullptr;
   if (part.startCode == UPG_CONTINUE_AT_FIRMWARE) {
     result = "skipped";
@@ -37,7 +39,7 @@ nlohmann::json PartRecord(const AttemptPart& part) {
     // Stopped by the host before it changed the terminal: nothing of it was written.
     result = *part.finalStatus == 0                         ? "written"
              : *part.finalStatus == kStatusStoppedUntouched ? "stopped"
-                                                            : "failed";
+                                                            : OutcomeWord(AttemptOutcome::Failed);
     code = std::to_string(*part.finalStatus);
   } else if (part.started) {
     result = "started";
