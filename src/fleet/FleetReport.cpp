@@ -27,21 +27,12 @@ bool ApplyRunEvent(const nlohmann::json& event, TerminalReport& report) {
   if (kind == "progress") {
     const auto percent = event.find("percent");
     report.percent = percent != event.end() && percent->is_number_integer() ? percent->get<int>() : -1;
-  } else if (kind == "row") {
-    const std::string row = Text(event, "row");
-    if (row == "version before" && report.shownBefore.empty()) report.shownBefore = Text(event, "text");
-    if (row == "version after") report.shownAfter = Text(event, "text");
   } else if (kind == "backup") {
     if (const std::string file = Text(event, "file"); !file.empty()) report.backups.push_back(file);
-  } else if (kind == "messagebox") {
-    report.lastMessage = Text(event, "text");
   } else if (kind == "result") {
     report.outcome = Text(event, "outcome");
     report.reason = Text(event, "reason");
     if (report.reason.empty()) report.reason = Text(event, "text");
-    // A run that ends at a message box ("Product ID does not match!") says why there.
-    if (report.reason.empty() && Text(event, "outcome") != OutcomeWord(AttemptOutcome::Success))
-      report.reason = report.lastMessage;
     const auto code = event.find("exitCode");
     if (code != event.end() && code->is_number_integer()) report.exitCode = code->get<int>();
     report.hasResult = true;
@@ -55,11 +46,11 @@ bool ApplyRunEvent(const nlohmann::json& event, TerminalReport& report) {
 }
 
 std::string TerminalReport::BeforeText() const {
-  return hasResult ? VersionNumbersText(versionBefore) : CompactVersionText(shownBefore);
+  return VersionNumbersText(versionBefore);
 }
 
 std::string TerminalReport::AfterText() const {
-  return hasResult ? VersionNumbersText(versionAfter) : CompactVersionText(shownAfter);
+  return VersionNumbersText(versionAfter);
 }
 
 void ApplyRunEnd(int status, TerminalReport& report) {

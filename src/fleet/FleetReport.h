@@ -25,18 +25,15 @@ struct TerminalReport {
   nlohmann::json versionBefore, versionAfter;
   nlohmann::json attempt;  // its id in the history, null when none began
   int partsWritten = -1;   // -1: not said
-  // The version rows the run showed: all that is known of a run that ended without its result.
-  std::string shownBefore, shownAfter;
   std::vector<std::string> backups;  // as the run announced them
   std::string outcome;               // "success", "failed", ... (empty while it runs)
-  std::string reason;                // the run's, else the text of its last message box
-  std::string lastMessage;           // the last message box of the run
+  std::string reason;                // as the run's result event gives it
   int exitCode = -1;
   uint64_t startMs = 0, endMs = 0;
 
   bool WaitsForPin() const { return state == State::Running && phase == "pin"; }
-  // Versions as a table shows them ("4.7.0 + Loader 1.2.0"; empty when not known): the
-  // result's where the run gave one, else the rows it showed.
+  // Versions as a table shows them ("4.7.0 + Loader 1.2.0"), from the run's result event;
+  // empty when not known (a run that ended without its result).
   std::string BeforeText() const;
   std::string AfterText() const;
 };

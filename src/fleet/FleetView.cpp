@@ -320,8 +320,8 @@ void FleetView::Finish(int exitCode, uint64_t nowMs) {
     for (const TerminalReport& r : *m_reports)
       terminals.push_back(
           {{"terminal", r.id},
-           {"versionBefore", r.shownBefore},
-           {"versionAfter", r.shownAfter},
+           {"versionBefore", r.BeforeText()},
+           {"versionAfter", r.AfterText()},
            {"versions", {{"before", r.versionBefore}, {"after", r.versionAfter}}},
            {"attempt", r.attempt},
            {"partsWritten", r.partsWritten < 0 ? nlohmann::json(nullptr) : nlohmann::json(r.partsWritten)},
