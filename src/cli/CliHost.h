@@ -123,6 +123,3 @@ std::string EventTimeStamp();
 // shorter on a narrow terminal, the text alone (cut) on a very narrow one; always narrower
 // than `columns`.
 std::string BarLine(const std::string& text, int percent, size_t columns);
-
-// The number in a progress text ("Download: 40 %" -> 40), -1 when it has none.
-int ProgressTextPercent(const std::string& text);

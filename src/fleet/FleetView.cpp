@@ -144,7 +144,7 @@ void FleetView::Event(const TerminalReport& report, const nlohmann::json& event)
   } else if (kind == "progress") {
     // As the single run does when piped: a line per 10 % of each kind of progress.
     const std::string text = Field(event, "text");
-    const std::string progressKind = text.substr(0, text.find(':'));
+    const std::string progressKind = Field(event, "kind");
     int& last = m_lastPercent[report.id];
     if (m_lastProgress[report.id] != progressKind || report.percent < 0 || report.percent >= last + 10 ||
         report.percent == 100 || report.percent < last) {

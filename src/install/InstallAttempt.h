@@ -58,6 +58,14 @@ struct AttemptPart {
   std::string backup;   // the file the library committed; empty: none
 };
 
+// The running part's progress as numbers, as the wizard shows it: what is measured (upload,
+// download, manifestation), the percentage (-1: none, an upload counts bytes) and the bytes.
+struct AttemptProgress {
+  AttemptPhase kind = AttemptPhase::Start;
+  int percent = -1;
+  std::optional<uint64_t> bytes;
+};
+
 class InstallAttempt {
  public:
   enum class Change { Opened, PartBegun, Writing, BackupCommitted, PhaseChanged, PartEnded, Ended, Closed };
@@ -80,6 +88,8 @@ class InstallAttempt {
   void PartStartCode(uint32_t code);
   void BackupCommitted(const std::string& path);
   void SetPhase(AttemptPhase phase);
+  // Set before the wizard shows it; the CLI's lines and events are views of it.
+  void SetProgress(const AttemptProgress& progress) { m_progress = progress; }
   void PartEnds(int32_t finalStatus);
   void PartClosed();
 
@@ -117,6 +127,7 @@ class InstallAttempt {
   const std::string& Code() const { return m_code; }
   const std::string& Reason() const { return m_reason; }
   AttemptPhase Phase() const { return m_phase; }
+  const AttemptProgress& Progress() const { return m_progress; }
   // "2/3": the part begun last, else the first to come; empty before a package was accepted.
   std::string PartText() const;
   void SetPartCount(int first, int count);
@@ -143,6 +154,7 @@ class InstallAttempt {
   bool m_pending = false;
   bool m_closed = false;
   AttemptPhase m_phase = AttemptPhase::Start;
+  AttemptProgress m_progress;
 };
 
 // A new attempt id: 16 random hexadecimal digits.
