@@ -14,8 +14,8 @@
 
 #include "FileIo.h"
 #include "PpuCommands.h"
-#include "package/PackageLoader.h"
 #include "base/PrintableText.h"
+#include "package/PackageLoader.h"
 
 namespace {
 
