@@ -238,7 +238,7 @@ def check_history_fields(work, env):
 
 def needs_display(argv):
     return argv[0] == "zozi-upgrade" and not {"--cli", "--list", "-l", "--history", "--script", "--help",
-                                             "--version", "-V", "--support-report"} & set(argv)
+                                             "--version", "-V", "--support-report", "--check"} & set(argv)
 
 
 def run_commands(bin_dir, ppu_commands):

@@ -63,7 +63,7 @@ CONF
 
 cd "$demo"
 # The simulated installations are kept apart from the real ones: the demo's history is
-# demo/state/zozi-upgrade/history.jsonl (XDG_STATE_HOME=demo/state zozi-upgrade --history).
+# demo/state/zozi-upgrade/history.db (XDG_STATE_HOME=demo/state zozi-upgrade --history).
 export XDG_STATE_HOME="$demo/state"
 if [ "$mode" = auto ] && { [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; }; then
   echo "Starting the wizard: choose the terminal, then the package $package."

@@ -13,7 +13,7 @@ PACKAGES=(
   umockdev libumockdev-dev libumockdev0 libglib2.0-dev
   libsystemd-dev python3-dbusmock dbus-daemon
   dfu-util
-  xvfb xauth x11-apps imagemagick fonts-liberation2 fonts-dejavu-core
+  xvfb xauth x11-apps xdotool imagemagick fonts-liberation2 fonts-dejavu-core
   desktop-file-utils appstream dpkg-dev file man-db groff-base lintian
   qt6-translations-l10n
   time python3 sqlite3 libsqlite3-dev

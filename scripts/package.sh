@@ -95,6 +95,10 @@ if compgen -G "data/udev/*.rules" >/dev/null; then
 else
   echo "note: no udev rule under data/udev/ yet, so none is packaged"
 fi
+# The folder of the terminal locks: root's, the terminal group's, setgid and sticky.
+need usr/lib/tmpfiles.d/zozi-upgrade.conf
+grep -q '^d /run/zozi-upgrade 3770 root plugdev' "$root/usr/lib/tmpfiles.d/zozi-upgrade.conf" 2>/dev/null ||
+  fail "tmpfiles.d/zozi-upgrade.conf: no 3770 root:plugdev folder /run/zozi-upgrade"
 
 # Dependencies as dpkg-shlibdeps found them from the linked libraries.
 depends_on() {  # depends_on PACKAGE DEPENDENCY...
@@ -106,7 +110,7 @@ depends_on() {  # depends_on PACKAGE DEPENDENCY...
     grep -Eq "(^|, )$dep( |,|$)" <<<"$deps" || fail "$name: no dependency on $dep (Depends: $deps)"
   done
 }
-depends_on zozi-upgrade libqt6widgets6 libssl3 libjsonparser1.1 libdeflate0 libusb-1.0-0 libudev1 qt6-translations-l10n
+depends_on zozi-upgrade libqt6widgets6 libssl3 libjsonparser1.1 libdeflate0 libusb-1.0-0 libudev1 libsqlite3-0 qt6-translations-l10n
 depends_on zozi-ppu libssl3 libjsonparser1.1 libdeflate0
 
 # The programs run from the package (the window is never opened here).
@@ -153,11 +157,15 @@ done
 # Maintainer scripts: udev is triggered for the maker's terminals only (never every USB
 # device of the machine), once per installation and once per removal, not again on purge.
 # They run with a stand-in udevadm that logs its arguments, and a stand-in for /run/udev.
+# The postinst of an installation makes the lock folder at once (a stand-in
+# systemd-tmpfiles logs that too).
 control="$scratch/control"
 dpkg-deb -e "${debOf[zozi-upgrade]:-/dev/null}" "$control" 2>/dev/null || true
 mkdir -p "$scratch/bin" "$scratch/run-udev"
 printf '#!/bin/sh\necho "$*" >>"%s"\n' "$scratch/udevadm.log" >"$scratch/bin/udevadm"
 chmod +x "$scratch/bin/udevadm"
+printf '#!/bin/sh\necho "$*" >>"%s"\n' "$scratch/tmpfiles.log" >"$scratch/bin/systemd-tmpfiles"
+chmod +x "$scratch/bin/systemd-tmpfiles"
 while read -r triggers script args; do
   if [ ! -f "$control/$script" ]; then
     fail "zozi-upgrade: no $script"
@@ -165,6 +173,7 @@ while read -r triggers script args; do
   fi
   sed "s#/run/udev#$scratch/run-udev#g" "$control/$script" >"$scratch/$script"
   : >"$scratch/udevadm.log"
+  : >"$scratch/tmpfiles.log"
   # shellcheck disable=SC2086 # the arguments of the table row are words
   PATH="$scratch/bin:$PATH" sh "$scratch/$script" $args || fail "$script $args: exit status $?"
   got=$(grep -c '^trigger' "$scratch/udevadm.log" || true)
@@ -172,6 +181,10 @@ while read -r triggers script args; do
   if grep '^trigger' "$scratch/udevadm.log" | grep -qv -- '--attr-match=idVendor=2ab7'; then
     fail "$script $args: triggers more than the maker's terminals: $(tr '\n' ' ' <"$scratch/udevadm.log")"
   fi
+  made=$(grep -c -- '--create zozi-upgrade.conf' "$scratch/tmpfiles.log" || true)
+  expected=0
+  [ "$script $args" = "postinst configure" ] && expected=1
+  [ "$made" = "$expected" ] || fail "$script $args: the lock folder made $made times, expected $expected"
 done <<'TABLE'
 1 postinst configure
 0 postinst abort-upgrade 1.0.0-1

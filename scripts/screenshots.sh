@@ -132,5 +132,5 @@ cat >"$install/history.jsonl" <<'JSONL'
 JSONL
 for lang in en:0x0409 de:0x0407; do
   ZOZI_LANGUAGE_ID=${lang#*:} xvfb-run -a -s "-screen 0 1280x1024x24 -dpi 96" \
-    "$shots" --history "$out/history-${lang%%:*}.png" --history-file "$install/history.jsonl"
+    "$shots" --history "$out/history-${lang%%:*}.png" --history-file "$install/history.db"
 done

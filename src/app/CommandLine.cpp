@@ -27,6 +27,49 @@ bool ParseJobs(CommandLine& cmd, const std::string& n, std::string* error) {
   return true;
 }
 
+bool ParseLimit(CommandLine& cmd, const std::string& n, std::string* error) {
+  char* end = nullptr;
+  errno = 0;
+  const long limit = std::strtol(n.c_str(), &end, 10);
+  if (n.empty() || *end != '\0' || errno != 0 || limit < 1) {
+    *error = "--limit needs a whole number of 1 or more";
+    return false;
+  }
+  cmd.limit = limit;
+  return true;
+}
+
+// 2026-12-14, 2026-12-14T09:41, 2026-12-14 09:41:07 or 2026-12-14T09:41:07Z, as UTC; kept
+// as the history's time text (2026-12-14T09:41:07Z), which compares as it reads.
+bool ParseSince(CommandLine& cmd, const std::string& value, std::string* error) {
+  unsigned y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
+  char sep = 'T';
+  int used = 0;
+  const char* text = value.c_str();
+  bool ok = std::sscanf(text, "%4u-%2u-%2u%n", &y, &mo, &d, &used) == 3 && used == 10;
+  if (ok && value.size() > 10) {
+    int more = 0;
+    ok = std::sscanf(text + 10, "%c%2u:%2u%n", &sep, &h, &mi, &more) == 3 && (sep == 'T' || sep == ' ') &&
+         more == 6;
+    used += more;
+    if (ok && value.size() > static_cast<size_t>(used) && value[used] == ':') {
+      ok = std::sscanf(text + used, ":%2u%n", &s, &more) == 1 && more == 3;
+      used += more;
+    }
+    if (ok && value.size() > static_cast<size_t>(used) && value[used] == 'Z') ++used;
+    ok = ok && value.size() == static_cast<size_t>(used);
+  }
+  ok = ok && mo >= 1 && mo <= 12 && d >= 1 && d <= 31 && h <= 23 && mi <= 59 && s <= 59;
+  if (!ok) {
+    *error = "--since takes a UTC date and time: 2026-12-14, 2026-12-14T09:41 or 2026-12-14T09:41:07Z";
+    return false;
+  }
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%04u-%02u-%02uT%02u:%02u:%02uZ", y, mo, d, h, mi, s);
+  cmd.since = buf;
+  return true;
+}
+
 bool ParseLanguage(CommandLine& cmd, const std::string& value, std::string* error) {
   if (value != "de" && value != "fr" && value != "en") {
     *error = "--language takes de, fr or en";
@@ -66,9 +109,9 @@ const std::vector<CommandLine::Option> kOptions = {
      0,
      nullptr,
      ChildUse::Parent,
-     {"every attached terminal in run-time mode, one run each",
-      "jedes angeschlossene Terminal im Betriebsmodus, je ein Lauf",
-      "chaque terminal branché en mode normal, une exécution chacun"},
+     {"every attached terminal in run-time mode, one run each; with --history: every attempt",
+      "jedes angeschlossene Terminal im Betriebsmodus, je ein Lauf; mit --history: jeder Versuch",
+      "chaque terminal branché en mode normal, une exécution chacun ; avec --history : chaque tentative"},
      FLAG(all)},
     {"model",
      0,
@@ -116,6 +159,31 @@ const std::vector<CommandLine::Option> kOptions = {
       "ein Terminal, das sein Abbild nicht hochladen kann, wird ohne Sicherung installiert",
       "un terminal qui ne peut pas envoyer son image est installé sans sauvegarde"},
      FLAG(noBackupOk)},
+    {"no-history-ok",
+     0,
+     nullptr,
+     ChildUse::Passed,
+     {"installs even when the installation history cannot record it",
+      "installiert auch, wenn der Installationsverlauf es nicht aufzeichnen kann",
+      "installe même si l'historique des installations ne peut pas l'enregistrer"},
+     FLAG(noHistoryOk)},
+    {"check",
+     0,
+     nullptr,
+     ChildUse::Parent,
+     {"checks whether the package would be installed on each terminal, part by part, and whether a backup "
+      "can be made; writes nothing to a terminal and records no attempt; exit code: the installation's",
+      "prüft Teil für Teil, ob das Paket auf jedem Terminal installiert würde und ob eine Sicherung möglich "
+      "ist; schreibt nichts auf ein Terminal und zeichnet keinen Versuch auf; Rückgabewert: der der "
+      "Installation",
+      "contrôle partie par partie si le paquet serait installé sur chaque terminal et si une sauvegarde est "
+      "possible ; n'écrit rien sur un terminal et n'enregistre aucune tentative ; code de sortie : celui de "
+      "l'installation"},
+     [](CommandLine& c, const std::string&, std::string*) {
+       c.check = true;
+       if (c.mode == Mode::Window) c.mode = Mode::Cli;
+       return true;
+     }},
     {"reset-terminal",
      0,
      "ID",
@@ -136,9 +204,35 @@ const std::vector<CommandLine::Option> kOptions = {
      0,
      nullptr,
      ChildUse::Parent,
-     {"every installation attempt, newest first", "jeder Installationsversuch, der neueste zuerst",
-      "chaque tentative d'installation, la plus récente en premier"},
+     {"the installation attempts, newest first (the newest 50 unless --limit or --all)",
+      "die Installationsversuche, die neuesten zuerst (die neuesten 50, außer mit --limit oder --all)",
+      "les tentatives d'installation, les plus récentes en premier (les 50 dernières sauf avec --limit ou "
+      "--all)"},
      MODE(History)},
+    {"limit",
+     0,
+     "N",
+     ChildUse::Parent,
+     {"with --history: the newest N attempts", "mit --history: die neuesten N Versuche",
+      "avec --history : les N tentatives les plus récentes"},
+     ParseLimit},
+    {"terminal",
+     0,
+     "ID",
+     ChildUse::Parent,
+     {"with --history: only the attempts on this terminal",
+      "mit --history: nur die Versuche an diesem Terminal",
+      "avec --history : seulement les tentatives sur ce terminal"},
+     STORE(terminal)},
+    {"since",
+     0,
+     "DATE",
+     ChildUse::Parent,
+     {"with --history: only the attempts begun at or after DATE (UTC, 2026-12-14 or 2026-12-14T09:41)",
+      "mit --history: nur die Versuche ab DATUM (UTC, 2026-12-14 oder 2026-12-14T09:41)",
+      "avec --history : seulement les tentatives commencées à partir de DATE (UTC, 2026-12-14 ou "
+      "2026-12-14T09:41)"},
+     ParseSince},
     {"json",
      0,
      nullptr,
@@ -272,7 +366,25 @@ bool CheckCombinations(CommandLine& cmd, std::string* error) {
     *error = "--quiet goes with --cli";
     return false;
   }
-  const bool several = cmd.all || cmd.devices.size() > 1;
+  if (cmd.check && cmd.mode == Mode::Window) cmd.mode = Mode::Cli;
+  if (cmd.check && (cmd.mode != Mode::Cli || !cmd.resetTerminal.empty())) {
+    *error = "--check goes with --package FILE and --device ID (or --all)";
+    return false;
+  }
+  const bool history = cmd.mode == Mode::History;
+  if ((cmd.limit != 0 || !cmd.terminal.empty() || !cmd.since.empty()) && !history) {
+    *error = "--limit, --terminal and --since go with --history";
+    return false;
+  }
+  if (history && cmd.all && cmd.limit != 0) {
+    *error = "--limit and --all exclude each other";
+    return false;
+  }
+  if (history && !cmd.devices.empty()) {
+    *error = "--history names a terminal with --terminal ID";
+    return false;
+  }
+  const bool several = (cmd.all && !history) || cmd.devices.size() > 1;
   if ((several || !cmd.model.empty() || cmd.jobs != 0) &&
       ((cmd.mode != Mode::Cli && cmd.mode != Mode::Window) || !cmd.resetTerminal.empty())) {
     *error = "--all, --model, --jobs and several --device go with --package FILE, with or without --cli";

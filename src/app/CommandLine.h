@@ -24,13 +24,18 @@ struct CommandLine {
   std::string simulationFile;        // overrides SimulationFile
   std::string device;                // --cli: terminal ID (the first --device)
   std::vector<std::string> devices;  // --cli: every --device, in order
-  bool all = false;                  // --cli --all: every attached terminal in run-time mode
+  bool all = false;                  // --cli --all: every attached terminal in run-time mode;
+                                     // --history --all: every attempt
   std::string model;                 // --cli --all --model N: only terminals of that model
   int jobs = 0;                      // --cli --jobs N: at most N installations at once (0: all)
   std::string package;               // --cli: package file
   std::string backup;                // --cli: backup file (optional)
   bool replaceBackup = false;        // --cli: an existing --backup file may be replaced
+  bool noHistoryOk = false;          // install even when the installation history cannot record it
   bool noBackupOk = false;           // --cli: install without a backup when the terminal cannot upload
+  long limit = 0;                    // --history --limit N: the newest N (0: the default)
+  std::string terminal;              // --history --terminal ID: only this terminal's attempts
+  std::string since;                 // --history --since DATE: begun then or later (UTC time text)
   bool json = false;                 // --cli, --list, --history: JSON output
   bool quiet = false;                // --cli: only problems and the result line
   std::string supportReport;         // --support-report FILE
@@ -39,6 +44,7 @@ struct CommandLine {
   std::string transcript;            // --transcript FILE (default: standard output)
   std::string language;              // --language de|fr|en: overrides the system's language
   bool noMachineWarnings = false;    // a fleet's run: the parent said the machine's warnings
+  bool check = false;                // --check: the installation's checks only, nothing written
 
   struct Option;
   // Every option as given (Qt's own options aside), in order, with its value.
@@ -49,7 +55,9 @@ struct CommandLine {
   bool FleetWindow() const { return mode == Mode::Window && (all || devices.size() > 1); }
 
   // Several terminals (more than one --device, or --all): one --cli run per terminal.
-  bool Fleet() const { return mode == Mode::Cli && resetTerminal.empty() && (all || devices.size() > 1); }
+  bool Fleet() const {
+    return mode == Mode::Cli && !check && resetTerminal.empty() && (all || devices.size() > 1);
+  }
 };
 
 // Whether an option reaches the run of each terminal of a fleet.

@@ -40,6 +40,16 @@ const Synopsis kSynopsis[] = {
       "mehrere Terminals zugleich, ein Lauf je Terminal; eine Tabelle der Ergebnisse schließt den Lauf ab",
       "plusieurs terminaux à la fois, une exécution par terminal ; un tableau des résultats termine "
       "l'exécution"}},
+    {"zozi-upgrade --check --package FILE (--device ID ... | --all [--model N]) [--backup FILE] [--json]",
+     {"the installation's checks alone: per terminal and part \"would be installed\" or the refusal and "
+      "its reason, and whether a backup can be made; nothing is written, no attempt recorded; exit code 0 "
+      "when everything would start, else the code the installation would end with",
+      "nur die Prüfungen der Installation: je Terminal und Teil \"würde installiert\" oder die Ablehnung mit "
+      "Grund, und ob eine Sicherung möglich ist; nichts wird geschrieben, kein Versuch aufgezeichnet; "
+      "Rückgabewert 0, wenn alles starten würde, sonst der, mit dem die Installation endete",
+      "seulement les contrôles de l'installation : par terminal et partie \"serait installée\" ou le refus "
+      "et sa raison, et si une sauvegarde est possible ; rien n'est écrit, aucune tentative enregistrée ; "
+      "code de sortie 0 si tout démarrerait, sinon celui par lequel l'installation se terminerait"}},
     {"zozi-upgrade --reset-terminal ID [--json]",
      {"returns a terminal left in DFU mode (an interrupted installation) to run-time mode",
       "bringt ein im DFU-Modus verbliebenes Terminal (eine unterbrochene Installation) in den Betriebsmodus "

@@ -1,5 +1,7 @@
 // zozi-upgrade: the wizard in a window, unattended on the command line, or playing a
 // scenario in virtual time.
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -7,16 +9,21 @@
 #include <memory>
 
 #include "app/CommandLine.h"
+#include "app/CommandLineErrors.h"
 #include "app/DeviceBackend.h"
 #include "app/Settings.h"
+#include "base/PrintableText.h"
+#include "cli/CliHistory.h"
 #include "cli/CliList.h"
 #include "cli/CliRunner.h"
 #include "cli/CliWording.h"
 #include "cli/SupportReport.h"
 #include "cli/TerminalResetRunner.h"
+#include "cli/TerminalSize.h"
 #include "device/GuardedDeviceLibrary.h"
 #include "device/SleepInhibitor.h"
 #include "device/usb/LibusbTransport.h"
+#include "fleet/CliCheck.h"
 #include "fleet/FleetStart.h"
 #include "install/HistoryFile.h"
 #include "install/RunLog.h"
@@ -26,6 +33,7 @@
 #include "texts/HostTexts.h"
 #include "texts/Language.h"
 #include "texts/StartupNotices.h"
+#include "texts/TextWrap.h"
 #ifdef ZOZI_HAVE_UI
 #include <QtGlobal>
 
@@ -36,6 +44,14 @@
 namespace {
 
 constexpr const char* kProgramVersion = "zozi-upgrade 1.0.0";
+
+// A line for `out`, broken between words to the terminal's width when it is one.
+std::string FittedToTerminal(std::FILE* out, const std::string& line) {
+  const int fd = ::fileno(out);
+  const int columns = ::isatty(fd) ? TerminalSizeOf(fd).columns : 0;
+  if (columns < 20 || texts::DisplayWidth(line) < static_cast<size_t>(columns)) return line + "\n";
+  return texts::WrapWords(line, 0, 2, static_cast<size_t>(columns) - 1);
+}
 
 const char* LanguageIdText(const std::string& code) {
   if (code == "de") return "0407";
@@ -56,27 +72,6 @@ int RunScript(const CommandLine& cmd) {
   std::ofstream out(cmd.transcript);
   result.transcript.Write(out);
   return out ? kCliSuccess : kCliNotStarted;
-}
-
-// zozi-upgrade --history [--json]: every recorded attempt, newest first.
-int PrintHistory(bool json) {
-  const std::string path = DefaultHistoryPath();
-  int skipped = 0;
-  std::vector<nlohmann::json> records =
-      path.empty() ? std::vector<nlohmann::json>{} : ReadHistory(path, &skipped);
-  if (skipped > 0)
-    std::fprintf(stderr, "zozi-upgrade: %s: %d unreadable line(s) skipped\n", path.c_str(), skipped);
-  if (json) {
-    nlohmann::json list = nlohmann::json::array();
-    for (const nlohmann::json& record : records) list.push_back(record);
-    std::puts(list.dump(2).c_str());
-  } else if (records.empty()) {
-    std::fprintf(stderr, "zozi-upgrade: no installation recorded yet (%s)\n",
-                 path.empty() ? "no HOME" : path.c_str());
-  } else {
-    std::fputs(FormatHistoryTable(records).c_str(), stdout);
-  }
-  return 0;
 }
 
 // What the support report is told by the program itself: its version, the libraries it was
@@ -128,7 +123,12 @@ int main(int argc, char** argv) {
   std::string error;
   if (!ParseCommandLine(argc, argv, cmd, &error)) {
     // One line and where to read more: the help would push the error off a small screen.
-    std::fprintf(stderr, "zozi-upgrade: %s\nTry 'zozi-upgrade --help'.\n", error.c_str());
+    // In the language asked for when that option came before the error.
+    if (!cmd.language.empty()) ::setenv("ZOZI_LANGUAGE_ID", LanguageIdText(cmd.language), 1);
+    const texts::Language language = texts::LanguageFromId(texts::SystemLanguageId());
+    std::fprintf(stderr, "zozi-upgrade: %s\n%s\n",
+                 texts::PrintableLines(CommandLineErrorText(error, language)).c_str(),
+                 TryHelpText(language).c_str());
     // The option may have come after the one that was refused.
     bool cli = false, json = false;
     for (int i = 1; i < argc; ++i) {
@@ -137,9 +137,10 @@ int main(int argc, char** argv) {
     }
     if (cli && json) PrintCliResultLine(stdout, AttemptOutcome::Usage, error);
     if (cli && !json)
-      std::printf("%s\n", CliResultLine({OutcomeWord(AttemptOutcome::Usage), cmd.device, {}, {}, {}},
-                                        texts::LanguageFromId(texts::SystemLanguageId()))
-                              .c_str());
+      std::printf("%s\n",
+                  texts::PrintableText(
+                      CliResultLine({OutcomeWord(AttemptOutcome::Usage), cmd.device, {}, {}, {}}, language))
+                      .c_str());
     return kCliUsage;
   }
   // The run's language, for this process and each one it starts.
@@ -157,7 +158,9 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (cmd.mode == CommandLine::Mode::Script) return RunScript(cmd);
-  if (cmd.mode == CommandLine::Mode::History) return PrintHistory(cmd.json);
+  if (cmd.mode == CommandLine::Mode::History)
+    return PrintHistory(DefaultHistoryPath(), {cmd.limit, cmd.all, cmd.terminal, cmd.since, cmd.json}, stdout,
+                        stderr);
 
   // Started from the desktop menu nobody reads stderr: the window mode shows each start-up
   // problem in a box as well, with what to do.
@@ -177,16 +180,17 @@ int main(int argc, char** argv) {
   }
 #endif
   auto problem = [&](texts::StartupProblem kind, const std::string& reason) {
-    std::fprintf(stderr, "zozi-upgrade: %s\n", reason.c_str());
+    std::fprintf(stderr, "zozi-upgrade: %s\n", texts::PrintableLines(reason).c_str());
     if (cmd.mode == CommandLine::Mode::Cli && cmd.json && kind != texts::StartupProblem::NoKeys)
       PrintCliResultLine(stdout, AttemptOutcome::Setup, reason);
     // The text run ends as every other: the next step, then the result line, even when quiet.
     if (cmd.mode == CommandLine::Mode::Cli && !cmd.json && kind != texts::StartupProblem::NoKeys) {
       const texts::Language language = texts::LanguageFromId(texts::SystemLanguageId());
       std::fprintf(stderr, "%s\n", CliNextStep(kCliSetup, cmd.device, language).c_str());
-      std::printf(
-          "%s\n",
-          CliResultLine({OutcomeWord(AttemptOutcome::Setup), cmd.device, {}, {}, {}}, language).c_str());
+      std::printf("%s\n",
+                  texts::PrintableText(
+                      CliResultLine({OutcomeWord(AttemptOutcome::Setup), cmd.device, {}, {}, {}}, language))
+                      .c_str());
     }
 #ifdef ZOZI_HAVE_UI
     if (app) app->ShowStartupProblem(kind, kind == texts::StartupProblem::NoKeys ? "" : reason);
@@ -212,6 +216,7 @@ int main(int argc, char** argv) {
   settings.wizard.historyVia = !cmd.via.empty()                     ? cmd.via
                                : cmd.mode == CommandLine::Mode::Cli ? "cli"
                                                                     : "window";
+  settings.wizard.unrecordedOk = cmd.noHistoryOk;
 
   if (!cmd.resetTerminal.empty() || cmd.mode == CommandLine::Mode::List ||
       cmd.mode == CommandLine::Mode::SupportReport) {
@@ -237,21 +242,29 @@ int main(int argc, char** argv) {
   // One installer per terminal on this machine, whichever program or user starts it.
   const texts::Language language = texts::LanguageFromId(texts::SystemLanguageId());
   auto library = std::make_unique<GuardedDeviceLibrary>(
-      std::move(backend), TerminalLockDirectory(),
+      std::move(backend), TerminalLockPlace(),
+      TerminalLockScope(settings.deviceBackend, settings.simulationFile),
       [language, quietMachine = cmd.noMachineWarnings](const std::string& guard, const std::string& reason) {
         if (guard == "sleep" && quietMachine) return;
         if (guard == "sleep")
-          std::fprintf(stderr, "zozi-upgrade: %s\n",
-                       texts::HostTextFor(texts::HostText::MaySleep, language, reason).c_str());
+          std::fputs(FittedToTerminal(stderr, "zozi-upgrade: " + texts::HostTextFor(texts::HostText::MaySleep,
+                                                                                    language, reason))
+                         .c_str(),
+                     stderr);
         else
-          std::fprintf(stderr, "zozi-upgrade: the terminal cannot be locked against other programs (%s)\n",
-                       reason.c_str());
+          std::fprintf(stderr, "zozi-upgrade: %s\n", texts::PrintableLines(reason).c_str());
       });
 
   if (cmd.mode == CommandLine::Mode::List)
     return ListAttachedTerminals(*library, settings.wizard, cmd.json, stdout, stderr);
   if (cmd.mode == CommandLine::Mode::SupportReport)
     return SaveSupportReport(cmd.supportReport, settings, library.get(), {});
+  // Checks only: nothing is written, so nothing is logged or recorded either.
+  if (cmd.check) {
+    const CheckRequest check{cmd.devices, cmd.all,           cmd.model,      cmd.package,
+                             cmd.backup,  cmd.replaceBackup, cmd.noBackupOk, cmd.json};
+    return RunCheck(check, *library, settings.wizard, language, stdout, stderr);
+  }
   // This run's messages go to the log the support report reads.
   if (std::string why; !runlog::Open(runlog::DefaultFolder(), settings.wizard.historyVia, &why))
     std::fprintf(stderr, "zozi-upgrade: this run is not logged: %s\n", why.c_str());

@@ -36,4 +36,16 @@ std::string PrintableText(std::string_view text, PrintKeeps keeps, std::string_v
   return out;
 }
 
+std::string PrintableLines(std::string_view text) {
+  std::string out;
+  for (size_t from = 0;;) {
+    const size_t nl = text.find('\n', from);
+    out +=
+        PrintableText(text.substr(from, nl == std::string_view::npos ? std::string_view::npos : nl - from));
+    if (nl == std::string_view::npos) return out;
+    out += '\n';
+    from = nl + 1;
+  }
+}
+
 }  // namespace texts

@@ -18,4 +18,7 @@ enum class PrintKeeps {
 std::string PrintableText(std::string_view text, PrintKeeps keeps = PrintKeeps::kUtf8,
                           std::string_view alsoEscaped = {});
 
+// The same for a text of several lines: each line escaped, the line breaks kept.
+std::string PrintableLines(std::string_view text);
+
 }  // namespace texts

@@ -21,4 +21,9 @@ constexpr uint32_t UPG_ERR_CATALOG_VERSION = 0xDF550017;
 constexpr uint32_t UPG_ERR_FIRMWARE_FORMAT = 0xDF550018;
 // Our host's own: another program is updating the terminal (TerminalBusyBy names it).
 constexpr uint32_t UPG_ERR_TERMINAL_BUSY = 0xDF550020;
+// Our host's own: the terminal's lock cannot be had (LockProblem says why), so nothing is written.
+constexpr uint32_t UPG_ERR_LOCK_UNAVAILABLE = 0xDF550021;
+// Our host's own: the installation history cannot record the attempt, and the user did not
+// allow an installation without a record.
+constexpr uint32_t UPG_ERR_NOT_RECORDED = 0xDF550022;
 constexpr uint32_t UPG_ERR_VERSION_UNREADABLE = 0xFFFFFFFF;

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "base/PrintableText.h"
 #include "base/TimeStamp.h"
 #include "cli/CliWording.h"
 #include "cli/TerminalSize.h"
@@ -84,6 +85,28 @@ void CliHost::EndBar() {
   m_barColumns = 0;
 }
 
+// On a terminal a long line breaks between words, never inside one; piped it stays one line
+// for the programs that read it.
+std::string CliHost::Fitted(const std::string& text) {
+  if (!m_tty) return text;
+  if (m_columns == 0) m_columns = TerminalSizeOf(::fileno(m_out)).columns;
+  if (m_columns < 20) return text;
+  const size_t width = static_cast<size_t>(m_columns) - 1;
+  std::string fitted;
+  size_t from = 0;
+  for (;;) {
+    const size_t end = text.find('\n', from);
+    const std::string line = text.substr(from, end == std::string::npos ? std::string::npos : end - from);
+    std::string wrapped =
+        texts::DisplayWidth(line) > width ? texts::WrapWords(line, 0, 2, width) : line + "\n";
+    fitted += wrapped;
+    if (end == std::string::npos) break;
+    from = end + 1;
+  }
+  if (!fitted.empty()) fitted.pop_back();
+  return fitted;
+}
+
 void CliHost::Say(const std::string& line) {
   if (m_json) {
     Emit({{"event", "info"}, {"text", line}});
@@ -91,7 +114,8 @@ void CliHost::Say(const std::string& line) {
   }
   if (m_quiet) return;
   EndBar();
-  std::fprintf(m_out, "%s\n", line.c_str());
+  // IDs, file names and the terminal's strings are in it: nothing of them acts on a terminal.
+  std::fprintf(m_out, "%s\n", Fitted(texts::PrintableLines(line)).c_str());
   std::fflush(m_out);
 }
 
@@ -110,7 +134,7 @@ void CliHost::Warn(const std::string& line) {
   }
   EndBar();
   std::fflush(m_out);
-  std::fprintf(m_err, "%s\n", line.c_str());
+  std::fprintf(m_err, "%s\n", Fitted(texts::PrintableLines(line)).c_str());
   std::fflush(m_err);
 }
 
@@ -263,6 +287,11 @@ MsgAnswer CliHost::DetailedMessageBox(const std::string& text, const std::string
 
 std::optional<std::string> CliHost::FileDialog(const FileDialogRequest&) {
   return std::nullopt;
+}
+
+bool CliHost::HasTimers() const {
+  return std::any_of(m_timers.begin(), m_timers.end(),
+                     [](const auto& timer) { return timer.first != ctl::kTimerBusyNote; });
 }
 
 unsigned CliHost::SetTimer(unsigned id, unsigned intervalMs) {

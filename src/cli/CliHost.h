@@ -67,7 +67,10 @@ class CliHost : public MemoryDialogHost {
   void AnnouncePart();
   void Warn(const std::string& line);       // a diagnostic to standard error (or an "error" event)
   void SayResult(const std::string& line);  // the result line, printed even when quiet
-  bool HasTimers() const { return !m_timers.empty(); }
+  // Timers of the installation. The list's re-check of its "being updated" notes is not one:
+  // it runs as long as another terminal on the bus is busy, and a run that waited for it would
+  // wait for the other runs to end, which on terminals updated together wait for it in turn.
+  bool HasTimers() const;
   bool HasTimer(unsigned id) const { return m_timers.count(id) != 0; }
   bool Json() const { return m_json; }
   // Where the part and the phase of every event come from: the run's attempt object.
@@ -85,6 +88,7 @@ class CliHost : public MemoryDialogHost {
   void DrawProgress();
   void PrintOnce(const std::string& text);
   void EndBar();
+  std::string Fitted(const std::string& text);
 
   const Clock& m_clock;
   bool m_json;

@@ -1,14 +1,19 @@
 #include "cli/CliList.h"
 
+#include <algorithm>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "base/PrintableText.h"
 #include "base/Versions.h"
 #include "cli/CliExitCodes.h"
 #include "cli/CliHost.h"
 #include "device/TerminalAbilities.h"
 #include "device/TerminalIdentity.h"
 #include "texts/Language.h"
+#include "texts/TextWrap.h"
+#include "texts/Trilingual.h"
 #include "wizard/ZOZIUpgradeDlg.h"
 
 namespace {
@@ -48,6 +53,54 @@ AttachedTerminal Describe(DeviceLibrary& library, const std::string& id, const s
   return line;
 }
 
+using texts::Trilingual;
+
+// The words of the text table; JSON keeps the English values.
+enum ListWord {
+  kId,
+  kModel,
+  kFirmware,
+  kLoader,
+  kMode,
+  kBackup,
+  kAccess,
+  kProduct,
+  kRunTime,
+  kYes,
+  kNo,
+  kBusy,
+  kNone,
+  kWordCount
+};
+const Trilingual kWords[] = {
+    {"ID", "KENNUNG", "ID"},
+    {"MODEL", "MODELL", "MODÈLE"},
+    {"FIRMWARE", "FIRMWARE", "FIRMWARE"},
+    {"LOADER", "LOADER", "CHARGEUR"},
+    {"MODE", "MODUS", "MODE"},
+    {"BACKUP", "SICHERUNG", "SAUVEGARDE"},
+    {"ACCESS", "ZUGRIFF", "ACCÈS"},
+    {"PRODUCT", "PRODUKT", "PRODUIT"},
+    {"run-time", "Betrieb", "normal"},
+    {"yes", "ja", "oui"},
+    {"no", "nein", "non"},
+    {"  (busy: being updated by process %1)", "  (belegt: wird von Prozess %1 aktualisiert)",
+     "  (occupé : mis à jour par le processus %1)"},
+    {"zozi-upgrade: no terminal is attached.", "zozi-upgrade: kein Terminal ist angeschlossen.",
+     "zozi-upgrade : aucun terminal n'est branché."},
+};
+static_assert(std::size(kWords) == kWordCount);
+
+std::string Word(ListWord word, texts::Language language) {
+  return texts::Pick(kWords[word], language);
+}
+
+// `text` followed by blanks up to `width` columns (accents take one column).
+std::string Padded(const std::string& text, size_t width) {
+  const size_t shown = texts::DisplayWidth(text);
+  return text + std::string(shown < width ? width - shown : 0, ' ');
+}
+
 }  // namespace
 
 std::vector<AttachedTerminal> AttachedTerminals(DeviceLibrary& library, const WizardSettings& settings) {
@@ -77,34 +130,54 @@ nlohmann::json AttachedTerminalJson(const AttachedTerminal& t) {
 
 int ListAttachedTerminals(DeviceLibrary& library, const WizardSettings& settings, bool json, std::FILE* out,
                           std::FILE* err) {
+  const texts::Language language = texts::LanguageFromId(texts::SystemLanguageId());
   const std::vector<AttachedTerminal> attached = AttachedTerminals(library, settings);
   if (attached.empty()) {
     if (json)
       std::fprintf(
           out, "%s\n",
           nlohmann::json({{"event", "terminals"}, {"terminals", nlohmann::json::array()}}).dump().c_str());
-    std::fputs("zozi-upgrade: no terminal is attached.\n", err);
+    std::fprintf(err, "%s\n", Word(kNone, language).c_str());
     return kCliNoTerminal;
   }
-  nlohmann::json terminals = nlohmann::json::array();
-  if (!json)
-    std::fprintf(out, "%-16s  %-5s  %-8s  %-8s  %-8s  %-6s  %-6s  %s\n", "ID", "MODEL", "FIRMWARE", "LOADER",
-                 "MODE", "BACKUP", "ACCESS", "PRODUCT");
+  auto value = [&](const std::string& v) {
+    return v == "run-time" ? Word(kRunTime, language)
+           : v == "yes"    ? Word(kYes, language)
+           : v == "no"     ? Word(kNo, language)
+                           : v;
+  };
+  // Each column as wide as its heading or its widest value.
+  std::vector<std::vector<std::string>> rows;
+  rows.push_back({Word(kId, language), Word(kModel, language), Word(kFirmware, language),
+                  Word(kLoader, language), Word(kMode, language), Word(kBackup, language),
+                  Word(kAccess, language), Word(kProduct, language)});
   for (const AttachedTerminal& t : attached) {
-    if (json)
-      terminals.push_back(AttachedTerminalJson(t));
-    else
-      std::fprintf(
-          out, "%-16s  %-5s  %-8s  %-8s  %-8s  %-6s  %-6s  %s%s\n", t.id.c_str(), t.model.c_str(),
-          t.firmware.c_str(), t.loader.c_str(), t.mode.c_str(), t.backup.c_str(),
-          t.access.empty() ? "yes" : "no", t.product.c_str(),
-          t.busyBy ? ("  (busy: being updated by process " + std::to_string(*t.busyBy) + ")").c_str() : "");
+    std::string product = texts::PrintableText(t.product);
+    if (t.busyBy) product += texts::FillPlaceholders(Word(kBusy, language), {std::to_string(*t.busyBy)});
+    rows.push_back({texts::PrintableText(t.id), texts::PrintableText(t.model),
+                    texts::PrintableText(t.firmware), texts::PrintableText(t.loader), value(t.mode),
+                    value(t.backup), value(t.access.empty() ? "yes" : "no"), product});
   }
-  if (json)
+  std::vector<size_t> widths(rows.front().size(), 0);
+  for (const auto& row : rows)
+    for (size_t i = 0; i < row.size(); ++i) widths[i] = std::max(widths[i], texts::DisplayWidth(row[i]));
+  widths[0] = std::max<size_t>(widths[0], 16);  // an ID has up to 16 characters
+  nlohmann::json terminals = nlohmann::json::array();
+  if (json) {
+    for (const AttachedTerminal& t : attached) terminals.push_back(AttachedTerminalJson(t));
     std::fprintf(out, "%s\n",
                  nlohmann::json({{"event", "terminals"}, {"terminals", terminals}}).dump().c_str());
+  } else {
+    for (const auto& row : rows) {
+      std::string line;
+      for (size_t i = 0; i + 1 < row.size(); ++i) line += Padded(row[i], widths[i]) + "  ";
+      std::fprintf(out, "%s%s\n", line.c_str(), row.back().c_str());
+    }
+  }
   // What to do about a terminal that cannot be opened, once per terminal, where problems go.
   for (const AttachedTerminal& t : attached)
-    if (!t.access.empty()) std::fprintf(err, "zozi-upgrade: %s: %s\n", t.id.c_str(), t.access.c_str());
+    if (!t.access.empty())
+      std::fprintf(err, "zozi-upgrade: %s: %s\n", texts::PrintableText(t.id).c_str(),
+                   texts::PrintableLines(t.access).c_str());
   return 0;
 }

@@ -17,6 +17,7 @@
 #include "install/InstallHistory.h"
 #include "install/VersionNumbers.h"
 #include "texts/HostTexts.h"
+#include "texts/PackageRefusal.h"
 #include "wizard/ControlIds.h"
 #include "wizard/ZOZIUpgradeDlg.h"
 
@@ -27,6 +28,7 @@ constexpr uint64_t kHostBusyLimitMs = 120000;  // a terminal busy in one phase (
 constexpr uint64_t kReenumerationMs = 30000;   // a terminal re-appearing after a mode switch
 constexpr uint64_t kPinEntryMs = 600000;       // the terminal's PIN timeout of 10 minutes
 constexpr uint64_t kReadBackMs = 90000;        // the wizard's re-checks after 30 and 60 s
+constexpr const char* kPackageRefusedPrefix = "package refused";
 constexpr const char* kNothingWritten = "interrupted before the terminal was written; nothing was changed.";
 // Next pressed this often for one part without a start: the wizard is not moving on.
 constexpr int kMaxNextPerPart = 3;
@@ -93,7 +95,8 @@ class CliRun {
   int ChooseTerminal();
   // Exit 10 with the message when another program is updating the terminal (always after a
   // start the lock refused); -1 when it is free.
-  int RefuseIfBusy(const std::string& id, bool refusedAtStart = false);
+  // `record`: no attempt has recorded the refusal yet.
+  int RefuseIfBusy(const std::string& id, bool refusedAtStart = false, bool record = false);
   int ChoosePackage();
   int FollowParts();
   bool Ended() const;
@@ -106,6 +109,8 @@ class CliRun {
     return "If the terminal stays in DFU mode, zozi-upgrade --cli --reset-terminal " + m_options.device +
            " returns it to run-time mode.";
   }
+  // The attempt's reason (English, as the history keeps it) in the run's language.
+  std::string Localized(const std::string& reason) const;
   std::string PartsDone() const {
     return "stopped at a safe point: " + std::to_string(m_dlg.m_attempt.PartsWritten()) + " of " +
            std::to_string(m_dlg.m_partCount) + " parts were written";
@@ -191,12 +196,26 @@ void CliRun::OnAttempt(const InstallAttempt& attempt, InstallAttempt::Change cha
 }
 
 int CliRun::Finish(AttemptOutcome decided, const std::string& reason, bool decides) {
-  const int code = ExitCodeOf(decided);
-  const std::string outcome = OutcomeWord(decided);
+  int code = ExitCodeOf(decided);
+  std::string outcome = OutcomeWord(decided);
   InstallAttempt& attempt = m_dlg.m_attempt;
   if (decides) attempt.End(decided, std::to_string(code), reason);
   if (m_host.EndResult() == 0) code == kCliSuccess ? m_dlg.OnOK() : m_dlg.OnCancel();
   m_host.SetEnded();
+  // A record that could not be written is said, and a success that is not on record is not
+  // reported as a plain success.
+  const std::string& unrecorded = m_dlg.m_history.LastError();
+  if (!unrecorded.empty()) {
+    const std::string text = "the installation history could not be written: " + unrecorded;
+    if (m_options.json)
+      m_host.Emit({{"event", "error"}, {"text", text}});
+    else
+      m_host.Warn("zozi-upgrade: " + text);
+    if (code == kCliSuccess && !m_dlg.UnrecordedOk()) {
+      code = ExitCodeOf(AttemptOutcome::NotRecorded);
+      outcome = OutcomeWord(AttemptOutcome::NotRecorded);
+    }
+  }
   std::string why = reason;
   if (why.empty() && code != kCliSuccess) why = attempt.Reason();
   if (m_options.json) {
@@ -213,7 +232,7 @@ int CliRun::Finish(AttemptOutcome decided, const std::string& reason, bool decid
     const texts::Language language = m_host.Language();
     const bool known = !attempt.Id().empty();
     const std::string terminal = known ? attempt.TerminalId() : m_options.device;
-    if (!why.empty()) m_host.Warn("zozi-upgrade: " + why);
+    if (!why.empty()) m_host.Warn("zozi-upgrade: " + Localized(why));
     if (const std::string next = CliNextStep(code, terminal, language); !next.empty()) m_host.Warn(next);
     CliResultFacts facts{outcome,
                          terminal,
@@ -225,6 +244,25 @@ int CliRun::Finish(AttemptOutcome decided, const std::string& reason, bool decid
     m_host.SayResult(CliResultLine(facts, language));
   }
   return code;
+}
+
+std::string CliRun::Localized(const std::string& reason) const {
+  const texts::Language language = m_host.Language();
+  if (language == texts::Language::English) return reason;
+  if (m_dlg.m_loadRefusal)
+    return CliLabelText(CliLabel::PackageRefused, language) + ": " +
+           texts::PackageRefusalDetails(*m_dlg.m_loadRefusal, PathNamePart(m_options.package), language);
+  if (!m_dlg.m_refusalFacts) return reason;
+  const StartRefusal& facts = *m_dlg.m_refusalFacts;
+  std::string text = reason;
+  auto swap = [&](const std::string& english, const std::string& own) {
+    const size_t at = text.find(english);
+    if (at != std::string::npos) text.replace(at, english.size(), own);
+  };
+  swap(StartRefusalText(facts, texts::Language::English), StartRefusalText(facts, language));
+  swap(ModelRefusalText(facts, texts::Language::English), ModelRefusalText(facts, language));
+  swap(std::string(kPackageRefusedPrefix), CliLabelText(CliLabel::PackageRefused, language));
+  return text;
 }
 
 // The end of a run that reached the wizard's end: the attempt's outcome says how it went.
@@ -282,7 +320,7 @@ int CliRun::ChooseTerminal() {
                   "terminal " + m_options.device + " is not attached. " +
                       (attached.empty() ? "No terminal is attached." : "Attached terminals:" + attached));
   }
-  if (int code = RefuseIfBusy(m_host.ListCell(row, 2)); code >= 0) return code;
+  if (int code = RefuseIfBusy(m_host.ListCell(row, 2), false, true); code >= 0) return code;
   m_host.Say(CliLabelText(CliLabel::Terminal, m_host.Language()) + ": " + m_host.ListCell(row, 1) + " (" +
              m_host.ListCell(row, 2) + ")");
   m_host.SelectRow(row);
@@ -294,13 +332,22 @@ int CliRun::ChooseTerminal() {
   return -1;
 }
 
-int CliRun::RefuseIfBusy(const std::string& id, bool refusedAtStart) {
+int CliRun::RefuseIfBusy(const std::string& id, bool refusedAtStart, bool record) {
   char deviceId[kDeviceIdLength + 1] = {};
   id.copy(deviceId, kDeviceIdLength);
   std::optional<int> holder = m_library.TerminalBusyBy(deviceId, kDeviceIdLength);
   if (!holder && !refusedAtStart) return -1;
-  const std::string text = texts::TerminalBusyText(texts::LanguageFromOffset(m_dlg.m_langOffset),
-                                                   UpperCopy(id), holder.value_or(0));
+  if (!holder) holder = m_library.LockRefusedBy();  // it has ended since it refused the lock
+  const std::string text =
+      texts::TerminalBusyText(texts::LanguageFromOffset(m_dlg.m_langOffset), UpperCopy(id),
+                              holder.value_or(0), m_library.TerminalBusyUser());
+  if (record) {
+    m_dlg.m_deviceId.fill('\0');
+    UpperCopy(id).copy(m_dlg.m_deviceId.data(), kDeviceIdLength);
+    m_dlg.RecordBusyRefusal(texts::TerminalBusyText(texts::Language::English, UpperCopy(id),
+                                                    holder.value_or(0), m_library.TerminalBusyUser()),
+                            PathNamePart(m_options.package));
+  }
   return Finish(AttemptOutcome::TerminalBusy, text);
 }
 
@@ -312,7 +359,7 @@ int CliRun::ChoosePackage() {
   m_dlg.OnNext();
   const InstallAttempt& attempt = m_dlg.m_attempt;
   if (attempt.Outcome() == AttemptOutcome::Refused)
-    return Finish(AttemptOutcome::Refused, "package refused: " + attempt.Reason());
+    return Finish(AttemptOutcome::Refused, std::string(kPackageRefusedPrefix) + ": " + attempt.Reason());
   // The backup page appears only when the terminal can upload its firmware.
   if (m_dlg.m_step == 2 && m_host.IsVisible(ctl::kBackupCheck)) {
     if (!m_options.backup.empty()) {
@@ -339,10 +386,18 @@ int CliRun::ChoosePackage() {
   // in the middle of that program's change).
   if (m_starts == 0 && !attempt.Parts().empty() && attempt.Parts().back().startCode == UPG_ERR_TERMINAL_BUSY)
     return RefuseIfBusy(m_options.device, true);
+  // No lock, no write: the reason says what to set up.
+  if (m_starts == 0 && !attempt.Parts().empty() &&
+      attempt.Parts().back().startCode == UPG_ERR_LOCK_UNAVAILABLE)
+    return Finish(AttemptOutcome::Setup, m_library.LockProblem());
+  if (m_starts == 0 && !attempt.Parts().empty() && attempt.Parts().back().startCode == UPG_ERR_NOT_RECORDED)
+    return Finish(AttemptOutcome::Setup, m_dlg.UnrecordedText(texts::Language::English));
   if (m_starts == 0 && Interrupted()) return Finish(AttemptOutcome::Interrupted, kNothingWritten);
   if (m_starts == 0) {
-    const std::string reason =
-        attempt.Ended() ? attempt.Reason() : std::string("the wizard did not start the installation");
+    const std::string reason = attempt.Ended() ? attempt.Reason()
+                               : !m_dlg.m_backupRefusal.empty()
+                                   ? m_dlg.m_backupRefusal
+                                   : std::string("the wizard did not start the installation");
     return Finish(AttemptOutcome::NotStarted, reason, true);
   }
   return -1;
@@ -374,8 +429,12 @@ int CliRun::FollowParts() {
   for (;;) {
     m_host.RunUntil(UINT64_MAX / 2, [&] { return Ended() || WaitsForNext() || Interrupted() || Stalled(); });
     if (m_starts != startsSeen) startsSeen = m_starts, presses = 0;
+    // An attempt that has its outcome keeps it: a stop that comes with or after its end
+    // changes nothing the screen and the history have been told.
+    if (Ended()) break;
     if (Interrupted()) {
       m_interruptsSeen = m_guard.Interrupts();
+      if (m_dlg.m_attempt.Ended() && !m_dlg.m_attempt.Pending()) break;
       if (!Transferring()) return Finish(AttemptOutcome::Interrupted, PartsDone(), true);
       // Nothing changed on the terminal yet: stop now and have it run its firmware again.
       if (m_dlg.AbortUntouchedPart()) {

@@ -1,7 +1,9 @@
 #include "cli/CliWording.h"
 
+#include "cli/CliCheckTexts.h"
 #include "cli/CliExitCodes.h"
 #include "install/Outcomes.h"
+#include "install/StartRefusal.h"
 #include "texts/HistoryTexts.h"
 #include "texts/Notices.h"
 #include "texts/StringTable.h"
@@ -25,6 +27,7 @@ const Trilingual kLabels[] = {
      "Dieses Terminal kann seine Firmware nicht hochladen: es wird keine Sicherung erstellt.",
      "Ce terminal ne peut pas envoyer son firmware : aucune sauvegarde n'est faite."},
     {"(zozi-upgrade answers OK)", "(zozi-upgrade antwortet OK)", "(zozi-upgrade répond OK)"},
+    {"package refused", "Paket abgelehnt", "paquet refusé"},
 };
 static_assert(std::size(kLabels) == static_cast<size_t>(CliLabel::Count));
 
@@ -105,6 +108,13 @@ const NextStep kNextSteps[] = {
      {"Next: wait until the other program has ended, then run the same command again.",
       "Weiter: warten Sie, bis das andere Programm beendet ist, dann denselben Befehl erneut ausführen.",
       "Ensuite : attendez la fin de l'autre programme, puis relancez la même commande."}},
+    {kCliNotRecorded,
+     {"Next: nothing needs doing on the terminal; make the installation history writable (disk space, "
+      "permissions) so that the next runs are recorded.",
+      "Weiter: am Terminal ist nichts zu tun; machen Sie den Installationsverlauf beschreibbar "
+      "(Speicherplatz, Rechte), damit die nächsten Läufe aufgezeichnet werden.",
+      "Ensuite : rien à faire sur le terminal ; rendez l'historique des installations accessible en écriture "
+      "(espace disque, droits) pour que les prochaines exécutions soient enregistrées."}},
     {kCliInterrupted,
      {"Next: run the same command again to install what is left.",
       "Weiter: denselben Befehl erneut ausführen, um den Rest zu installieren.",
@@ -216,5 +226,10 @@ std::vector<std::string> CliOwnTexts(Language language) {
   for (const Trilingual& t : kResultFacts) add(t);
   for (const NextStep& step : kNextSteps) add(step.text);
   for (const Trilingual* t : {&kPrepare, &kNextPartFollows}) add(*t);
+  // The reasons of a refused start and the check's own words come from tables of their own.
+  auto addText = [&](const std::string& text) { add({text.c_str(), text.c_str(), text.c_str()}); };
+  for (PartCheck check : kPartChecks) addText(PartCheckRule(check, language));
+  for (const std::string& piece : StartRefusalPieces(language)) addText(piece);
+  for (const std::string& text : CheckOwnTexts(language)) addText(text);
   return all;
 }

@@ -17,6 +17,7 @@ enum class CliLabel {
   Result,
   NoBackupPossible,
   Answered,
+  PackageRefused,
   Count
 };
 

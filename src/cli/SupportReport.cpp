@@ -110,21 +110,55 @@ void Section(std::ostringstream& out, const char* title) {
 
 }  // namespace
 
+namespace {
+
+// Outcomes of attempts that reached the terminal and went wrong ("program stopped" is read
+// from a `started` record whose program has ended).
+const std::set<std::string> kWentWrong = {
+    OutcomeWord(AttemptOutcome::Failed), OutcomeWord(AttemptOutcome::TimedOut),
+    OutcomeWord(AttemptOutcome::NotVerifiable), OutcomeWord(AttemptOutcome::ProgramStopped),
+    OutcomeWord(AttemptOutcome::Interrupted)};
+
+bool NeitherSuccessNorOpen(const std::string& result) {
+  return result != OutcomeWord(AttemptOutcome::Success) && result != "running" &&
+         result != OutcomeWord(AttemptOutcome::Cancelled);
+}
+
+}  // namespace
+
 std::string DefaultReportAttempt(const std::vector<nlohmann::json>& records) {
   // An attempt that reached the terminal and went wrong first; else any that did not succeed.
-  static const std::set<std::string> kWentWrong = {
-      OutcomeWord(AttemptOutcome::Failed), OutcomeWord(AttemptOutcome::TimedOut),
-      OutcomeWord(AttemptOutcome::NotVerifiable), OutcomeWord(AttemptOutcome::ProgramStopped),
-      OutcomeWord(AttemptOutcome::Interrupted)};
   for (const nlohmann::json& record : records)
     if (kWentWrong.count(record.value("result", "")) != 0) return record.value("attempt", "");
-  for (const nlohmann::json& record : records) {
-    const std::string result = record.value("result", "");
-    if (result != OutcomeWord(AttemptOutcome::Success) && result != "running" &&
-        result != OutcomeWord(AttemptOutcome::Cancelled))
-      return record.value("attempt", "");
-  }
+  for (const nlohmann::json& record : records)
+    if (NeitherSuccessNorOpen(record.value("result", ""))) return record.value("attempt", "");
   return {};
+}
+
+std::string DefaultReportAttemptIn(const std::string& historyFile) {
+  if (historyFile.empty()) return {};
+  // The history is asked for the candidates only, newest first.
+  std::string found, error;
+  const auto first = [&](const HistoryQuery& query, const auto& fits) {
+    ForEachHistoryRecord(
+        historyFile, query,
+        [&](nlohmann::json& record) {
+          if (!fits(record.value("result", ""))) return true;
+          found = record.value("attempt", "");
+          return false;
+        },
+        &error);
+    return !found.empty();
+  };
+  HistoryQuery wentWrong;
+  wentWrong.results = {OutcomeWord(AttemptOutcome::Failed), OutcomeWord(AttemptOutcome::TimedOut),
+                       OutcomeWord(AttemptOutcome::NotVerifiable), OutcomeWord(AttemptOutcome::Interrupted),
+                       "started"};
+  if (first(wentWrong, [](const std::string& r) { return kWentWrong.count(r) != 0; })) return found;
+  HistoryQuery other;
+  other.otherThan = {OutcomeWord(AttemptOutcome::Success), OutcomeWord(AttemptOutcome::Cancelled)};
+  first(other, NeitherSuccessNorOpen);
+  return found;
 }
 
 std::string AttemptChoiceText(const nlohmann::json& record) {
@@ -137,12 +171,21 @@ std::string AttemptChoiceText(const nlohmann::json& record) {
 
 std::string BuildSupportReport(const SupportReportInputs& in, DeviceLibrary* library,
                                const WizardSettings& settings) {
+  // Only what the report shows is read: the newest attempts and the one it is about.
   int skipped = 0;
-  const std::vector<nlohmann::json> all =
-      in.historyFile.empty() ? std::vector<nlohmann::json>{} : ReadHistory(in.historyFile, &skipped);
-  const std::vector<nlohmann::json> records(
-      all.begin(), all.begin() + static_cast<std::ptrdiff_t>(std::min(all.size(), kSupportReportAttempts)));
-  std::string about = in.attempt.empty() ? DefaultReportAttempt(all) : in.attempt;
+  HistoryQuery newest;
+  newest.limit = kSupportReportAttempts;
+  const std::vector<nlohmann::json> records =
+      in.historyFile.empty() ? std::vector<nlohmann::json>{} : ReadHistory(in.historyFile, newest, &skipped);
+  const std::string about = in.attempt.empty() ? DefaultReportAttemptIn(in.historyFile) : in.attempt;
+  std::vector<nlohmann::json> all = records;
+  if (!about.empty() && std::none_of(records.begin(), records.end(), [&](const nlohmann::json& r) {
+        return r.value("attempt", "") == about;
+      })) {
+    HistoryQuery one;
+    one.attempt = about;
+    for (nlohmann::json& record : ReadHistory(in.historyFile, one)) all.push_back(std::move(record));
+  }
 
   std::ostringstream out;
   out << "Support report of " << in.program << ", written " << UtcTimeText() << "\n";

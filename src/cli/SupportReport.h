@@ -39,6 +39,8 @@ constexpr size_t kSupportReportAttempts = 20;
 // as ReadHistory gives them) that reached the terminal and went wrong, else the newest that
 // did not succeed; empty when there is none.
 std::string DefaultReportAttempt(const std::vector<nlohmann::json>& records);
+// The same of the whole history in `historyFile`, reading only the candidates.
+std::string DefaultReportAttemptIn(const std::string& historyFile);
 // One attempt in a line for a choice: "2026-12-15T05:01:07Z  0071000123  failed (-73)".
 std::string AttemptChoiceText(const nlohmann::json& record);
 

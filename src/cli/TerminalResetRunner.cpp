@@ -2,8 +2,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/PrintableText.h"
 #include "cli/CliExitCodes.h"
 #include "cli/CliRunner.h"
+#include "device/TerminalAbilities.h"
 #include "device/TerminalIdentity.h"
 #include "device/TerminalReset.h"
 #include "texts/HostTexts.h"
@@ -19,6 +21,7 @@ const char* ResultName(TerminalResetResult r) {
     case TerminalResetResult::kStaysInDfuMode: return "stays in DFU mode";
     case TerminalResetResult::kNotBack: return "not back";
     case TerminalResetResult::kInstallRunning: return "installation running";
+    case TerminalResetResult::kNoLock: return "no lock";
     case TerminalResetResult::kNotSupported: return "not supported";
   }
   return "";
@@ -32,14 +35,14 @@ int RunResetTerminal(const std::string& id, DeviceLibrary& library, bool json, u
   const texts::Language language = texts::LanguageFromId(languageId);
   std::string message = TerminalResetMessage(result, language, id);
   if (result == TerminalResetResult::kInstallRunning) {
-    char deviceId[kDeviceIdLength + 1] = {};
-    id.copy(deviceId, kDeviceIdLength);
-    if (std::optional<int> holder = library.TerminalBusyBy(deviceId, kDeviceIdLength))
-      message = texts::TerminalBusyText(language, UpperCopy(id), *holder);
+    const std::string busy = TerminalBusyNote(library, id, language);
+    if (!busy.empty()) message = busy;
   }
+  if (result == TerminalResetResult::kNoLock) message = library.LockProblem();
   const int code = ExitCodeOf(TerminalResetDone(result)                        ? AttemptOutcome::Success
                               : result == TerminalResetResult::kNotFound       ? AttemptOutcome::NoTerminal
                               : result == TerminalResetResult::kInstallRunning ? AttemptOutcome::TerminalBusy
+                              : result == TerminalResetResult::kNoLock         ? AttemptOutcome::Setup
                                                                                : AttemptOutcome::Failed);
   if (json) {
     const nlohmann::json event = {{"event", "reset"},
@@ -50,13 +53,14 @@ int RunResetTerminal(const std::string& id, DeviceLibrary& library, bool json, u
     std::fprintf(out, "%s\n", event.dump().c_str());
     return code;
   }
-  std::fprintf(out, "%s\n", message.c_str());
+  std::fprintf(out, "%s\n", texts::PrintableLines(message).c_str());
   if (result == TerminalResetResult::kNotFound) {
     // Those the wizard leaves out of its list (a loader stating no versions) too.
     const std::vector<ListedTerminal> all = ListAllTerminals(library);
     std::fprintf(out, all.empty() ? "No terminal is attached.\n" : "Attached terminals:\n");
     for (const ListedTerminal& t : all)
-      std::fprintf(out, "  %s  %s%s\n", t.id.c_str(), t.description.c_str(),
+      std::fprintf(out, "  %s  %s%s\n", texts::PrintableText(t.id).c_str(),
+                   texts::PrintableText(t.description).c_str(),
                    DescribesDfuMode(t.description) ? "  (DFU mode)" : "");
   }
   std::fprintf(out, "Result: %s\n", ResultName(result));

@@ -40,6 +40,7 @@ enum class TerminalResetResult {
   kStaysInDfuMode,  // reset, but it came back in DFU mode: its firmware does not start
   kNotBack,         // reset, but it did not come back in time
   kInstallRunning,  // refused while an installation runs
+  kNoLock,          // refused: the terminal's lock cannot be had (LockProblem says why)
   kNotSupported,    // the backend cannot do it
 };
 
@@ -127,6 +128,21 @@ class DeviceLibrary {
   // The terminal's DFU state (its name in the DFU 1.1 standard, "dfuDNBUSY") and status
   // byte as it answered the installation's last GETSTATUS; false before any answer.
   virtual bool LastDfuState(std::string* state, uint8_t* status) = 0;
+  // The login name of the owner of the process the last TerminalBusyBy named; empty when
+  // unknown.
+  virtual std::string TerminalBusyUser() = 0;
+  // Takes this machine's lock of the terminal for the attempt, before anything is asked of it:
+  // UPG_OK (held until UnlockTerminal or the end of the program), UPG_ERR_TERMINAL_BUSY when
+  // another program holds it, UPG_ERR_LOCK_UNAVAILABLE when none can be had (LockProblem).
+  virtual uint32_t LockTerminal(const char* deviceId, uint32_t idLength) = 0;
+  // Lets the lock go: the attempt ended without a part running.
+  virtual void UnlockTerminal(const char* deviceId, uint32_t idLength) = 0;
+  // Why the last lock could not be had and what to do, in English.
+  virtual std::string LockProblem() = 0;
+  // The holder the last LockTerminal that found the terminal busy saw, for its message when
+  // that holder has ended since (TerminalBusyBy then finds none); TerminalBusyUser names its
+  // owner afterwards.
+  virtual std::optional<int> LockRefusedBy() = 0;
   // Why the last installation ended with its final status, where the host knows.
   virtual FailureCause LastFailureCause() = 0;
   // Stops the running installation while it has not changed the terminal's flash yet (the

@@ -20,6 +20,12 @@ class DeviceLibraryDefaults : public DeviceLibrary {
     return std::nullopt;
   }
   bool LastDfuState(std::string* /*state*/, uint8_t* /*status*/) override { return false; }
+  std::string TerminalBusyUser() override { return {}; }
+  // No lock of its own: the guards around a write take the machine's lock.
+  uint32_t LockTerminal(const char* /*deviceId*/, uint32_t /*idLength*/) override { return UPG_OK; }
+  void UnlockTerminal(const char* /*deviceId*/, uint32_t /*idLength*/) override {}
+  std::string LockProblem() override { return {}; }
+  std::optional<int> LockRefusedBy() override { return std::nullopt; }
   FailureCause LastFailureCause() override { return FailureCause::kNone; }
   bool AbortUpgrade() override { return false; }
   TerminalResetResult ReturnToRuntimeMode(const char* /*deviceId*/, uint32_t /*idLength*/) override {

@@ -52,6 +52,15 @@ class ForwardingDeviceLibrary : public DeviceLibrary {
   bool LastDfuState(std::string* state, uint8_t* status) override {
     return m_inner.LastDfuState(state, status);
   }
+  std::string TerminalBusyUser() override { return m_inner.TerminalBusyUser(); }
+  uint32_t LockTerminal(const char* deviceId, uint32_t idLength) override {
+    return m_inner.LockTerminal(deviceId, idLength);
+  }
+  void UnlockTerminal(const char* deviceId, uint32_t idLength) override {
+    m_inner.UnlockTerminal(deviceId, idLength);
+  }
+  std::string LockProblem() override { return m_inner.LockProblem(); }
+  std::optional<int> LockRefusedBy() override { return m_inner.LockRefusedBy(); }
   FailureCause LastFailureCause() override { return m_inner.LastFailureCause(); }
   bool AbortUpgrade() override { return m_inner.AbortUpgrade(); }
   TerminalResetResult ReturnToRuntimeMode(const char* deviceId, uint32_t idLength) override {

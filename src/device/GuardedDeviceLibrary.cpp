@@ -14,10 +14,11 @@ std::string UpperId(const char* deviceId, uint32_t idLength) {
 
 }  // namespace
 
-GuardedDeviceLibrary::GuardedDeviceLibrary(std::unique_ptr<DeviceLibrary> inner, std::string lockDirectory,
-                                           Warn warn, bool keepAwake)
+GuardedDeviceLibrary::GuardedDeviceLibrary(std::unique_ptr<DeviceLibrary> inner, LockPlace locks,
+                                           std::string scope, Warn warn, bool keepAwake)
     : ForwardingDeviceLibrary(std::move(inner)),
-      m_directory(std::move(lockDirectory)),
+      m_locks(std::move(locks)),
+      m_scope(std::move(scope)),
       m_warn(std::move(warn)),
       m_keepAwake(keepAwake) {}
 
@@ -26,29 +27,42 @@ void GuardedDeviceLibrary::WarnOnce(const std::string& guard, const std::string&
   m_warn(guard, reason);
 }
 
-bool GuardedDeviceLibrary::Lock(const std::string& id) {
-  if (m_held.count(id) != 0) return true;
-  if (m_directory.empty()) {
-    WarnOnce("lock", "no directory for the terminal locks (/run/lock, $XDG_RUNTIME_DIR)");
-    return true;
+uint32_t GuardedDeviceLibrary::Lock(const std::string& id) {
+  m_refusedBy = {};
+  if (m_held.count(id) != 0) return UPG_OK;
+  if (m_locks.directory.empty()) {
+    m_lockProblem = m_locks.problem;
+    return UPG_ERR_LOCK_UNAVAILABLE;
   }
-  TerminalLock lock(m_directory, id);
+  TerminalLock lock(m_locks.directory, TerminalLockKey(m_scope, id));
   switch (lock.GetState()) {
-    case TerminalLock::State::kHeld: m_held.emplace(id, std::move(lock)); return true;
-    case TerminalLock::State::kBusy: return false;
-    case TerminalLock::State::kUnavailable:
-      // A lock that cannot be made must not stop a repair; the host says so once.
-      WarnOnce("lock", lock.Problem());
-      return true;
+    case TerminalLock::State::kHeld: m_held.emplace(id, std::move(lock)); return UPG_OK;
+    case TerminalLock::State::kBusy: m_refusedBy = lock.Holder(); return UPG_ERR_TERMINAL_BUSY;
+    case TerminalLock::State::kUnavailable: break;
   }
-  return true;
+  m_lockProblem = "the terminal cannot be locked against other programs (" + lock.Problem() + ")";
+  return UPG_ERR_LOCK_UNAVAILABLE;
+}
+
+std::optional<int> GuardedDeviceLibrary::LockRefusedBy() {
+  m_busyUser = m_refusedBy.user;
+  return m_refusedBy.pid;
+}
+
+uint32_t GuardedDeviceLibrary::LockTerminal(const char* deviceId, uint32_t idLength) {
+  return Lock(UpperId(deviceId, idLength));
+}
+
+void GuardedDeviceLibrary::UnlockTerminal(const char* deviceId, uint32_t idLength) {
+  m_inhibitor.Release();
+  m_held.erase(UpperId(deviceId, idLength));
 }
 
 uint32_t GuardedDeviceLibrary::RAVDeviceFirmwareUpgrade(const char* deviceId, uint32_t idLength,
                                                         const PpuEntry* entry, const char* backupPath) {
   const std::string id = UpperId(deviceId, idLength);
   const bool takenNow = m_held.count(id) == 0;
-  if (!Lock(id)) return UPG_ERR_TERMINAL_BUSY;
+  if (const uint32_t locked = Lock(id); locked != UPG_OK) return locked;
   std::string problem;
   const bool awake = !m_keepAwake || m_inhibitor.Take(&problem);
   const uint32_t result = m_inner.RAVDeviceFirmwareUpgrade(deviceId, idLength, entry, backupPath);
@@ -72,8 +86,13 @@ uint32_t GuardedDeviceLibrary::GetUpgradeStatus(uint32_t* bytes, uint32_t* perce
 
 std::optional<int> GuardedDeviceLibrary::TerminalBusyBy(const char* deviceId, uint32_t idLength) {
   const std::string id = UpperId(deviceId, idLength);
+  m_busyUser.clear();
   if (m_held.count(id) == 0)
-    if (std::optional<int> holder = TerminalLockHolder(m_directory, id)) return holder;
+    if (std::optional<LockHolder> holder =
+            TerminalLockHolder(m_locks.directory, TerminalLockKey(m_scope, id))) {
+      m_busyUser = holder->user;
+      return holder->pid;
+    }
   return m_inner.TerminalBusyBy(deviceId, idLength);
 }
 
@@ -82,7 +101,11 @@ std::optional<int> GuardedDeviceLibrary::TerminalBusyBy(const char* deviceId, ui
 TerminalResetResult GuardedDeviceLibrary::ReturnToRuntimeMode(const char* deviceId, uint32_t idLength) {
   const std::string id = UpperId(deviceId, idLength);
   const bool takenNow = m_held.count(id) == 0;
-  if (!Lock(id)) return TerminalResetResult::kInstallRunning;
+  switch (Lock(id)) {
+    case UPG_OK: break;
+    case UPG_ERR_TERMINAL_BUSY: return TerminalResetResult::kInstallRunning;
+    default: return TerminalResetResult::kNoLock;
+  }
   const TerminalResetResult result = m_inner.ReturnToRuntimeMode(deviceId, idLength);
   if (takenNow) m_held.erase(id);
   return result;

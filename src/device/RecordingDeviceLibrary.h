@@ -37,8 +37,9 @@ class RecordingDeviceLibrary : public ForwardingDeviceLibrary {
   bool AbortUpgrade() override;
   TerminalAccess AccessOf(const char* deviceId, uint32_t idLength) override;
   // Passed on unrecorded (ForwardingDeviceLibrary): the events, the backup questions, the DFU
-  // state of the last poll (for logs beside the transcript) and TerminalBusyBy (a question to
-  // this machine's locks); none of them reaches a terminal.
+  // state of the last poll (for logs beside the transcript), TerminalBusyBy and
+  // TerminalBusyUser (questions to this machine's locks) and the lock calls; none of them
+  // reaches a terminal.
 
  private:
   Sink m_sink;

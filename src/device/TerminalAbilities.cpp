@@ -21,5 +21,6 @@ std::string TerminalBusyNote(DeviceLibrary& library, const std::string& id, text
   std::array<char, kDeviceIdLength + 1> deviceId{};
   id.copy(deviceId.data(), kDeviceIdLength);
   const std::optional<int> holder = library.TerminalBusyBy(deviceId.data(), kDeviceIdLength);
-  return holder ? texts::TerminalBusyText(language, UpperCopy(id), *holder) : std::string();
+  return holder ? texts::TerminalBusyText(language, UpperCopy(id), *holder, library.TerminalBusyUser())
+                : std::string();
 }

@@ -25,7 +25,8 @@ std::string TerminalResetMessage(TerminalResetResult result, texts::Language lan
     case TerminalResetResult::kStaysInDfuMode: key = HostText::ResetStaysInDfuMode; break;
     case TerminalResetResult::kNotBack: key = HostText::ResetNotBack; break;
     case TerminalResetResult::kInstallRunning: key = HostText::ResetInstallRunning; break;
-    case TerminalResetResult::kNotSupported: break;
+    case TerminalResetResult::kNotSupported:
+    case TerminalResetResult::kNoLock: break;
   }
   return texts::HostTextFor(key, language, id);
 }

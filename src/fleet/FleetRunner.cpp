@@ -136,6 +136,7 @@ void FleetRunner::Reap(Run& run) {
   const int code = report.exitCode;
   ApplyRunEnd(status, report);
   if (report.outcome != outcome || report.exitCode != code) m_view.Decided(report);
+  m_view.RunEnded(report);
 }
 
 void FleetRunner::Service() {

@@ -37,6 +37,9 @@ class FleetObserver {
   virtual void ErrorLine(const TerminalReport& report, const std::string& line) = 0;
   // The report's outcome was decided here, not by its run (left alone, or its run died).
   virtual void Decided(const TerminalReport& report) = 0;
+  // A terminal's run has ended, the others may go on; its report is final (after Decided
+  // where the runner decided it).
+  virtual void RunEnded(const TerminalReport&) {}
   // A line about the runs as a whole ("interrupted: ...").
   virtual void Note(const std::string& text) = 0;
   // A problem of the machine that concerns every run (it may go to sleep), said once.

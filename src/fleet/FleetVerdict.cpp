@@ -2,8 +2,10 @@
 
 #include "base/Versions.h"
 #include "device/DeviceInfo.h"
+#include "device/TerminalIdentity.h"
 
-bool ReadTerminalFacts(DeviceLibrary& library, const std::string& id, TerminalFacts* facts) {
+bool ReadTerminalFacts(DeviceLibrary& library, const std::string& id, TerminalFacts* facts,
+                       const std::string& product, uint32_t* selectionModel) {
   char deviceId[kDeviceIdLength + 1] = {};
   id.copy(deviceId, kDeviceIdLength);
   uint32_t fw = 0, loader = 0, model = 0;
@@ -27,6 +29,20 @@ bool ReadTerminalFacts(DeviceLibrary& library, const std::string& id, TerminalFa
     facts->loader = IsBcdWord(static_cast<uint16_t>(loader)) ? TripleOfBcdWord(static_cast<uint16_t>(loader))
                                                              : VersionTriple{};
   }
+  DescribedIdentity identity;
+  if (!product.empty() && IsDescribedTerminal(product) && IdentifyDescribedTerminal(product, identity)) {
+    // The wizard keeps the versions of its first page; the library's model and device
+    // number are read again before each part.
+    facts->firmware = TripleOfVersion3(identity.fwVersion3);
+    facts->loader =
+        identity.loaderVersion3 != 0 ? TripleOfVersion3(identity.loaderVersion3) : VersionTriple{};
+    facts->secondVendor = identity.secondVendor != 0;
+    if (model == 0) facts->model = identity.deviceModel;
+    if (selectionModel != nullptr) *selectionModel = identity.deviceModel;
+  } else if (selectionModel != nullptr) {
+    *selectionModel = facts->model;
+  }
+  if (facts->model != 0) facts->model &= ~1u;  // an odd number: the second vendor's
   facts->firmwareText = FormatVersionTriple(facts->firmware);
   return true;
 }

@@ -9,8 +9,12 @@
 #include "package/PackageFit.h"
 
 // The model, versions and device number of an attached terminal in run-time mode; false
-// when they cannot be read.
-bool ReadTerminalFacts(DeviceLibrary& library, const std::string& id, TerminalFacts* facts);
+// when they cannot be read. A terminal whose product text states its versions (`product`) is
+// identified as the wizard identifies it on its first page: versions, vendor and the model
+// the package page checks from that text, the model of the checks before each part and the
+// device number from the library.
+bool ReadTerminalFacts(DeviceLibrary& library, const std::string& id, TerminalFacts* facts,
+                       const std::string& product = {}, uint32_t* selectionModel = nullptr);
 
 struct PackageVerdict {
   std::vector<size_t> parts;           // the parts it would install, counted from 1

@@ -12,6 +12,8 @@ using texts::PrintableText;
 
 namespace {
 
+using texts::PrintableText;
+
 constexpr uint64_t kRedrawMs = 200;  // the tty lines at most five times a second
 constexpr const char* kPinPrompt = "enter the PIN on the terminal";
 
@@ -84,7 +86,15 @@ void FleetView::Above(const std::string& text, bool error) {
   }
   std::FILE* to = error ? m_err : m_out;
   std::fflush(m_out);
-  std::fprintf(to, "%s\n", text.c_str());
+  // On a terminal a line longer than it breaks between words, not inside one.
+  std::string shown = text + "\n";
+  if (m_tty) {
+    if (m_size.columns == 0) m_size = TerminalSizeOf(::fileno(m_out));
+    const size_t width = m_size.columns > 20 ? static_cast<size_t>(m_size.columns) - 1 : 0;
+    if (width > 0 && text.find('\n') == std::string::npos && texts::DisplayWidth(text) > width)
+      shown = texts::WrapWords(text, 0, 2, width);
+  }
+  std::fputs(shown.c_str(), to);
   std::fflush(to);
   if (m_tty) Draw();
 }
@@ -92,12 +102,12 @@ void FleetView::Above(const std::string& text, bool error) {
 void FleetView::Line(const TerminalReport& report, const std::string& text, bool error) {
   std::string prefixed;
   size_t from = 0;
+  const std::string id = PrintableText(report.id);
   // A text of several lines keeps the ID on each.
   for (size_t nl; from <= text.size(); from = nl + 1) {
     nl = text.find('\n', from);
     if (nl == std::string::npos) nl = text.size();
-    prefixed +=
-        (prefixed.empty() ? "" : "\n") + report.id + ": " + PrintableText(text.substr(from, nl - from));
+    prefixed += (prefixed.empty() ? "" : "\n") + id + ": " + PrintableText(text.substr(from, nl - from));
   }
   Above(prefixed, error);
 }

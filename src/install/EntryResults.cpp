@@ -62,6 +62,14 @@ EntryResultRule LookupEntryResult(uint32_t code) {
       rule.hideNotice = true;
       return rule;
     }
+    case UPG_ERR_LOCK_UNAVAILABLE:
+    case UPG_ERR_NOT_RECORDED: {
+      EntryResultRule rule =
+          Reaction(code == UPG_ERR_NOT_RECORDED ? EntryMessage::NotRecorded : EntryMessage::LockUnavailable);
+      rule.returnPage = 0;
+      rule.hideNotice = true;
+      return rule;
+    }
     default: return Message(151);
   }
 }

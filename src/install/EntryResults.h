@@ -21,6 +21,8 @@ enum class EntryMessage {
   VersionMismatchNotice,  // ShowVersionMismatchNotice
   Text,                   // a text message (catalog version, firmware format)
   TerminalBusy,           // another program is updating the terminal (RefuseBusyTerminal)
+  LockUnavailable,        // the terminal's lock cannot be had (DeviceLibrary::LockProblem)
+  NotRecorded,            // the history cannot record the attempt (UnrecordedText)
 };
 
 struct EntryResultRule {

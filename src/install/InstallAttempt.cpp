@@ -92,11 +92,10 @@ void InstallAttempt::PartBegins(int counter, int count, const std::string& name)
 
 void InstallAttempt::PartStarting() {
   if (!IsOpen() || m_parts.empty()) return;
-  const bool first = !Started();
   m_parts.back().started = true;
   m_phase = AttemptPhase::Initialisation;
-  // Only the first request of an attempt is news to the history.
-  if (first) Tell(Change::Writing);
+  // Every part's request is news to the history: its record shows the part in progress.
+  Tell(Change::Writing);
   Tell(Change::PhaseChanged);
 }
 

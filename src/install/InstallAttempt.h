@@ -27,6 +27,7 @@ enum class AttemptOutcome {
   NoTerminal,     // no terminal with that ID
   Setup,          // settings, keys or device backend unusable
   TerminalBusy,   // another program is updating the terminal
+  NotRecorded,    // installed and verified, but the history could not record it
 };
 
 // The word for an outcome, the same in the history, the CLI and its JSON (install/Outcomes.h).

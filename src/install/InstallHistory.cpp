@@ -89,7 +89,11 @@ void InstallHistory::Follow(InstallAttempt& attempt) {
 
 void InstallHistory::OnChange(const InstallAttempt& attempt, InstallAttempt::Change change) {
   using Change = InstallAttempt::Change;
-  if (change == Change::Writing) {
+  // The account on disk follows every part boundary of an attempt that reached the
+  // terminal, so that a run killed at any point leaves what it wrote on record.
+  const bool boundary = change == Change::Writing || change == Change::PartBegun ||
+                        change == Change::PartEnded || change == Change::BackupCommitted;
+  if (boundary && attempt.Started() && !attempt.Ended() && m_finalWritten != attempt.Id()) {
     Write(HistoryRecordOf(attempt, m_via, "started"));
     return;
   }
@@ -100,6 +104,8 @@ void InstallHistory::OnChange(const InstallAttempt& attempt, InstallAttempt::Cha
 }
 
 void InstallHistory::Write(const nlohmann::json& record) {
-  // The installation itself is not affected; the reason stays for whoever asks.
-  AppendHistoryRecord(m_path, record, &m_error);
+  // The first failure stays for the run's end, which reports it.
+  std::string error;
+  m_lastFailed = !AppendHistoryRecord(m_path, record, &error);
+  if (m_lastFailed && m_error.empty()) m_error = error;
 }

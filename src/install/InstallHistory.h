@@ -1,8 +1,9 @@
 #pragma once
-// The installation history as a view of the attempt: a `started` record, flushed to disk
-// before the first request that changes the terminal, and the final record of the same
-// attempt (same `attempt` id) once its outcome is known. A reader merges the two; an
-// attempt with only its `started` record ended without a result (the program stopped).
+// The installation history as a view of the attempt: a `started` record, on disk before the
+// first request that changes the terminal and brought up to date at every part boundary,
+// then the final record of the same attempt (same `attempt` id) once its outcome is known,
+// each replacing the one before. An attempt left with its `started` record ended without a
+// result (the program stopped).
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -17,7 +18,10 @@ class InstallHistory {
   // Follows `attempt` from now on: refused packages, failed start checks and every attempt
   // that reached the terminal are recorded.
   void Follow(InstallAttempt& attempt);
+  // The first failure of this run, empty while every record was written.
   const std::string& LastError() const { return m_error; }
+  // Whether the last record could not be written.
+  bool LastWriteFailed() const { return m_lastFailed; }
 
  private:
   void OnChange(const InstallAttempt& attempt, InstallAttempt::Change change);
@@ -27,6 +31,7 @@ class InstallHistory {
   std::string m_via;
   std::string m_finalWritten;  // the attempt whose final record is written
   std::string m_error;
+  bool m_lastFailed = false;
 };
 
 // Versions as numbers: {"firmware": "4.7.0", "loader": "1.3.0"}, null when unknown.

@@ -22,14 +22,15 @@ constexpr int kCliNoTerminal = 7;      // no terminal with that ID (--list: none
 constexpr int kCliSetup = 8;           // settings, keys or device backend unusable
 constexpr int kCliTimedOut = 9;        // the terminal stopped answering; the run gave up
 constexpr int kCliTerminalBusy = 10;   // another program is updating the terminal
+constexpr int kCliNotRecorded = 11;    // installed and verified, but the history could not record it
 constexpr int kCliInterrupted = 130;   // SIGINT, SIGTERM or SIGHUP
 
 struct OutcomeRow {
   AttemptOutcome outcome;
   const char* word;  // the same in the history, the CLI and its JSON
   int exitCode;
-  int rank;                     // among several terminals: 0 for success, higher is worse
-  texts::Trilingual meaning;    // of the exit code, on its first row only (else empty)
+  int rank;                   // among several terminals: 0 for success, higher is worse
+  texts::Trilingual meaning;  // of the exit code, on its first row only (else empty)
 };
 
 const OutcomeRow& OutcomeRowOf(AttemptOutcome outcome);

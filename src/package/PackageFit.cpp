@@ -32,7 +32,10 @@ class FactPartChecks : public PartCheckSteps {
     m_fileDeviceNumber = header.deviceNumber;
     return DecideCatalogVersion(m_facts.catalogVersion, header.headerWord);
   }
-  uint32_t CheckTerminalType() override { return DecideTerminalType(m_facts.terminalType, m_terminal.model); }
+  uint32_t CheckTerminalType() override {
+    if (m_terminal.secondVendor) return UPG_ERR_PRODUCT_MISMATCH;
+    return DecideTerminalType(m_facts.terminalType, m_terminal.model);
+  }
   uint32_t CheckSupportedVersions() override {
     const bool loaderListed = IsVersionListed(m_facts.bootloaderSupported, m_terminal.loader);
     if (loaderListed) m_bootloaderListed = true;
@@ -84,22 +87,51 @@ bool PartNamesCrossList(const PartFacts& part) {
          !header.descriptor->empty() && header.crossCert;
 }
 
+TerminalFacts TerminalAfterPart(const TerminalFacts& terminal, const PartFacts& part) {
+  TerminalFacts after = terminal;
+  PartHeaderInfo header;
+  if (ReadPartHeader(part.data, part.length, &header) != 0) return after;
+  // As the terminal reports them: three-part behind a versioned header, else BCD words.
+  auto triple = [&](uint32_t value) {
+    return header.versioned ? TripleOfVersion3(value & 0xFFFFFF)
+                            : TripleOfBcdWord(static_cast<uint16_t>(value));
+  };
+  // A pretreatment prepares the terminal and changes no version; a bootloader part replaces
+  // only the loader; a firmware part both.
+  if (part.type == "Pretreatment") return after;
+  if ((header.fwValue & 0xFFFFFF) != 0 && part.type != "Bootloader") {
+    after.firmware = triple(header.fwValue);
+    after.firmwareText = FormatVersionTriple(after.firmware);
+  }
+  if ((header.loaderValue & 0xFFFFFF) != 0) after.loader = triple(header.loaderValue);
+  return after;
+}
+
 PartsWalk WalkParts(const PackageFacts& facts, const TerminalFacts& terminal) {
   PartsWalk walk;
-  FactPartChecks checks(facts, terminal);
+  TerminalFacts now = terminal;
+  FactPartChecks checks(facts, now);
   size_t part = 0;
   while (part < facts.parts.size()) {
     checks.LayOut(part);
+    PartStep step{part, PartStep::Verdict::Starts, now.firmware, now.loader};
     const PartCheckResult result = RunPartStartChecks(checks);
     if (result.refusedBy) {
+      step.verdict = PartStep::Verdict::Refused;
+      walk.steps.push_back(step);
       walk.refusal = PartRefusal{part, *result.refusedBy};
       return walk;
     }
     if (result.code == UPG_CONTINUE_AT_FIRMWARE) {
+      // The parts up to the firmware part are passed over.
+      for (size_t over = part; over < checks.FirmwarePart(); ++over)
+        walk.steps.push_back({over, PartStep::Verdict::PassedOver, now.firmware, now.loader});
       part = checks.FirmwarePart();
       continue;
     }
+    walk.steps.push_back(step);
     walk.started.push_back(part);
+    now = TerminalAfterPart(now, facts.parts[part]);
     ++part;
   }
   return walk;

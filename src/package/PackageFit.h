@@ -32,11 +32,12 @@ PackageFacts FactsOfPackage(const PpuPackage& package);
 
 // A terminal in run-time mode as the checks see it.
 struct TerminalFacts {
-  uint32_t model = 0;
+  uint32_t model = 0;        // as the library reports it before each part
   std::string firmwareText;  // as a catalog lists it
   VersionTriple firmware;
   VersionTriple loader;  // absent: none known
   uint32_t deviceNumber = 0;
+  bool secondVendor = false;  // the terminal is of the second vendor: no package is for it
   bool ThreePart() const { return firmware.build != kVersionAbsent; }
   uint32_t FwVersion3() const;
 };
@@ -50,8 +51,23 @@ struct PartRefusal {
   size_t part = 0;
   PartCheck check = PartCheck::CrossList;
 };
+// One part as the walk met it, with the terminal's versions its checks were made against.
+struct PartStep {
+  enum class Verdict { Starts, PassedOver, Refused };
+  size_t part = 0;
+  Verdict verdict = Verdict::Starts;
+  VersionTriple firmware;  // the terminal's, as the checks of this part saw them
+  VersionTriple loader;
+};
 struct PartsWalk {
   std::optional<PartRefusal> refusal;  // none: every part that is not passed over starts
   std::vector<size_t> started;         // the parts that start, in order (before a refusal)
+  std::vector<PartStep> steps;         // every part met, in order, up to the refusal
 };
+// The versions a terminal reports once `part` is installed: those its header names, where it
+// names them and its type changes them (a pretreatment none, a bootloader part the loader
+// only). The wizard reads them back after each part and checks the next against them.
+TerminalFacts TerminalAfterPart(const TerminalFacts& terminal, const PartFacts& part);
+// The parts in the wizard's order. The checks before a later part are made against the
+// versions the earlier parts install, as the wizard makes them after reading them back.
 PartsWalk WalkParts(const PackageFacts& facts, const TerminalFacts& terminal);

@@ -10,6 +10,8 @@
 #include <optional>
 #include <string>
 
+#include "texts/Language.h"
+
 enum class PartCheck {
   CrossList,          // the part's descriptor names no cross-certificate list
   CatalogVersion,     // "Catalog version" against the firmware part's header
@@ -41,5 +43,9 @@ struct PartCheckResult {
 
 PartCheckResult RunPartStartChecks(PartCheckSteps& steps);
 
-// What the check asks, as one English sentence for standard error and ppu.
-std::string PartCheckRule(PartCheck check);
+// What the check asks, as one sentence (English for the history and ppu).
+std::string PartCheckRule(PartCheck check, texts::Language language = texts::Language::English);
+// Every check, for the tables of each language.
+constexpr PartCheck kPartChecks[] = {PartCheck::CrossList,     PartCheck::CatalogVersion,
+                                     PartCheck::TerminalType,  PartCheck::SupportedVersions,
+                                     PartCheck::FirmwareEntry, PartCheck::TargetVersion};

@@ -47,6 +47,13 @@ std::string LoadHistoryText(HistoryText text, Language language) {
   return Pick(kTexts[static_cast<size_t>(text)], language);
 }
 
+std::string HistoryShownText(long shown, long total, Language language) {
+  static constexpr Trilingual kShown = {"The newest %1 of %2 attempts are shown.",
+                                        "Die neuesten %1 von %2 Versuchen werden gezeigt.",
+                                        "Les %1 tentatives les plus récentes sur %2 sont affichées."};
+  return FillPlaceholders(Pick(kShown, language), {std::to_string(shown), std::to_string(total)});
+}
+
 std::string HistoryResultText(const std::string& result, Language language) {
   for (const auto& [word, t] : kResults)
     if (result == word) return Pick(t, language);

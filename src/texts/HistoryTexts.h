@@ -27,6 +27,9 @@ enum class HistoryText {
 
 std::string LoadHistoryText(HistoryText text, Language language);
 
+// "The newest 50 of 1200 attempts are shown."
+std::string HistoryShownText(long shown, long total, Language language);
+
 // A result as the history records it ("success", "failed" ...) in the user's language;
 // an unknown word is returned as it is.
 std::string HistoryResultText(const std::string& result, Language language);

@@ -45,6 +45,17 @@ const std::vector<HostTextEntry>& HostTextEntries() {
       {HostText::TerminalBusy, "The terminal %1 is being updated by another program (process %2).",
        "Das Gerät %1 wird gerade von einem anderen Programm aktualisiert (Prozess %2).",
        "L'appareil %1 est en cours de mise à jour par un autre programme (processus %2)."},
+      {HostText::TerminalBusyOfUser,
+       "The terminal %1 is being updated by another program (process %2 of user %3).",
+       "Das Gerät %1 wird gerade von einem anderen Programm aktualisiert (Prozess %2 des Benutzers %3).",
+       "L'appareil %1 est en cours de mise à jour par un autre programme (processus %2 de l'utilisateur "
+       "%3)."},
+      {HostText::TerminalBusyUnseen,
+       "The terminal %1 is being updated by another program (of a user whose processes cannot be seen).",
+       "Das Gerät %1 wird gerade von einem anderen Programm aktualisiert (eines Benutzers, dessen Prozesse "
+       "nicht sichtbar sind).",
+       "L'appareil %1 est en cours de mise à jour par un autre programme (d'un utilisateur dont les "
+       "processus ne sont pas visibles)."},
       {HostText::MaySleep,
        "The computer may go to sleep during the installation (%1): keep it awake until the installation "
        "has ended.",
@@ -135,22 +146,40 @@ const std::vector<HostTextEntry>& HostTextEntries() {
       {HostText::CauseBackupDiskFull, "No space is left on the disk of the backup file %1.",
        "Auf dem Datenträger der Sicherungsdatei %1 ist kein Speicherplatz mehr frei.",
        "Il n'y a plus d'espace libre sur le disque du fichier de sauvegarde %1."},
+      {HostText::HistoryUnwritable,
+       "The installation history %1 cannot be written (%2), so this installation would not be recorded. "
+       "Free disk space or make the history writable; --no-history-ok installs without a record.",
+       "Der Installationsverlauf %1 kann nicht geschrieben werden (%2), diese Installation würde nicht "
+       "aufgezeichnet. Schaffen Sie Speicherplatz oder machen Sie den Verlauf beschreibbar; --no-history-ok "
+       "installiert ohne Aufzeichnung.",
+       "L'historique des installations %1 ne peut pas être écrit (%2) : cette installation ne serait pas "
+       "enregistrée. Libérez de l'espace disque ou rendez l'historique accessible en écriture ; "
+       "--no-history-ok installe sans enregistrement."},
+      {HostText::HistoryUnwritableQuestion,
+       "The installation history %1 cannot be written (%2), so this installation would not be recorded. "
+       "Install all the same?",
+       "Der Installationsverlauf %1 kann nicht geschrieben werden (%2), diese Installation würde nicht "
+       "aufgezeichnet. Trotzdem installieren?",
+       "L'historique des installations %1 ne peut pas être écrit (%2) : cette installation ne serait pas "
+       "enregistrée. Installer quand même ?"},
   };
   return kEntries;
 }
 
 std::string HostTextFor(HostText key, Language language, const std::string& argument,
-                        const std::string& second) {
+                        const std::string& second, const std::string& third) {
   for (const HostTextEntry& e : HostTextEntries()) {
     if (e.key != key) continue;
     // One pass, so that an argument containing "%2" stays as it is.
-    return FillPlaceholders(Pick({e.english, e.german, e.french}, language), {argument, second});
+    return FillPlaceholders(Pick({e.english, e.german, e.french}, language), {argument, second, third});
   }
   return {};
 }
 
-std::string TerminalBusyText(Language language, const std::string& id, int pid) {
-  return HostTextFor(HostText::TerminalBusy, language, id, pid > 0 ? std::to_string(pid) : "?");
+std::string TerminalBusyText(Language language, const std::string& id, int pid, const std::string& user) {
+  if (pid <= 0) return HostTextFor(HostText::TerminalBusyUnseen, language, id);
+  if (user.empty()) return HostTextFor(HostText::TerminalBusy, language, id, std::to_string(pid));
+  return HostTextFor(HostText::TerminalBusyOfUser, language, id, std::to_string(pid), user);
 }
 
 Language LanguageFromOffset(int offset) {

@@ -24,6 +24,8 @@ enum class HostText {
   ResetInstallRunning,
   ResetNotSupported,
   TerminalBusy,
+  TerminalBusyOfUser,
+  TerminalBusyUnseen,
   MaySleep,
   ClosesAfterPart,
   StoppingUntouched,
@@ -40,6 +42,8 @@ enum class HostText {
   SupportReportSave,
   CauseTerminalLeftBus,
   CauseBackupDiskFull,
+  HistoryUnwritable,
+  HistoryUnwritableQuestion,
 };
 
 struct HostTextEntry {
@@ -52,12 +56,13 @@ struct HostTextEntry {
 // Every entry, in the order of HostText.
 const std::vector<HostTextEntry>& HostTextEntries();
 
-// The text in the language, "%1" replaced by `argument`, "%2" by `second`.
+// The text in the language, "%1" replaced by `argument`, "%2" by `second`, "%3" by `third`.
 std::string HostTextFor(HostText key, Language language, const std::string& argument = {},
-                        const std::string& second = {});
+                        const std::string& second = {}, const std::string& third = {});
 
 // "The terminal ID is being updated by another program (process PID)."
-std::string TerminalBusyText(Language language, const std::string& id, int pid);
+// `pid` 0: the holder cannot be seen (another user's program); `user`: the holder's owner.
+std::string TerminalBusyText(Language language, const std::string& id, int pid, const std::string& user = {});
 
 // Language of a string offset (0, 98, 196).
 Language LanguageFromOffset(int offset);

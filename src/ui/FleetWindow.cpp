@@ -176,7 +176,7 @@ void FleetWindow::Refresh() {
     for (const std::string& id : m_setup.request.devices) wanted = wanted || id == t.id;
     const auto known = ticked.find(t.id);
     l.ticked = runTime && (known != ticked.end() ? known->second : wanted);
-    if (runTime) l.factsRead = ReadTerminalFacts(m_library, t.id, &l.facts);
+    if (runTime) l.factsRead = ReadTerminalFacts(m_library, t.id, &l.facts, t.product);
     listed.push_back(std::move(l));
   }
   m_listed = std::move(listed);
@@ -375,9 +375,9 @@ void FleetWindow::closeEvent(QCloseEvent* event) {
 }
 
 void FleetWindow::ShowHistory() {
-  const std::vector<nlohmann::json> records =
-      m_setup.historyFile.empty() ? std::vector<nlohmann::json>{} : ReadHistory(m_setup.historyFile);
-  HistoryWindow window(records, m_language, this);
+  long total = 0;
+  const std::vector<nlohmann::json> records = HistoryForWindow(m_setup.historyFile, &total);
+  HistoryWindow window(records, total, m_language, this);
   window.exec();
 }
 

@@ -78,6 +78,7 @@ class FleetWindow : public QDialog, private FleetObserver {
   void Event(const TerminalReport& report, const nlohmann::json& event) override;
   void ErrorLine(const TerminalReport& report, const std::string& line) override;
   void Decided(const TerminalReport& report) override;
+  void RunEnded(const TerminalReport& report) override;
   void Note(const std::string& text) override;
   void Tick(uint64_t nowMs) override;
   void Finish(int exitCode, uint64_t nowMs) override;

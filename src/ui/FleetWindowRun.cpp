@@ -22,7 +22,8 @@ namespace {
 using texts::FleetText;
 
 enum RunColumn { kRunTerminal, kRunPart, kRunPhase, kRunProgress, kRunMessage, kRunColumns };
-enum EndColumn { kEndTerminal, kEndBefore, kEndAfter, kEndResult, kEndBackups, kEndTime, kEndColumns };
+// The result last: it says why a terminal failed, and takes the room that is left.
+enum EndColumn { kEndTerminal, kEndBefore, kEndAfter, kEndBackups, kEndTime, kEndResult, kEndColumns };
 
 QString Q(const std::string& text) {
   return QString::fromStdString(texts::PrintableText(text));
@@ -121,6 +122,11 @@ void FleetWindow::Decided(const TerminalReport& report) {
   ShowRunRow(static_cast<size_t>(&report - m_reports->data()));
 }
 
+void FleetWindow::RunEnded(const TerminalReport& report) {
+  // Its row says at once how it ended, while the other terminals go on.
+  ShowRunRow(static_cast<size_t>(&report - m_reports->data()));
+}
+
 void FleetWindow::Note(const std::string&) {
   m_status->setText(Q(T(FleetText::Stopping)));
 }
@@ -136,7 +142,7 @@ void FleetWindow::Finish(int exitCode, uint64_t nowMs) {
 void FleetWindow::ShowEndTable(uint64_t nowMs) {
   QStringList headers;
   for (FleetText c : {FleetText::ColumnTerminal, FleetText::ColumnBefore, FleetText::ColumnAfter,
-                      FleetText::ColumnResult, FleetText::ColumnBackups, FleetText::ColumnTime})
+                      FleetText::ColumnBackups, FleetText::ColumnTime, FleetText::ColumnResult})
     headers << Q(T(c));
   m_table->clear();
   m_table->setColumnCount(kEndColumns);
@@ -149,8 +155,9 @@ void FleetWindow::ShowEndTable(uint64_t nowMs) {
     std::string backups;
     for (const std::string& b : r.backups) backups += (backups.empty() ? "" : ", ") + b;
     std::string result = texts::HistoryResultText(r.outcome, m_language);
+    if (r.exitCode != 0 && !r.reason.empty()) result += ": " + r.reason;
     const std::string cells[] = {
-        r.id, r.BeforeText(), r.AfterText(), result, backups.empty() ? "-" : backups, Seconds(r, nowMs)};
+        r.id, r.BeforeText(), r.AfterText(), backups.empty() ? "-" : backups, Seconds(r, nowMs), result};
     for (int c = 0; c < kEndColumns; ++c) {
       auto* item = new QTableWidgetItem(Q(cells[c]));  // owned by the table
       if (c == kEndResult && !r.reason.empty()) item->setToolTip(Q(r.reason));

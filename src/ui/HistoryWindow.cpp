@@ -5,8 +5,10 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "base/PrintableText.h"
+#include "cli/SupportReport.h"
 #include "install/HistoryFile.h"
 #include "texts/HistoryTexts.h"
 #include "ui/QtDialogHost.h"
@@ -56,7 +58,18 @@ QString BackupsText(const nlohmann::json& record) {
 
 }  // namespace
 
-HistoryWindow::HistoryWindow(const std::vector<nlohmann::json>& records, texts::Language language,
+std::vector<nlohmann::json> HistoryForWindow(const std::string& historyFile, long* total) {
+  *total = 0;
+  if (historyFile.empty()) return {};
+  HistoryQuery newest;
+  newest.limit = kHistoryWindowAttempts;
+  std::vector<nlohmann::json> records = ReadHistory(historyFile, newest);
+  *total = records.size() < kHistoryWindowAttempts ? static_cast<long>(records.size())
+                                                   : CountHistoryRecords(historyFile, HistoryQuery{});
+  return records;
+}
+
+HistoryWindow::HistoryWindow(const std::vector<nlohmann::json>& records, long total, texts::Language language,
                              QWidget* parent)
     : QDialog(parent,
               Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
@@ -107,6 +120,10 @@ HistoryWindow::HistoryWindow(const std::vector<nlohmann::json>& records, texts::
   m_empty = std::make_unique<QLabel>(text(HistoryText::Empty));
   m_empty->setVisible(records.empty());
   layout->addWidget(m_empty.get());
+  m_shown = std::make_unique<QLabel>(
+      QString::fromStdString(texts::HistoryShownText(static_cast<long>(records.size()), total, language)));
+  m_shown->setVisible(total > static_cast<long>(records.size()));
+  layout->addWidget(m_shown.get());
 
   m_close = std::make_unique<QPushButton>(text(HistoryText::Close));
   m_close->setDefault(true);
@@ -126,18 +143,37 @@ std::string HistoryWindow::SelectedAttempt() const {
 }
 
 void QtDialogHost::ShowHistory(const std::string& historyFile) {
-  const std::vector<nlohmann::json> records =
-      historyFile.empty() ? std::vector<nlohmann::json>{} : ReadHistory(historyFile);
-  HistoryWindow window(records, texts::LanguageFromId(SystemLanguageId()), PrepareModal());
+  long total = 0;
+  const std::vector<nlohmann::json> records = HistoryForWindow(historyFile, &total);
+  HistoryWindow window(records, total, texts::LanguageFromId(SystemLanguageId()), PrepareModal());
   window.exec();
   if (const std::string chosen = window.SelectedAttempt(); !chosen.empty()) m_historyChoice = chosen;
 }
 
 std::optional<std::string> QtDialogHost::ChooseReportAttempt(const std::string& historyFile) {
-  const std::vector<nlohmann::json> records =
-      historyFile.empty() ? std::vector<nlohmann::json>{} : ReadHistory(historyFile);
-  SupportReportDialog dialog(records, PreferredReportAttempt(records, m_historyChoice),
-                             texts::LanguageFromId(SystemLanguageId()), PrepareModal());
+  // The newest attempts the dialog offers, and the one it proposes even when it is older:
+  // the one chosen in History, else the newest that went wrong.
+  HistoryQuery newest;
+  newest.limit = kSupportReportAttempts;
+  std::vector<nlohmann::json> records =
+      historyFile.empty() ? std::vector<nlohmann::json>{} : ReadHistory(historyFile, newest);
+  // Whether `id` is offered, first when it was not among the newest.
+  const auto offer = [&](const std::string& id) {
+    if (std::any_of(records.begin(), records.end(),
+                    [&](const nlohmann::json& r) { return r.value("attempt", "") == id; }))
+      return true;
+    HistoryQuery one;
+    one.attempt = id;
+    std::vector<nlohmann::json> found = ReadHistory(historyFile, one);
+    if (found.empty()) return false;
+    records.insert(records.begin(), std::move(found.front()));
+    if (records.size() > kSupportReportAttempts) records.pop_back();
+    return true;
+  };
+  std::string preferred = m_historyChoice;
+  if (preferred.empty() || !offer(preferred)) preferred = DefaultReportAttemptIn(historyFile);
+  if (!preferred.empty() && !offer(preferred)) preferred.clear();
+  SupportReportDialog dialog(records, preferred, texts::LanguageFromId(SystemLanguageId()), PrepareModal());
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   return dialog.ChosenAttempt();
 }

@@ -10,13 +10,6 @@
 #include "texts/HostTexts.h"
 #include "ui/QtDialogHost.h"
 
-std::string PreferredReportAttempt(const std::vector<nlohmann::json>& records,
-                                   const std::string& historyChoice) {
-  for (const nlohmann::json& record : records)
-    if (!historyChoice.empty() && record.value("attempt", "") == historyChoice) return historyChoice;
-  return DefaultReportAttempt(records);
-}
-
 SupportReportDialog::SupportReportDialog(const std::vector<nlohmann::json>& records,
                                          const std::string& preferred, texts::Language language,
                                          QWidget* parent)

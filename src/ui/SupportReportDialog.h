@@ -31,7 +31,3 @@ class SupportReportDialog : public QDialog {
   std::unique_ptr<QComboBox> m_attempts;
   std::unique_ptr<QDialogButtonBox> m_buttons;
 };
-
-// The attempt offered first: `historyChoice` while it is among `records`, else the newest that failed.
-std::string PreferredReportAttempt(const std::vector<nlohmann::json>& records,
-                                   const std::string& historyChoice);

@@ -94,12 +94,16 @@ void ZOZIUpgradeApp::ShowStartupProblem(texts::StartupProblem problem, const std
   ShowStartupProblemBox(problem, reason);
 }
 
+std::optional<FleetWindowSetup> ZOZIUpgradeApp::FleetSetup() const {
+  std::optional<FleetWindowSetup> setup = m_fleetSetup;
+  if (setup && m_supportReport) setup->supportReport = [this] { return m_supportReport(std::string()); };
+  return setup;
+}
+
 int ZOZIUpgradeApp::RunFleetWindow(DeviceLibrary& library, const WizardSettings& settings) {
   const texts::Language language = texts::LanguageFromId(texts::SystemLanguageId());
   const std::unique_ptr<QTranslator> qtTexts = InstallQtTranslations(language);
-  FleetWindowSetup setup = m_fleetSetup.value_or(FleetWindowSetup{});
-  if (m_supportReport) setup.supportReport = [this] { return m_supportReport(std::string()); };
-  FleetWindow window(library, settings, std::move(setup), language);
+  FleetWindow window(library, settings, FleetSetup().value_or(FleetWindowSetup{}), language);
   // SIGTERM, SIGHUP and SIGINT reach every run's safe point, as Stop does, without a question.
   StopSignals stopSignals;
   std::unique_ptr<QSocketNotifier> stopNotifier;
@@ -123,10 +127,11 @@ bool ZOZIUpgradeApp::InitInstance(DeviceLibrary& library, const WizardSettings& 
   const std::unique_ptr<QTranslator> qtTexts =
       InstallQtTranslations(texts::LanguageFromId(host.SystemLanguageId()));
   ZOZIUpgradeDlg dlg(host, library, settings);
+  const std::optional<FleetWindowSetup> fleet = FleetSetup();
   WindowHandlers handlers(
       dlg, host, settings,
       [&](const std::string& attempt) { return m_supportReport ? m_supportReport(attempt) : std::string(); },
-      m_fleetSetup);
+      fleet);
   host.SetHandlers(&handlers);
 
   // SIGTERM (logout, shutdown, kill), SIGHUP and SIGINT reach the wizard in its event loop,
@@ -146,7 +151,7 @@ bool ZOZIUpgradeApp::InitInstance(DeviceLibrary& library, const WizardSettings& 
   host.AppendSystemMenuItem(
       kCmdHistory,
       texts::LoadHistoryText(texts::HistoryText::MenuEntry, texts::LanguageFromId(host.SystemLanguageId())));
-  if (m_fleetSetup)
+  if (fleet)
     host.AppendSystemMenuItem(kCmdSeveralTerminals,
                               texts::FleetTextFor(texts::FleetText::MenuEntry, dlg.WindowLanguage()));
   if (m_supportReport)

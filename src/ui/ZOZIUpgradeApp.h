@@ -51,6 +51,10 @@ class ZOZIUpgradeApp : public QApplication {
   int DialogResult() const { return m_dialogResult; }
 
  private:
+  // The window for several terminals as set, with the support report of the window's menu
+  // (about the newest failed attempt), wherever it is opened from.
+  std::optional<FleetWindowSetup> FleetSetup() const;
+
   int m_dialogResult = 0;
   std::function<std::string(const std::string&)> m_supportReport;
   std::optional<FleetWindowSetup> m_fleetSetup;

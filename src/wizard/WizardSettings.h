@@ -9,4 +9,6 @@ struct WizardSettings {
   // The installation history (install/HistoryFile.h); empty: attempts are not recorded.
   std::string historyFile;
   std::string historyVia = "window";  // who ran the attempt: "window" or "cli"
+  // The user allowed an installation the history cannot record (--no-history-ok).
+  bool unrecordedOk = false;
 };

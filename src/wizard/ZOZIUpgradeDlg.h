@@ -10,10 +10,12 @@
 #include <optional>
 #include <string>
 
+#include "base/PpuLoadStatus.h"
 #include "base/PpuTypes.h"
 #include "device/FailureCause.h"
 #include "install/InstallAttempt.h"
 #include "install/InstallHistory.h"
+#include "install/StartRefusal.h"
 #include "package/PartStartChecks.h"
 #include "texts/Language.h"
 #include "texts/Notices.h"
@@ -115,7 +117,8 @@ class ZOZIUpgradeDlg {
   TerminalVersions VersionsBeforeNow() const;
   void OpenAttempt();  // the package is about to be loaded for the selected terminal
   void RecordPartBegins(const PpuEntry& entry);
-  std::string StartRefusalFacts(PartCheck check) const;
+  // The facts of a refusal by `check` of the part at the installation cursor.
+  StartRefusal StartRefusalOf(PartCheck check) const;
   void RecordStartResult(uint32_t code, const std::string& refusal);
   std::string StartRefusalText(uint32_t code, const EntryResultRule& rule) const;
   void RecordPartEnd(int32_t status);
@@ -144,9 +147,17 @@ class ZOZIUpgradeDlg {
   bool AbortUntouchedPart();
   // The stopped part has ended: accounted as interrupted with nothing of it written.
   void EndStoppedPart(int32_t status);
-  // Says so and returns true when another program is updating the chosen terminal
+  // Says so and returns true when another program is updating the chosen terminal;
+  // `record`: the refusal is an attempt of its own in the history
   // (wizard/terminal/BusyTerminal.cpp).
-  bool RefuseBusyTerminal();
+  bool RefuseBusyTerminal(bool record);
+  // Records an attempt refused because another program holds the terminal.
+  void RecordBusyRefusal(const std::string& reason, const std::string& packageName);
+  // Whether the part may start though the history could not record its start: always once a
+  // part was written; before, only with the user's leave (--no-history-ok, the window's question).
+  bool RecordingAllowed();
+  // Why the history cannot record, and what to do, in `language`.
+  std::string UnrecordedText(texts::Language language) const;
 
   // --- texts and notices (wizard/ZOZIUpgradeDlg.cpp, over texts/; ShowUnknownTerminalError in
   // wizard/install/FinishEntry.cpp) ---
@@ -178,6 +189,9 @@ class ZOZIUpgradeDlg {
   int m_langOffset = 0;
   std::string m_packagePath;
   std::string m_backupPath;
+  // Why the backup page refused Next last: the window stays on the page, and only a run
+  // that ends there (the CLI) records it.
+  std::string m_backupRefusal;
   // Backups of further parts: the file the user chose and the name last derived from it.
   std::string m_backupChosen;
   std::string m_backupDerived;
@@ -209,6 +223,8 @@ class ZOZIUpgradeDlg {
   bool m_closeAfterPart = false;  // the window ends once the part being written has ended
   bool m_stoppingPart = false;    // the library is stopping the running part (AbortUntouchedPart)
   InstallHistory m_history;
+  bool m_unrecordedAllowed = false;  // the user said yes to installing without a record
+  bool UnrecordedOk() const { return m_settings.unrecordedOk || m_unrecordedAllowed; }
 
   // terminal identity and versions
   std::string m_productInfo;
@@ -248,6 +264,10 @@ class ZOZIUpgradeDlg {
   PpuEntry* m_installEntry = nullptr;
   // The check that refused the last part the wizard tried to start; none when it passed.
   std::optional<PartCheck> m_startRefusal;
+  // The facts of the last refusal the attempt recorded (the model on the package page, or a
+  // start check): the command line says them in the user's language.
+  std::optional<StartRefusal> m_refusalFacts;
+  std::optional<PpuLoadStatus> m_loadRefusal;  // why the package reader refused the package
   uint32_t m_fileFwVersion3 = 0;
   uint32_t m_fileLoaderVersion3 = 0;
   uint32_t m_fileDeviceNumber = 0;

@@ -1,9 +1,12 @@
-// Every call of the device seam reaches the backend through the program's stack of wrappers:
+// Every call of the device seam reaches the backend through the program's stack of wrappers, or is
+// answered by the guards where it is theirs (the lock):
 // the guards (main.cpp), the traffic log's recorder (main.cpp) and the CLI's recorder
 // (CliRunner.cpp), in that order from the backend up.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -13,6 +16,8 @@
 #include "device/DeviceLibrary.h"
 #include "device/GuardedDeviceLibrary.h"
 #include "device/RecordingDeviceLibrary.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -62,6 +67,14 @@ class SeenCalls : public DeviceLibrary {
     return std::nullopt;
   }
   bool LastDfuState(std::string*, uint8_t*) override { return Saw("LastDfuState") != 0; }
+  std::string TerminalBusyUser() override { return Saw("TerminalBusyUser") ? "x" : ""; }
+  uint32_t LockTerminal(const char* id, uint32_t n) override { return Saw("LockTerminal", id, n); }
+  void UnlockTerminal(const char* id, uint32_t n) override { Saw("UnlockTerminal", id, n); }
+  std::string LockProblem() override { return Saw("LockProblem") ? "x" : ""; }
+  std::optional<int> LockRefusedBy() override {
+    Saw("LockRefusedBy");
+    return std::nullopt;
+  }
   FailureCause LastFailureCause() override {
     Saw("LastFailureCause");
     return FailureCause::kNone;
@@ -83,6 +96,9 @@ class SeenCalls : public DeviceLibrary {
 struct Call {
   std::string seen;  // what the backend must note
   std::function<void(DeviceLibrary&)> send;
+  // Answered by the guards themselves: the machine's lock of a terminal is theirs, the
+  // backend never hears of it.
+  bool guardsAnswer = false;
 };
 
 }  // namespace
@@ -139,6 +155,11 @@ TEST(WrapperForwarding, EveryCallReachesTheBackendThroughTheProgramsWrappers) {
          uint8_t b = 0;
          l.LastDfuState(&s, &b);
        }},
+      {"TerminalBusyUser", [](DeviceLibrary& l) { l.TerminalBusyUser(); }, true},
+      {"LockTerminal" + id, [](DeviceLibrary& l) { l.LockTerminal(kId, kDeviceIdLength); }, true},
+      {"UnlockTerminal" + id, [](DeviceLibrary& l) { l.UnlockTerminal(kId, kDeviceIdLength); }, true},
+      {"LockProblem", [](DeviceLibrary& l) { l.LockProblem(); }, true},
+      {"LockRefusedBy", [](DeviceLibrary& l) { l.LockRefusedBy(); }, true},
       {"LastFailureCause", [](DeviceLibrary& l) { l.LastFailureCause(); }},
       {"AbortUpgrade", [](DeviceLibrary& l) { l.AbortUpgrade(); }},
       {"ReturnToRuntimeMode" + id, [](DeviceLibrary& l) { l.ReturnToRuntimeMode(kId, kDeviceIdLength); }},
@@ -146,16 +167,24 @@ TEST(WrapperForwarding, EveryCallReachesTheBackendThroughTheProgramsWrappers) {
 
   auto backend = std::make_unique<SeenCalls>();
   SeenCalls& seen = *backend;
-  // No lock folder and no inhibitor: the guards let every call through, as they do for a
-  // terminal no other program holds.
+  // A lock folder of its own and no inhibitor: the guards let every call through, as they do
+  // for a terminal no other program holds.
+  const fs::path locks = fs::temp_directory_path() / ("zozi-seam-" + std::to_string(::getpid()));
+  fs::create_directories(locks);
   GuardedDeviceLibrary guarded(
-      std::move(backend), "", [](const std::string&, const std::string&) {}, false);
+      std::move(backend), LockPlace{locks.string(), {}}, "", [](const std::string&, const std::string&) {},
+      false);
   RecordingDeviceLibrary traffic(guarded, [](const LibraryCall&) {});
   RecordingDeviceLibrary cli(traffic, [](const LibraryCall&) {});
 
   for (const Call& call : calls) {
     seen.seen.clear();
     call.send(cli);
-    EXPECT_EQ(seen.seen, std::vector<std::string>{call.seen}) << "the wrappers lose or repeat " << call.seen;
+    if (call.guardsAnswer)
+      EXPECT_TRUE(seen.seen.empty()) << call.seen << " reached the backend past the guards";
+    else
+      EXPECT_EQ(seen.seen, std::vector<std::string>{call.seen})
+          << "the wrappers lose or repeat " << call.seen;
   }
+  fs::remove_all(locks);
 }

@@ -74,11 +74,13 @@ chmod 600 keys/package.key
 export XDG_STATE_HOME=$work/state ZOZI_UPGRADE_LOCK_DIR=$work/locks
 mkdir -p locks
 
-display=:$((90 + $$ % 500))
-Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+# A display number no other X server uses: Xvfb picks it and writes it into the file.
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>display >/dev/null 2>&1 &
 xvfb=$!
-export DISPLAY=$display
-until_true xdotool getmouselocation >/dev/null 2>&1 || fail "Xvfb did not start"
+has_display() { [ -s display ]; }
+until_true has_display || fail "Xvfb did not start"
+export DISPLAY=:$(head -1 display)
+until_true xdotool getmouselocation >/dev/null 2>&1 || fail "Xvfb does not answer"
 
 "$bin" --all --package "$package" --settings zozi-upgrade.conf >app.out 2>app.err &
 app=$!
@@ -111,6 +113,8 @@ xdotool getwindowname "$main_window" >/dev/null 2>&1 || fail "the window is gone
 shot fleet-end-table
 xdotool windowfocus --sync "$main_window" 2>/dev/null || true
 xdotool key Escape
+ended() { ! kill -0 "$app" 2>/dev/null; }
+until_true ended || fail "Escape did not close the window"
 code=0
 wait "$app" || code=$?
 app=""

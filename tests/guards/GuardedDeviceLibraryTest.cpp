@@ -18,7 +18,7 @@ class Guarded : public ::testing::Test {
     auto fake = std::make_unique<FakeDeviceLibrary>();
     m_fake = fake.get();
     m_library = std::make_unique<GuardedDeviceLibrary>(
-        std::move(fake), m_dir.path().string(),
+        std::move(fake), LockPlace{m_dir.path().string(), {}}, "",
         [this](const std::string& guard, const std::string&) { m_warnings.push_back(guard); }, false);
   }
   uint32_t Start(const char* id) {
@@ -26,7 +26,9 @@ class Guarded : public ::testing::Test {
   }
   std::optional<int> BusyBy(const char* id) { return m_library->TerminalBusyBy(id, kDeviceIdLength); }
   // What another program on this machine finds.
-  TerminalLock::State Other(const char* id) { return TerminalLock(m_dir.path().string(), id).GetState(); }
+  TerminalLock::State Other(const char* id) {
+    return TerminalLock(m_dir.path().string(), TerminalLockKey("", id)).GetState();
+  }
 
   pkg_test::TempDir m_dir;
   FakeDeviceLibrary* m_fake = nullptr;
@@ -45,7 +47,7 @@ TEST_F(Guarded, AStartHoldsTheTerminalUntilTheAttemptEnds) {
 }
 
 TEST_F(Guarded, ATerminalAnotherProgramUpdatesIsNeverReached) {
-  TerminalLock other(m_dir.path().string(), "0071000456");
+  TerminalLock other(m_dir.path().string(), TerminalLockKey("", "0071000456"));
   ASSERT_TRUE(other.Held());
   EXPECT_EQ(BusyBy("0071000456"), std::optional<int>(::getpid()));
   EXPECT_EQ(BusyBy("0071000457"), std::nullopt);
@@ -80,7 +82,7 @@ TEST(GuardedPassesOn, AccessFailureCauseAndBackups) {
   auto backend = std::make_unique<Backend>();
   Backend& inner = *backend;
   GuardedDeviceLibrary library(
-      std::move(backend), "", [](const std::string&, const std::string&) {}, false);
+      std::move(backend), LockPlace{}, "", [](const std::string&, const std::string&) {}, false);
   EXPECT_EQ(library.AccessOf("0071000456", kDeviceIdLength), TerminalAccess::kNoRights);
   EXPECT_EQ(library.LastFailureCause(), FailureCause::kTerminalLeftBus);
   std::string committed;
@@ -90,15 +92,57 @@ TEST(GuardedPassesOn, AccessFailureCauseAndBackups) {
   EXPECT_EQ(inner.replaceAllowed, "/b/t.bak");
 }
 
-// Without a place for the locks the installation goes on, and that is said once.
-TEST(GuardedWithoutLocks, GoesOnAndSaysSoOnce) {
-  std::vector<std::string> warnings;
+// Without a place for the locks no terminal is reached: the start, the lock and a reset are
+// refused with the reason of the place.
+TEST(GuardedWithoutLocks, RefusesEveryWriteWithTheReason) {
+  auto fake = std::make_unique<FakeDeviceLibrary>();
+  FakeDeviceLibrary& inner = *fake;
   GuardedDeviceLibrary library(
-      std::make_unique<FakeDeviceLibrary>(), "",
-      [&](const std::string& guard, const std::string&) { warnings.push_back(guard); }, false);
-  EXPECT_EQ(library.RAVDeviceFirmwareUpgrade("0071000456", kDeviceIdLength, nullptr, nullptr), UPG_OK);
-  EXPECT_EQ(library.RAVDeviceFirmwareUpgrade("0071000457", kDeviceIdLength, nullptr, nullptr), UPG_OK);
-  EXPECT_EQ(warnings, std::vector<std::string>{"lock"});
+      std::move(fake), LockPlace{{}, "no folder: set one"}, "", [](const std::string&, const std::string&) {},
+      false);
+  EXPECT_EQ(library.LockTerminal("0071000456", kDeviceIdLength), UPG_ERR_LOCK_UNAVAILABLE);
+  EXPECT_EQ(library.RAVDeviceFirmwareUpgrade("0071000456", kDeviceIdLength, nullptr, nullptr),
+            UPG_ERR_LOCK_UNAVAILABLE);
+  EXPECT_EQ(library.ReturnToRuntimeMode("0071000456", kDeviceIdLength), TerminalResetResult::kNoLock);
+  EXPECT_EQ(library.LockProblem(), "no folder: set one");
+  EXPECT_TRUE(inner.upgrades.empty());
+}
+
+// Terminals of two simulations never share a lock; the same ID in one scope does.
+TEST(GuardedScopes, TwoSimulationsNeverBlockEachOther) {
+  pkg_test::TempDir dir;
+  auto make = [&](const std::string& scope) {
+    return GuardedDeviceLibrary(
+        std::make_unique<FakeDeviceLibrary>(), LockPlace{dir.path().string(), {}}, scope,
+        [](const std::string&, const std::string&) {}, false);
+  };
+  GuardedDeviceLibrary first = make("simulation 1:10"), second = make("simulation 1:11"),
+                       sameFile = make("simulation 1:10");
+  EXPECT_EQ(first.LockTerminal("0071000456", kDeviceIdLength), UPG_OK);
+  EXPECT_EQ(second.LockTerminal("0071000456", kDeviceIdLength), UPG_OK);
+  EXPECT_EQ(sameFile.LockTerminal("0071000456", kDeviceIdLength), UPG_ERR_TERMINAL_BUSY);
+  first.UnlockTerminal("0071000456", kDeviceIdLength);
+  EXPECT_EQ(sameFile.LockTerminal("0071000456", kDeviceIdLength), UPG_OK);
+}
+
+// The holder that refused a lock is still named after it let the terminal go, for the
+// message of the refused start; the next lock forgets it.
+TEST(GuardedScopes, TheHolderSeenAtARefusalStaysForItsMessage) {
+  pkg_test::TempDir dir;
+  auto make = [&] {
+    return GuardedDeviceLibrary(
+        std::make_unique<FakeDeviceLibrary>(), LockPlace{dir.path().string(), {}}, "",
+        [](const std::string&, const std::string&) {}, false);
+  };
+  GuardedDeviceLibrary holder = make(), loser = make();
+  ASSERT_EQ(holder.LockTerminal("0071000456", kDeviceIdLength), UPG_OK);
+  ASSERT_EQ(loser.LockTerminal("0071000456", kDeviceIdLength), UPG_ERR_TERMINAL_BUSY);
+  holder.UnlockTerminal("0071000456", kDeviceIdLength);
+  EXPECT_FALSE(loser.TerminalBusyBy("0071000456", kDeviceIdLength));
+  EXPECT_EQ(loser.LockRefusedBy(), std::optional<int>(::getpid()));
+  EXPECT_EQ(loser.TerminalBusyUser(), ProcessOwnerName(::getpid()));
+  ASSERT_EQ(loser.LockTerminal("0071000456", kDeviceIdLength), UPG_OK);
+  EXPECT_EQ(loser.LockRefusedBy(), std::optional<int>(0));
 }
 
 }  // namespace

@@ -104,10 +104,16 @@ TEST(InputFiles, TheProgramNeverWaitsOnThem) {
   EXPECT_EQ(sim.exitCode, kCliSetup) << sim.err;
   EXPECT_NE(sim.err.find("not a regular file"), std::string::npos) << sim.err;
 
+  // A FIFO in place of the history, or of the earlier file it carries over: never waited on.
   std::filesystem::create_directories(folder.Path("state/zozi-upgrade"));
   ASSERT_EQ(::mkfifo(folder.Path("state/zozi-upgrade/history.jsonl").c_str(), 0600), 0);
-  const Outcome history = folder.Wait(folder.Start({"--history"}, "h"), "h");
-  EXPECT_EQ(history.exitCode, 0) << history.err;
+  const Outcome earlier = folder.Wait(folder.Start({"--history"}, "h"), "h");
+  EXPECT_EQ(earlier.exitCode, 0) << earlier.err;
+  EXPECT_LT(earlier.seconds, 10.0);
+  ASSERT_EQ(::mkfifo(folder.Path("state/zozi-upgrade/history.db").c_str(), 0600), 0);
+  const Outcome history = folder.Wait(folder.Start({"--history"}, "h2"), "h2");
+  EXPECT_EQ(history.exitCode, kCliSetup) << history.err;
+  EXPECT_NE(history.err.find("not a regular file"), std::string::npos) << history.err;
   EXPECT_LT(history.seconds, 10.0);
 }
 

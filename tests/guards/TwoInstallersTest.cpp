@@ -2,6 +2,8 @@
 // at once with exit 10 and names the process that holds the terminal; never a crash.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "WizardProcess.h"
 #include "cli/CliExitCodes.h"
 #include "device/TerminalLock.h"
@@ -11,9 +13,11 @@ namespace {
 using guards_test::Outcome;
 using guards_test::WizardFolder;
 
+// The runs are this test's children, of its user (asked of this process: a holder that has
+// ended can no longer be asked).
 std::string BusyLine(pid_t holder) {
   return "The terminal 0071000456 is being updated by another program (process " + std::to_string(holder) +
-         ").";
+         " of user " + ProcessOwnerName(::getpid()) + ").";
 }
 
 TEST(TwoInstallers, ExactlyOneInstallsTheOtherIsRefusedWithTheHolder) {
@@ -34,6 +38,18 @@ TEST(TwoInstallers, ExactlyOneInstallsTheOtherIsRefusedWithTheHolder) {
     ASSERT_EQ(refused.exitCode, kCliTerminalBusy) << "round " << round << refused.out << refused.err;
     EXPECT_NE(refused.out.find(BusyLine(aInstalled ? a : b)), std::string::npos) << refused.out;
     EXPECT_NE(refused.out.find("\"outcome\":\"terminal busy\""), std::string::npos) << refused.out;
+    // Both are on record, the loser with the holder: the two newest attempts are this round's.
+    const std::vector<nlohmann::json> records = folder.History();
+    ASSERT_GE(records.size(), 2u) << "round " << round;
+    std::multiset<std::string> results;
+    for (size_t i = records.size() - 2; i < records.size(); ++i) {
+      results.insert(records[i].value("result", ""));
+      if (records[i].value("result", "") != "success") {
+        EXPECT_NE(records[i].value("reason", "").find(BusyLine(aInstalled ? a : b)), std::string::npos)
+            << "round " << round << records[i].dump();
+      }
+    }
+    EXPECT_EQ(results, (std::multiset<std::string>{"not started", "success"})) << "round " << round;
   }
 }
 
@@ -41,7 +57,8 @@ TEST(TwoInstallers, ExactlyOneInstallsTheOtherIsRefusedWithTheHolder) {
 // --list; a reset waits for nobody either.
 TEST(TwoInstallers, ListAndResetShowTheTerminalAsBusy) {
   WizardFolder folder;
-  TerminalLock other(folder.Path("locks"), "0071000456");
+  TerminalLock other(folder.Path("locks"),
+                     TerminalLockKey(TerminalLockScope("sim", folder.Path("terminals.json")), "0071000456"));
   ASSERT_TRUE(other.Held());
   const std::string line = BusyLine(::getpid());
   const Outcome install = folder.Wait(folder.Start(folder.Install(), "install"), "install");

@@ -91,6 +91,8 @@ class WizardFolder {
   }
 
   std::string Path(const std::string& name) const { return m_dir / name; }
+  // An environment variable of the runs started from now on, over the folder's own.
+  void SetEnv(const std::string& name, const std::string& value) { m_env.emplace_back(name, value); }
   std::vector<std::string> Install(std::vector<std::string> more = {}) const {
     std::vector<std::string> args = {"--settings",
                                      Path("zozi-upgrade.conf"),
@@ -116,6 +118,7 @@ class WizardFolder {
       ::setenv("ZOZI_UPGRADE_LOCK_DIR", locks.c_str(), 1);
       ::setenv("XDG_STATE_HOME", state.c_str(), 1);
       ::setenv("LANG", "C.UTF-8", 1);
+      for (const auto& [name, value] : m_env) ::setenv(name.c_str(), value.c_str(), 1);
       std::vector<char*> argv{const_cast<char*>(ZOZI_UPGRADE_PATH)};
       for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
       argv.push_back(nullptr);
@@ -139,17 +142,19 @@ class WizardFolder {
     return o;
   }
 
-  // The history records the runs wrote.
+  // The attempts the runs recorded, oldest first, as `--history --json` shows them.
   std::vector<nlohmann::json> History() const {
+    const Outcome shown =
+        Wait(Start({"--settings", Path("zozi-upgrade.conf"), "--history", "--json"}, "history"), "history");
+    nlohmann::json newestFirst = nlohmann::json::parse(shown.out, nullptr, false);
     std::vector<nlohmann::json> records;
-    std::istringstream in(pkg_test::ReadFile(Path("state/zozi-upgrade/history.jsonl")));
-    for (std::string line; std::getline(in, line);)
-      if (!line.empty()) records.push_back(nlohmann::json::parse(line, nullptr, false));
+    if (newestFirst.is_array()) records.assign(newestFirst.rbegin(), newestFirst.rend());
     return records;
   }
 
  private:
   pkg_test::TempDir m_dir;
+  std::vector<std::pair<std::string, std::string>> m_env;
 };
 
 }  // namespace guards_test

@@ -23,7 +23,10 @@
 #include "scenario/ScenarioPackages.h"
 #include "scenario/VirtualClock.h"
 #include "support/DemoPackageSpec.h"
+#include "support/FakeDialogHost.h"
 #include "texts/TextWrap.h"
+#include "wizard/ControlIds.h"
+#include "wizard/ZOZIUpgradeDlg.h"
 
 namespace {
 
@@ -406,8 +409,11 @@ TEST_F(CliRun, TheOwnLinesFollowTheLanguage) {
   for (const auto& l : languages) {
     ::setenv("ZOZI_LANGUAGE_ID", l.id, 1);
     const std::vector<std::string> own = CliOwnTexts(l.language);
+    json forModel720 = ThreeParts();
+    forModel720["terminalType"] = "720";
     for (const auto& [package, code] :
-         {std::pair{ThreeParts(), kCliSuccess}, std::pair{ForFirmware("4.6.0"), kCliNotStarted}}) {
+         {std::pair{ThreeParts(), kCliSuccess}, std::pair{ForFirmware("4.6.0"), kCliNotStarted},
+          std::pair{forModel720, kCliPackageRefused}}) {
       std::fclose(out);
       std::fclose(err);
       out = std::tmpfile();
@@ -416,12 +422,8 @@ TEST_F(CliRun, TheOwnLinesFollowTheLanguage) {
       ASSERT_EQ(Run({{"terminals", {Terminal()}}}, options), code) << l.id;
       const std::string text = Slurp(out) + Slurp(err);
       // Option names are no words of a language: --reset-terminal is the same in all three. The
-      // reason of a refusal is the attempt's own, as the history keeps it (English for now): its
-      // line is left out.
-      std::string words;
-      std::istringstream lines(text);
-      for (std::string line; std::getline(lines, line);)
-        if (line.rfind("zozi-upgrade: part ", 0) != 0) words += line + "\n";
+      // reason of a refusal is said in the language too (the history keeps it in English).
+      std::string words = text;
       for (size_t at = words.find("--reset-terminal"); at != std::string::npos;
            at = words.find("--reset-terminal"))
         words.replace(at, 16, "--reset");
@@ -448,25 +450,27 @@ TEST_F(CliRun, TheOwnLinesFollowTheLanguage) {
   ::unsetenv("ZOZI_LANGUAGE_ID");
 }
 
-// Every attempt leaves a `started` record before the terminal is written and its final
-// record after: terminal, versions as numbers, package and digest, parts, backups.
+// Every attempt is on record while the terminal is written and has its final record after:
+// terminal, versions as numbers, package and digest, parts, backups.
 TEST_F(CliRun, EveryAttemptIsRecordedBeforeAndAfterTheWriting) {
-  historyFile = (dir / "state/history.jsonl").string();
+  historyFile = (dir / "state/history.db").string();
   const std::string path = WritePackage(ThreeParts());
+  json during;
+  onWait = [&] {
+    if (starts == 1 && during.is_null())
+      if (const auto records = ReadHistory(historyFile); !records.empty()) during = records.front();
+  };
   ASSERT_EQ(Run({{"terminals", {Terminal()}}}, {"0071000456", path, (dir / "b.bak").string(), false}),
             kCliSuccess);
+  onWait = nullptr;
   const json busy = {{"statusScript", {{{"phase", 1}, {"percent", 40}}}}};
   ASSERT_EQ(Run({{"terminals", {Terminal(busy)}}}, {"0071000456", path, "", false}), kCliTimedOut);
-  std::vector<json> lines;
-  {
-    std::ifstream in(historyFile);
-    for (std::string line; std::getline(in, line);) lines.push_back(json::parse(line));
-  }
-  ASSERT_EQ(lines.size(), 4u);
-  EXPECT_EQ(lines[0]["result"], "started");
-  EXPECT_EQ(lines[0]["attempt"], lines[1]["attempt"]);
-  EXPECT_EQ(lines[2]["attempt"], lines[3]["attempt"]);
-  EXPECT_NE(lines[0]["attempt"], lines[2]["attempt"]);
+  const std::vector<json> lines = ReadHistory(historyFile);  // newest first
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(during["result"], "running") << during.dump();
+  EXPECT_EQ(during["parts"][0]["result"], "started") << during.dump();
+  EXPECT_EQ(during["attempt"], lines[1]["attempt"]);
+  EXPECT_NE(lines[0]["attempt"], lines[1]["attempt"]);
   const json& ok = lines[1];
   EXPECT_EQ(ok["result"], "success");
   EXPECT_EQ(ok["via"], "cli");
@@ -479,8 +483,8 @@ TEST_F(CliRun, EveryAttemptIsRecordedBeforeAndAfterTheWriting) {
   ASSERT_EQ(ok["parts"].size(), 3u);
   for (const json& part : ok["parts"]) EXPECT_EQ(part["result"], "written");
   EXPECT_EQ(ok["backups"], (json{dir / "b.bak", dir / "b-2.bak", dir / "b-3.bak"}));
-  EXPECT_EQ(lines[3]["result"], "timed out");
-  EXPECT_EQ(lines[3]["parts"][0]["result"], "started");
+  EXPECT_EQ(lines[0]["result"], "timed out");
+  EXPECT_EQ(lines[0]["parts"][0]["result"], "started");
 }
 
 // What a run says and records matches what happened: a backup is named only once it exists,
@@ -578,7 +582,7 @@ TEST_F(CliRun, OutcomesAndBackupsMatchTheFacts) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     SetUp();
-    historyFile = (dir / "history.jsonl").string();
+    historyFile = (dir / "history.db").string();
     const std::string path = WritePackage(ThreeParts());
     if (c.existing) std::ofstream(dir / c.backup) << "an earlier rollback image";
     CliOptions options{"0071000456", path,      c.backup.empty() ? "" : (dir / c.backup).string(),
@@ -634,10 +638,42 @@ TEST_F(CliRun, OutcomesAndBackupsMatchTheFacts) {
   SetUp();
 }
 
+// The backup page's own refusal (the box ticked, no file chosen) is the window's business:
+// the user stays on the page, and no attempt is recorded, not even when the wizard is left.
+TEST_F(CliRun, TheBackupPagesOwnRefusalRecordsNoAttempt) {
+  historyFile = (dir / "history.db").string();
+  const std::string path = WritePackage(ThreeParts());
+  std::string error;
+  sim = CreateSimDeviceLibrary({{"terminals", {Terminal()}}}, clock, &error);
+  ASSERT_TRUE(sim) << error;
+  testing_support::FakeDialogHost host;
+  WizardSettings settings;
+  settings.makerUsbVendorId = "vid_2ab7";
+  settings.historyFile = historyFile;
+  settings.historyVia = "window";
+  ZOZIUpgradeDlg dlg(host, *sim, settings);
+  dlg.OnInitDialog();
+  host.SelectRow(0);
+  dlg.OnDeviceListItemChanged(true);
+  dlg.OnNext();
+  host.ComboAdd(ctl::kPackageCombo, path);
+  host.ComboSelect(ctl::kPackageCombo, 0);
+  dlg.OnPackageSelChange();
+  dlg.OnNext();
+  ASSERT_EQ(dlg.m_step, 2);
+  host.SetChecked(ctl::kBackupCheck, true);
+  dlg.OnBackupCheck();
+  dlg.OnNext();
+  EXPECT_EQ(dlg.m_step, 2) << "the page stays for another choice";
+  EXPECT_FALSE(dlg.m_attempt.Ended());
+  dlg.OnCancel();
+  EXPECT_TRUE(ReadHistory(historyFile).empty()) << ReadHistory(historyFile).front().dump();
+}
+
 // A run killed while it writes a part leaves its `started` record: the history shows the
 // attempt as one that ended without a result.
 TEST_F(CliRun, ARunKilledMidPartLeavesItsStartedRecord) {
-  historyFile = (dir / "history.jsonl").string();
+  historyFile = (dir / "history.db").string();
   const std::string path = WritePackage(ThreeParts());
   std::fflush(nullptr);
   const pid_t child = ::fork();
@@ -655,7 +691,9 @@ TEST_F(CliRun, ARunKilledMidPartLeavesItsStartedRecord) {
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0]["result"], "program stopped");
   EXPECT_EQ(records[0]["terminal"], "0071000456");
-  EXPECT_EQ(records[0]["parts"].size(), 1u) << "the record was written before the first part";
+  // Brought up to date at each part boundary: the part written and the one in progress.
+  ASSERT_EQ(records[0]["parts"].size(), 2u) << records[0].dump();
+  EXPECT_EQ(records[0]["parts"][0]["result"], "written") << records[0].dump();
 }
 
 // Ctrl-C while a part is written: said once, the part ends, no further part starts.

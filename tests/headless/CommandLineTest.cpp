@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/CommandLine.h"
+#include "app/CommandLineErrors.h"
 #include "cli/CliExitCodes.h"
 #include "texts/TextWrap.h"
 
@@ -106,6 +107,57 @@ TEST(CommandLine, ModesAndUsageErrors) {
   }
 }
 
+// --history's choice of attempts: how many, whose, since when (UTC, kept as the history's
+// time text).
+TEST(CommandLine, TheHistoryIsChosenByCountTerminalAndTime) {
+  const struct {
+    std::vector<std::string> args;
+    std::string error;  // empty: accepted
+    long limit;
+    bool all;
+    std::string terminal, since;
+  } cases[] = {
+      {{"--history"}, "", 0, false, "", ""},
+      {{"--history", "--limit", "5", "--terminal", "0071000123"}, "", 5, false, "0071000123", ""},
+      {{"--history", "--all", "--since", "2026-12-14"}, "", 0, true, "", "2026-12-14T00:00:00Z"},
+      {{"--history", "--since=2026-12-14T09:41"}, "", 0, false, "", "2026-12-14T09:41:00Z"},
+      {{"--history", "--since", "2026-12-14 09:41:07"}, "", 0, false, "", "2026-12-14T09:41:07Z"},
+      {{"--history", "--since", "2026-12-14T09:41:07Z"}, "", 0, false, "", "2026-12-14T09:41:07Z"},
+      {{"--history", "--since", "14.12.2026"},
+       "--since takes a UTC date and time: 2026-12-14, 2026-12-14T09:41 or 2026-12-14T09:41:07Z",
+       0,
+       false,
+       "",
+       ""},
+      {{"--history", "--since", "2026-12-14T25:00"},
+       "--since takes a UTC date and time: 2026-12-14, 2026-12-14T09:41 or 2026-12-14T09:41:07Z",
+       0,
+       false,
+       "",
+       ""},
+      {{"--history", "--limit", "0"}, "--limit needs a whole number of 1 or more", 0, false, "", ""},
+      {{"--history", "--all", "--limit", "3"}, "--limit and --all exclude each other", 0, false, "", ""},
+      {{"--history", "--device", "X"}, "--history names a terminal with --terminal ID", 0, false, "", ""},
+      {{"--list", "--since", "2026-12-14"},
+       "--limit, --terminal and --since go with --history",
+       0,
+       false,
+       "",
+       ""},
+  };
+  for (const auto& c : cases) {
+    CommandLine cmd;
+    std::string error;
+    ASSERT_EQ(Parse(c.args, cmd, &error), c.error.empty()) << c.args.back() << ": " << error;
+    EXPECT_EQ(error, c.error);
+    if (!c.error.empty()) continue;
+    EXPECT_EQ(cmd.limit, c.limit);
+    EXPECT_EQ(cmd.all, c.all);
+    EXPECT_EQ(cmd.terminal, c.terminal);
+    EXPECT_EQ(cmd.since, c.since);
+  }
+}
+
 TEST(CommandLine, SeveralTerminalsMakeAFleetRun) {
   struct Case {
     std::vector<std::string> args;
@@ -172,6 +224,54 @@ TEST(CommandLine, TheHelpAndTheCompletionComeFromTheTable) {
         << name;
     EXPECT_EQ(completion.find(name) != std::string::npos, !option.hidden) << name;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Every error the parser gives, in each language: said in that language's words, the option
+// names and values carried over, and no English wording left.
+TEST(CommandLine, ErrorsAreSaidInTheRunsLanguage) {
+  const struct {
+    std::vector<std::string> args;
+    const char* german;
+    const char* french;
+  } cases[] = {
+      {{"--devcie", "x"},
+       "unbekannte Option --devcie (meinten Sie --device?)",
+       "option inconnue --devcie (vouliez-vous dire --device ?)"},
+      {{"--frobnicate"}, "unbekannte Option --frobnicate", "option inconnue --frobnicate"},
+      {{"--cli=yes"}, "die Option --cli nimmt keinen Wert", "l'option --cli ne prend pas de valeur"},
+      {{"--cli", "--device", "--settings", "x"},
+       "die Option --device braucht einen Wert (--settings ist eine Option; schreiben Sie --device=WERT für "
+       "einen Wert, der mit -- beginnt)",
+       "l'option --device demande une valeur (--settings est une option ; écrivez --device=VALEUR pour une "
+       "valeur qui commence par --)"},
+      {{"--cli", "--device"},
+       "die Option --device braucht einen Wert",
+       "l'option --device demande une valeur"},
+      {{"--jobs", "0"},
+       "--jobs braucht eine ganze Zahl von 1 bis 4096",
+       "--jobs demande un nombre entier de 1 à 4096"},
+      {{"--quiet"}, "--quiet gehört zu --cli", "--quiet va avec --cli"},
+      {{"--cli", "--device", "a"},
+       "--cli braucht --device ID (oder --all) und --package DATEI",
+       "--cli demande --device ID (ou --all) et --package FICHIER"},
+      {{"--check", "--list"},
+       "--check gehört zu --package DATEI und --device ID (oder --all)",
+       "--check va avec --package FICHIER et --device ID (ou --all)"},
+      {{"stray"}, "unerwartetes Argument stray", "argument inattendu stray"},
+  };
+  for (const auto& c : cases) {
+    CommandLine cmd;
+    std::string error;
+    ASSERT_FALSE(Parse(c.args, cmd, &error)) << c.args.front();
+    EXPECT_EQ(CommandLineErrorText(error, texts::Language::English), error);
+    EXPECT_EQ(CommandLineErrorText(error, texts::Language::German), c.german) << error;
+    EXPECT_EQ(CommandLineErrorText(error, texts::Language::French), c.french) << error;
+  }
+  EXPECT_EQ(TryHelpText(texts::Language::German), "Versuchen Sie 'zozi-upgrade --help'.");
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 
@@ -211,10 +213,22 @@ TEST(FleetView, TheLiveLinesFitTheTerminal) {
   }
 }
 
+// A terminal ID and a text with escape sequences (a device string, a --device value) are
+// printed as \xNN on each line of the fleet, its prefix included.
 TEST(FleetView, TextsFromARunCannotMoveTheCursor) {
-  EXPECT_EQ(texts::PrintableText("VESK 710\x1b[2J\x1b]0;owned\x07 M"),
-            "VESK 710\\x1B[2J\\x1B]0;owned\\x07 M");
-  EXPECT_EQ(texts::PrintableText("Gerät"), "Gerät");
+  char* buffer = nullptr;
+  size_t size = 0;
+  std::FILE* out = ::open_memstream(&buffer, &size);
+  ASSERT_NE(out, nullptr);
+  {
+    FleetView view(false, false, out, out);
+    TerminalReport report;
+    report.id = "0071\x1b[2J";
+    view.ErrorLine(report, "VESK 710\x1b]0;owned\x07 M\nGerät");
+  }
+  std::fclose(out);
+  EXPECT_EQ(std::string(buffer, size), "0071\\x1B[2J: VESK 710\\x1B]0;owned\\x07 M\n0071\\x1B[2J: Gerät\n");
+  std::free(buffer);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
-// The installation history file: records appended whole, owner-only, read back newest
-// first, a broken line skipped, a full disk reported without a partial record.
+// The installation history: records stored owner-only and read back newest first, the
+// earlier one-line-per-record file carried over once, the choice of attempts, many writers
+// at once, a history that cannot be written said so, and the table in 80 columns.
 #include <gtest/gtest.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,6 +12,8 @@
 #include <map>
 #include <set>
 
+#include "cli/CliHistory.h"
+#include "cli/SupportReport.h"
 #include "install/HistoryFile.h"
 #include "install/HistoryProcess.h"
 #include "texts/HistoryTexts.h"
@@ -24,11 +26,29 @@ class HistoryFile : public ::testing::Test {
     const char* tmp = std::getenv("ZOZI_TEST_TMP");
     dir = std::filesystem::path(tmp ? tmp : "/tmp") / ("history-" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
-    path = (dir / "state/zozi-upgrade/history.jsonl").string();
+    path = (dir / "state/zozi-upgrade/history.db").string();
+    earlier = (dir / "state/zozi-upgrade/history.jsonl").string();
   }
   void TearDown() override { std::filesystem::remove_all(dir); }
+
+  // `--history` with `request`: what it printed.
+  std::string Printed(const HistoryRequest& request, int* exitCode = nullptr) const {
+    char* text = nullptr;
+    size_t size = 0;
+    std::FILE* out = ::open_memstream(&text, &size);
+    std::FILE* err = std::tmpfile();
+    const int code = PrintHistory(path, request, out, err);
+    std::fclose(out);
+    std::fclose(err);
+    std::string printed(text, size);
+    std::free(text);
+    if (exitCode != nullptr) *exitCode = code;
+    return printed;
+  }
+
   std::filesystem::path dir;
   std::string path;
+  std::string earlier;
 };
 
 nlohmann::json Record(const std::string& time, const std::string& terminal, const std::string& result) {
@@ -41,47 +61,132 @@ nlohmann::json Record(const std::string& time, const std::string& terminal, cons
           {"package", "p.ppu"}};
 }
 
-TEST_F(HistoryFile, RecordsAreAppendedOwnerOnlyAndReadNewestFirst) {
+nlohmann::json AttemptRecord(const std::string& attempt, const std::string& time, const std::string& terminal,
+                             const std::string& result) {
+  nlohmann::json r = Record(time, terminal, result);
+  r["attempt"] = attempt;
+  return r;
+}
+
+std::vector<std::string> Terminals(const std::vector<nlohmann::json>& records) {
+  std::vector<std::string> terminals;
+  for (const auto& r : records) terminals.push_back(r["terminal"]);
+  return terminals;
+}
+
+TEST_F(HistoryFile, RecordsAreStoredOwnerOnlyAndReadNewestFirst) {
+  EXPECT_TRUE(ReadHistory(path).empty());
+  EXPECT_FALSE(std::filesystem::exists(dir)) << "a reader creates nothing";
   std::string error;
   ASSERT_TRUE(AppendHistoryRecord(path, Record("2026-12-14T09:00:00Z", "0071000123", "success"), &error))
       << error;
   ASSERT_TRUE(AppendHistoryRecord(path, Record("2026-12-14T10:00:00Z", "0071000456", "failed"), &error))
       << error;
+  for (const auto& entry : std::filesystem::directory_iterator(dir / "state/zozi-upgrade")) {
+    struct stat st {};
+    ASSERT_EQ(::stat(entry.path().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << entry.path();
+  }
   struct stat st {};
-  ASSERT_EQ(::stat(path.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0600u);
   ASSERT_EQ(::stat((dir / "state/zozi-upgrade").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
-
-  int skipped = -1;
-  const auto records = ReadHistory(path, &skipped);
-  ASSERT_EQ(records.size(), 2u);
-  EXPECT_EQ(skipped, 0);
-  const std::string table = FormatHistoryTable(records);
-  EXPECT_LT(table.find("0071000456"), table.find("0071000123"));  // newest first
-  EXPECT_NE(table.find("2026-12-14 10:00:00"), std::string::npos);
+  EXPECT_EQ(Terminals(ReadHistory(path)), (std::vector<std::string>{"0071000456", "0071000123"}));
 }
 
-TEST_F(HistoryFile, ALineCutShortByACrashIsSkippedAndTheNextRecordStartsOnItsOwnLine) {
+// A place that cannot hold the history is said, and nothing is waited on or followed.
+TEST_F(HistoryFile, AHistoryThatCannotBeWrittenIsSaid) {
+  std::filesystem::create_directories(path);  // a folder in its place
   std::string error;
-  ASSERT_TRUE(AppendHistoryRecord(path, Record("2026-12-14T09:00:00Z", "A", "success"), &error));
-  std::ofstream(path, std::ios::app) << R"({"time":"2026-12-14T09:30:00Z","termi)";
-  ASSERT_TRUE(AppendHistoryRecord(path, Record("2026-12-14T10:00:00Z", "B", "success"), &error));
-  int skipped = 0;
-  const auto records = ReadHistory(path, &skipped);
-  ASSERT_EQ(records.size(), 2u);
-  EXPECT_EQ(skipped, 1);
-  EXPECT_EQ(records[0]["terminal"], "B");  // newest first
+  EXPECT_FALSE(AppendHistoryRecord(path, Record("t", "A", "success"), &error));
+  EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
+  std::filesystem::remove(path);
+  std::filesystem::create_symlink(dir / "elsewhere.db", path);
+  EXPECT_FALSE(AppendHistoryRecord(path, Record("t", "A", "success"), &error));
+  EXPECT_FALSE(std::filesystem::exists(dir / "elsewhere.db"));
+  int code = 0;
+  Printed({}, &code);
+  EXPECT_EQ(code, 8);
 }
 
-TEST_F(HistoryFile, AFullDiskIsReportedAndNothingIsLeftHalfWritten) {
+// The earlier file: every attempt in it carried over, merged as its reader merged it; the
+// file kept under another name; a run that finds both files adds nothing twice.
+TEST_F(HistoryFile, TheEarlierFileIsCarriedOverOnceAndNothingIsLost) {
+  std::filesystem::create_directories(dir / "state/zozi-upgrade");
+  {
+    std::ofstream out(earlier);
+    for (const nlohmann::json& r :
+         {AttemptRecord("a", "2026-12-14T09:00:00Z", "A", "started"),
+          AttemptRecord("b", "2026-12-14T11:00:00Z", "B", "started"),
+          AttemptRecord("a", "2026-12-14T09:00:00Z", "A", "success"),
+          Record("2026-12-14T10:00:00Z", "old", "success"),
+          Record("2026-12-14T10:00:00Z", "old", "success")})  // two alike, both kept
+      out << r.dump() << "\n";
+    out << R"({"time":"2026-12-14T09:30:00Z","termi)"
+        << "\n";                                                              // cut short by a crash
+    out << AttemptRecord("c", "2026-12-14T08:00:00Z", "C", "failed").dump();  // no line end
+  }
+  const std::vector<nlohmann::json> before = ReadHistoryLines(earlier);
+  const std::vector<nlohmann::json> carried = ReadHistory(path);
+  EXPECT_EQ(carried, before);
+  EXPECT_EQ(Terminals(carried), (std::vector<std::string>{"B", "old", "old", "A", "C"}));
+  EXPECT_EQ(carried[0]["result"], "program stopped");
+  EXPECT_FALSE(std::filesystem::exists(earlier));
+  EXPECT_TRUE(std::filesystem::exists(earlier + ".imported"));
+
+  // Both there (the file put back, or written again by an earlier version): nothing twice.
+  std::filesystem::copy_file(earlier + ".imported", earlier);
+  EXPECT_EQ(ReadHistory(path), before);
+  EXPECT_TRUE(std::filesystem::exists(earlier + ".imported-2"));
+  EXPECT_TRUE(std::filesystem::exists(earlier + ".imported"));
+}
+
+TEST_F(HistoryFile, AttemptsAreChosenByCountTerminalTimeAndResult) {
   std::string error;
-  EXPECT_FALSE(AppendHistoryRecord("/dev/full", Record("t", "A", "success"), &error));
-  EXPECT_NE(error.find("No space"), std::string::npos) << error;
-  EXPECT_TRUE(ReadHistory((dir / "none.jsonl").string()).empty());
+  const char* results[] = {"success", "failed", "started", "not started"};
+  for (int i = 0; i < 60; ++i) {
+    char time[32];
+    std::snprintf(time, sizeof time, "2026-12-%02dT09:00:00Z", 1 + i / 4);
+    ASSERT_TRUE(AppendHistoryRecord(
+        path, AttemptRecord("id" + std::to_string(i), time, "T" + std::to_string(i % 3), results[i % 4]),
+        &error))
+        << error;
+  }
+  const auto count = [&](HistoryQuery q) { return ReadHistory(path, q).size(); };
+  HistoryQuery q;
+  EXPECT_EQ(count(q), 60u);
+  q.limit = 7;
+  EXPECT_EQ(count(q), 7u);
+  EXPECT_EQ(ReadHistory(path, q).front()["attempt"], "id59");  // newest first, ties by arrival
+  q = {};
+  q.terminal = "t1";  // letter case aside
+  EXPECT_EQ(count(q), 20u);
+  EXPECT_EQ(CountHistoryRecords(path, q), 20);
+  q.since = "2026-12-14T00:00:00Z";
+  EXPECT_EQ(count(q), 3u);  // days 14 and 15 hold 8 attempts, of which 3 on T1
+  q = {};
+  q.results = {"started"};
+  for (const auto& r : ReadHistory(path, q)) EXPECT_EQ(r["result"], "program stopped");
+  EXPECT_EQ(count(q), 15u);
+  q = {};
+  q.otherThan = {"success", "failed"};
+  EXPECT_EQ(count(q), 30u);
+  q = {};
+  q.attempt = "id42";
+  ASSERT_EQ(count(q), 1u);
+  // The support report's attempt: the newest that went wrong.
+  EXPECT_EQ(DefaultReportAttemptIn(path), "id58");
+
+  // --history: the newest 50 unless told otherwise, and says so.
+  const std::string table = Printed({});
+  EXPECT_NE(table.find("The newest 50 of 60 attempts are shown."), std::string::npos) << table;
+  const nlohmann::json all = nlohmann::json::parse(Printed({0, true, "", "", true}));
+  ASSERT_EQ(all.size(), 60u);
+  EXPECT_EQ(all[0]["attempt"], "id59");
+  EXPECT_EQ(nlohmann::json::parse(Printed({3, false, "T2", "", true})).size(), 3u);
+  EXPECT_EQ(Printed({0, false, "none", "", true}), "[]\n");
 }
 
-// Runs `body` in a child process; its exit status.
+// Runs `body` in a child process.
 template <typename Body>
 pid_t InChild(Body body) {
   const pid_t pid = ::fork();
@@ -92,75 +197,59 @@ pid_t InChild(Body body) {
   return pid;
 }
 
-TEST_F(HistoryFile, TwoProcessesAppendingAtOnceLoseNoRecord) {
-  std::string error;
-  ASSERT_TRUE(AppendHistoryRecord(path, Record("2026-12-14T08:00:00Z", "first", "success"), &error)) << error;
-  constexpr int kEach = 150;
-  pid_t children[2];
-  for (int c = 0; c < 2; ++c) {
-    children[c] = InChild([&, c] {
+// A fleet's runs write at once, the first time too (the history made by one of them while
+// the others open it): each waits its turn, none fails, no record is lost. The earlier file
+// is there as well, so that one run carries it over while the others wait.
+TEST_F(HistoryFile, SixteenProcessesWritingAtOnceLoseNoRecord) {
+  std::filesystem::create_directories(dir / "state/zozi-upgrade");
+  std::ofstream(earlier) << Record("2026-12-14T08:00:00Z", "first", "success").dump() << "\n";
+  constexpr int kChildren = 16;
+  constexpr int kEach = 10;
+  int go[2];
+  ASSERT_EQ(::pipe(go), 0);
+  std::vector<pid_t> children;
+  for (int c = 0; c < kChildren; ++c)
+    children.push_back(InChild([&, c] {
+      ::close(go[1]);
+      char byte;
+      (void)!::read(go[0], &byte, 1);  // all begin when the parent closes its end
       std::string childError;
-      for (int i = 0; i < kEach; ++i)
-        AppendHistoryRecord(
-            path, Record("2026-12-14T09:00:00Z", std::to_string(c) + "-" + std::to_string(i), "success"),
-            &childError);
-    });
-  }
+      for (int i = 0; i < kEach; ++i) {
+        // The updates of one attempt, as a run writes them at each part boundary.
+        const std::string id = std::to_string(c) + "-" + std::to_string(i);
+        for (const char* result : {"started", "started", "success"})
+          if (!AppendHistoryRecord(path, AttemptRecord(id, "2026-12-14T09:00:00Z", id, result), &childError))
+            ::_exit(1);
+      }
+    }));
+  ::close(go[0]);
+  ::close(go[1]);
   for (pid_t child : children) {
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a write failed";
   }
-  int skipped = 0;
-  const auto records = ReadHistory(path, &skipped);
-  EXPECT_EQ(skipped, 0);
+  const auto records = ReadHistory(path);
   std::set<std::string> terminals;
-  for (const auto& r : records) terminals.insert(r["terminal"].get<std::string>());
-  EXPECT_EQ(terminals.size(), 2u * kEach + 1);
-}
-
-// An append waits for the lock another instance holds around its size check, write and
-// roll-back: the roll-back of a failed write cannot cut a record appended meanwhile.
-TEST_F(HistoryFile, AnAppendWaitsWhileAnotherInstanceHoldsTheLock) {
-  std::string error;
-  ASSERT_TRUE(AppendHistoryRecord(path, Record("2026-12-14T08:00:00Z", "first", "success"), &error)) << error;
-  const int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CLOEXEC);
-  ASSERT_GE(fd, 0);
-  ASSERT_EQ(::flock(fd, LOCK_EX), 0);
-  struct stat before {};
-  ASSERT_EQ(::fstat(fd, &before), 0);
-  const pid_t child = InChild([&] {
-    std::string childError;
-    AppendHistoryRecord(path, Record("2026-12-14T10:00:00Z", "second", "success"), &childError);
-  });
-  // What a failed write of this instance leaves, and takes back, while the other waits.
-  ::usleep(200 * 1000);
-  ASSERT_EQ(::write(fd, "{\"half", 6), 6);
-  ASSERT_EQ(::ftruncate(fd, before.st_size), 0);
-  ::flock(fd, LOCK_UN);
-  ::close(fd);
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  int skipped = 0;
-  const auto records = ReadHistory(path, &skipped);
-  ASSERT_EQ(records.size(), 2u);
-  EXPECT_EQ(skipped, 0);
-  EXPECT_EQ(records[0]["terminal"], "second");
+  for (const auto& r : records) {
+    terminals.insert(r["terminal"].get<std::string>());
+    EXPECT_EQ(r["result"], "success");
+  }
+  EXPECT_EQ(records.size(), kChildren * kEach + 1u);
+  EXPECT_EQ(terminals.size(), kChildren * kEach + 1u);
 }
 
 // The `started` record and the final record of one attempt read as one attempt; an attempt
-// whose program stopped keeps its `started` record and reads as such. Newest first by time,
-// whatever the order of the lines.
+// whose program stopped keeps its `started` record and reads as such. A started record that
+// comes after the final one changes nothing.
 TEST_F(HistoryFile, RecordsOfOneAttemptAreMergedAndAnAttemptWithoutEndReadsAsProgramStopped) {
   std::string error;
-  auto record = [](const char* attempt, const char* time, const char* result) {
-    nlohmann::json r = Record(time, attempt, result);
-    r["attempt"] = attempt;
-    return r;
-  };
-  for (const nlohmann::json& r :
-       {record("a", "2026-12-14T09:00:00Z", "started"), record("b", "2026-12-14T11:00:00Z", "started"),
-        record("c", "2026-12-14T08:00:00Z", "failed"), record("a", "2026-12-14T09:00:00Z", "success"),
-        Record("2026-12-14T10:00:00Z", "older-format", "success")})
+  for (const nlohmann::json& r : {AttemptRecord("a", "2026-12-14T09:00:00Z", "a", "started"),
+                                  AttemptRecord("b", "2026-12-14T11:00:00Z", "b", "started"),
+                                  AttemptRecord("c", "2026-12-14T08:00:00Z", "c", "failed"),
+                                  AttemptRecord("a", "2026-12-14T09:00:00Z", "a", "success"),
+                                  AttemptRecord("a", "2026-12-14T09:00:00Z", "a", "started"),
+                                  Record("2026-12-14T10:00:00Z", "older-format", "success")})
     ASSERT_TRUE(AppendHistoryRecord(path, r, &error)) << error;
   const auto records = ReadHistory(path);
   std::vector<std::pair<std::string, std::string>> seen;
@@ -168,8 +257,6 @@ TEST_F(HistoryFile, RecordsOfOneAttemptAreMergedAndAnAttemptWithoutEndReadsAsPro
   const std::vector<std::pair<std::string, std::string>> expected = {
       {"b", "program stopped"}, {"older-format", "success"}, {"a", "success"}, {"c", "failed"}};
   EXPECT_EQ(seen, expected);
-  const std::string table = FormatHistoryTable(records);
-  EXPECT_NE(table.find("ended without a result (program stopped)"), std::string::npos) << table;
 }
 
 // An attempt without its final record reads as running only while the process its `started`
@@ -197,8 +284,7 @@ TEST_F(HistoryFile, AnAttemptWithoutEndIsRunningOnlyWhileItsProcessRuns) {
   };
   std::string error;
   for (const auto& c : cases) {
-    nlohmann::json r = Record("2026-12-14T09:00:00Z", c.terminal, "started");
-    r["attempt"] = c.terminal;
+    nlohmann::json r = AttemptRecord(c.terminal, "2026-12-14T09:00:00Z", c.terminal, "started");
     if (!c.mark.is_null()) r["process"] = c.mark;
     ASSERT_TRUE(AppendHistoryRecord(path, r, &error)) << error;
   }
@@ -207,29 +293,47 @@ TEST_F(HistoryFile, AnAttemptWithoutEndIsRunningOnlyWhileItsProcessRuns) {
   for (const auto& c : cases) EXPECT_EQ(seen[c.terminal], c.result) << c.terminal;
 }
 
-// Texts of a record reach the terminal escaped, and versions read as numbers.
-TEST_F(HistoryFile, TheTableEscapesControlCharactersAndShowsVersionNumbers) {
-  nlohmann::json r = Record("2026-12-14T09:00:00Z", "\x1b]0;owned\x07\x1b[2J", "success");
+// Columns on the screen of a line: its code points.
+size_t ScreenColumns(const std::string& line) {
+  size_t n = 0;
+  for (unsigned char c : line) n += (c & 0xC0) != 0x80;
+  return n;
+}
+
+// The table fits 80 columns whatever its texts; long ones wrap within their column. Texts of
+// a record reach the terminal escaped; versions read as numbers; parts written of parts.
+TEST_F(HistoryFile, TheTableFitsEightyColumnsEscapesAndShowsPartsWritten) {
+  nlohmann::json r = Record("2026-12-14T09:41:07Z", "\x1b[2J", "program stopped");
   r["package"] =
       "p\x9b"
       "31m.ppu";
   r["versionBefore"] = {{"firmware", "4.7.0"}, {"loader", "1.3.0"}};
   r["versionAfter"] = {{"firmware", "4.7.1"}, {"loader", nullptr}};
-  const std::string table = FormatHistoryTable({r});
+  r["parts"] = {{{"part", "1/3"}, {"result", "written"}}, {{"part", "2/3"}, {"result", "started"}}};
+  nlohmann::json wide = Record("2026-12-14T10:00:00Z", "0071000123456789", "package not accepted");
+  wide["package"] = "VESK710M_CrossCert_Update_For_All_Terminals_2026-12.ppu";
+  wide["model"] = "71000000000000000000";
+  const std::string table = FormatHistoryTable({r, wide});
   for (char c : table) EXPECT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 0x20) << static_cast<int>(c);
-  EXPECT_NE(table.find("\\x1B]0;owned\\x07\\x1B[2J"), std::string::npos) << table;
-  EXPECT_NE(table.find("p\\x9B31m.ppu"), std::string::npos) << table;
-  EXPECT_NE(table.find("4.7.0 + Loader 1.3.0"), std::string::npos) << table;
-  EXPECT_NE(table.find("4.7.1 "), std::string::npos) << table;
+  std::istringstream lines(table);
+  for (std::string line; std::getline(lines, line);) EXPECT_LE(ScreenColumns(line), 80u) << line;
+  for (const char* has :
+       {"\\x1B[2J", "p\\x9B31m.ppu", "4.7.0 + Loader 1.3.0", "→ 4.7.1", "1/3", "ended without a result",
+        "(program stopped)", "2026-12-14", "09:41:07", "VESK710M_CrossCert_\n", "Terminals_2026-12.ppu"})
+    EXPECT_NE(table.find(has), std::string::npos) << has << "\n" << table;
+  EXPECT_NE(table.find("007100012345  V 4.7.0"), std::string::npos) << "an ID of 16 wraps, not cut\n"
+                                                                    << table;
+  EXPECT_NE(table.find("6789          → V 4.7.1"), std::string::npos) << table;
 }
 
 TEST_F(HistoryFile, TheDefaultPlaceFollowsXdgStateHomeThenHome) {
   const std::string saved = std::getenv("XDG_STATE_HOME") ? std::getenv("XDG_STATE_HOME") : "";
   ::setenv("XDG_STATE_HOME", "/var/tmp/state", 1);
-  EXPECT_EQ(DefaultHistoryPath(), "/var/tmp/state/zozi-upgrade/history.jsonl");
+  EXPECT_EQ(DefaultHistoryPath(), "/var/tmp/state/zozi-upgrade/history.db");
+  EXPECT_EQ(EarlierHistoryPath(DefaultHistoryPath()), "/var/tmp/state/zozi-upgrade/history.jsonl");
   ::setenv("XDG_STATE_HOME", "relative", 1);  // not absolute: ignored, as the XDG rules say
   ::setenv("HOME", "/home/tech", 1);
-  EXPECT_EQ(DefaultHistoryPath(), "/home/tech/.local/state/zozi-upgrade/history.jsonl");
+  EXPECT_EQ(DefaultHistoryPath(), "/home/tech/.local/state/zozi-upgrade/history.db");
   if (saved.empty())
     ::unsetenv("XDG_STATE_HOME");
   else
@@ -244,6 +348,8 @@ TEST(HistoryTexts, EveryTextExistsInTheThreeLanguages) {
   EXPECT_EQ(texts::LoadHistoryText(texts::HistoryText::MenuEntry, Language::German), "Verlauf…");
   EXPECT_EQ(texts::HistoryResultText("success", Language::French), "réussie");
   EXPECT_EQ(texts::HistoryResultText("something new", Language::German), "something new");
+  EXPECT_EQ(texts::HistoryShownText(50, 60, Language::German),
+            "Die neuesten 50 von 60 Versuchen werden gezeigt.");
 }
 
 }  // namespace

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 
 #include "install/EntryResults.h"
 #include "install/InstallBench.h"
 #include "install/ProgressRules.h"
+#include "package/PackageTestKit.h"
 #include "texts/Notices.h"
 #include "texts/StringTable.h"
 
@@ -278,6 +280,33 @@ TEST(InstallFlow, DemoTerminalTakesTheThreePartPackageInAFewSecondsEach) {
   const uint64_t seconds = notice["t"].get<uint64_t>() / 1000;
   EXPECT_GE(seconds, 3u * 5);
   EXPECT_LE(seconds, 3u * 10);
+}
+
+// A window whose history cannot record asks before the first part; the answer given by
+// Enter (Cancel) writes nothing to the terminal, OK installs without a record.
+TEST(InstallFlow, AHistoryThatCannotRecordIsAQuestionBeforeTheFirstPart) {
+  for (const MsgAnswer answer : {MsgAnswer::Cancel, MsgAnswer::Ok}) {
+    SCOPED_TRACE(answer == MsgAnswer::Ok ? "ok" : "cancel");
+    pkg_test::TempDir dir;
+    std::filesystem::create_directories(dir.path() / "history.db");  // a folder in its place
+    WizardSettings settings;
+    settings.historyFile = (dir.path() / "history.db").string();
+    settings.historyVia = "window";
+    InstallBench bench;
+    ASSERT_TRUE(bench.Open(Sim(DescribedTerminal()), settings));
+    bench.host.QueueAnswer({answer});  // the welcome and preparation boxes are behind it
+    bench.Install(Package({{}}));
+    bench.host.Advance(60000);
+    const std::vector<json> boxes = bench.Events("messagebox");
+    ASSERT_GE(boxes.size(), 3u);
+    EXPECT_EQ(boxes[2].value("icon", ""), "question");
+    EXPECT_NE(boxes[2].value("text", "").find("cannot be written"), std::string::npos) << boxes[2].dump();
+    EXPECT_EQ(bench.Calls("RAVDeviceFirmwareUpgrade").size(), answer == MsgAnswer::Ok ? 1u : 0u);
+    if (answer == MsgAnswer::Cancel) {
+      EXPECT_EQ(bench.dlg->m_step, 0);
+      EXPECT_TRUE(bench.Enabled(ctl::kNext));
+    }
+  }
 }
 
 }  // namespace

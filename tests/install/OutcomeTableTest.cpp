@@ -15,7 +15,7 @@ TEST(OutcomeTable, EveryOutcomeHasItsOwnRowWordAndAMeantExitCode) {
       EXPECT_TRUE(text != nullptr && *text != '\0') << row->word;
   }
   for (int value = static_cast<int>(AttemptOutcome::Open);
-       value <= static_cast<int>(AttemptOutcome::TerminalBusy); ++value) {
+       value <= static_cast<int>(AttemptOutcome::NotRecorded); ++value) {
     const auto outcome = static_cast<AttemptOutcome>(value);
     const OutcomeRow& row = OutcomeRowOf(outcome);
     EXPECT_EQ(row.outcome, outcome) << "no row for outcome " << value;

@@ -610,3 +610,40 @@ TEST_F(PpuToolTest, EveryCommandExplainsItself) {
 }
 
 }  // namespace
+
+namespace {
+
+// The completion, run in bash with bash-completion's two helpers stubbed: each command offers
+// its own options from the table, a value is a file.
+TEST_F(PpuToolTest, TheCompletionOffersEachCommandsOwnOptions) {
+  const RunResult script = Ppu({"--bash-completion"});
+  ASSERT_EQ(script.exitCode, 0) << script.err;
+  const struct {
+    const char* words;  // the last one is being completed
+    const char* offered;
+  } cases[] = {
+      {"mk", "mkpart"},
+      {"-", "--help --version -V"},
+      {"mkpart --fo", "--force"},
+      {"pack --no", "--no-ppu-header"},
+      {"keygen --", "--out-dir --force --help"},
+      {"inspect --key ", "FILE"},
+      {"inspect --j", "--json"},
+      {"unpack --j", ""},
+  };
+  const std::string stubs =
+      "_init_completion() { words=(\"${COMP_WORDS[@]}\"); cword=$COMP_CWORD; cur=${COMP_WORDS[COMP_CWORD]};"
+      " prev=${COMP_WORDS[COMP_CWORD-1]}; was_split=0; }\n"
+      "_filedir() { COMPREPLY=(FILE); }\n";
+  for (const auto& c : cases) {
+    const std::string line = std::string("ppu ") + c.words;
+    const std::string program = stubs + script.out + "read -ra COMP_WORDS <<< '" + line + "'\n" +
+                                (line.back() == ' ' ? "COMP_WORDS+=('')\n" : "") +
+                                "COMP_CWORD=$((${#COMP_WORDS[@]} - 1))\n_ppu\necho \"${COMPREPLY[*]}\"\n";
+    const RunResult r = ppu_test::RunProgram("bash", {"-c", program}, m_dir.path().string());
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, std::string(c.offered) + "\n") << line;
+  }
+}
+
+}  // namespace

@@ -38,7 +38,7 @@ TEST(HostTexts, EveryEntryExistsInAllThreeLanguagesWithItsPlaceholder) {
     EXPECT_EQ(de.find("%1") != std::string::npos, placeholder) << i;
     EXPECT_EQ(fr.find("%1") != std::string::npos, placeholder) << i;
   }
-  EXPECT_EQ(entries.size(), static_cast<size_t>(texts::HostText::CauseBackupDiskFull) + 1);
+  EXPECT_EQ(entries.size(), static_cast<size_t>(texts::HostText::HistoryUnwritableQuestion) + 1);
   EXPECT_EQ(texts::HostTextFor(texts::HostText::UnknownTerminalError, texts::Language::English, "218"),
             "The terminal reported an unknown error (status 218).");
   EXPECT_EQ(texts::HostTextFor(texts::HostText::UnknownTerminalError, texts::Language::German, "218"),

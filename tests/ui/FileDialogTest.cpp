@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <QApplication>
 #include <QFileDialog>
 #include <filesystem>
 #include <fstream>
@@ -62,6 +63,10 @@ TEST(FileDialog, OpenStartsInTheCurrentDirectoryAndReturnsTheChosenFile) {
                                      suffix = dialog.defaultSuffix();
                                      mode = dialog.fileMode();
                                      dialog.setDirectory(QString::fromStdString((dir / "sub").string()));
+                                     // A shown dialog leaves the name field alone while it has the focus,
+                                     // as it has on a platform without a window manager: pick as a user
+                                     // would.
+                                     if (QWidget* focus = QApplication::focusWidget()) focus->clearFocus();
                                      dialog.selectFile(QString::fromStdString((dir / "a.ppu").string()));
                                      static_cast<QDialog&>(dialog).accept();  // as the Open button
                                    },

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -130,7 +131,20 @@ TEST_F(FleetWindowTest, ATerminalUnpluggedMidRunFailsAlone) {
   Open();
   ASSERT_TRUE(window->StartButton()->isEnabled()) << window->Status()->text().toStdString();
   ASSERT_TRUE(window->StartRuns());
+  // Its row says it failed as soon as its run ends, while the others go on.
+  const std::vector<TerminalReport>& rows = *window->RunReports();
+  const auto pulled =
+      std::find_if(rows.begin(), rows.end(), [](const TerminalReport& r) { return r.id == "0071000102"; });
+  ASSERT_NE(pulled, rows.end());
+  ASSERT_TRUE(LoopUntil([&] { return pulled->state == TerminalReport::State::Ended; }));
+  if (!Ended()) {
+    const QString message = window->Table()->item(static_cast<int>(pulled - rows.begin()), 4)->text();
+    EXPECT_TRUE(message.startsWith("failed")) << message.toStdString();
+  }
   ASSERT_TRUE(LoopUntil([&] { return Ended(); }));
+  // The end table says why, in its last column.
+  const QString result = window->Table()->item(static_cast<int>(pulled - rows.begin()), 5)->text();
+  EXPECT_TRUE(result.startsWith("failed: ")) << result.toStdString();
   const auto reports = Reports();
   ASSERT_EQ(reports.size(), 3u);
   for (const auto& [id, report] : reports) {

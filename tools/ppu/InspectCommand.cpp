@@ -48,7 +48,8 @@ std::string Dump(const nlohmann::ordered_json& report) {
 int Run(const std::vector<std::string>& argv) {
   Args args;
   int exitCode = 0;
-  if (!ParseArgs(kName, argv, {"key", "public-key"}, {"json"}, &args, &exitCode)) return exitCode;
+  if (!ParseArgs(kName, argv, kInspectCommand.valued, kInspectCommand.flags, &args, &exitCode))
+    return exitCode;
   if (args.Positional().size() != 1) return UsageError(kName, "name one package file");
   const std::string& path = args.Positional()[0];
   if (!ConfigureKeysFromArgs(kName, args, &exitCode)) return exitCode;
@@ -83,4 +84,5 @@ int Run(const std::vector<std::string>& argv) {
 
 }  // namespace
 
-const PpuCommand kInspectCommand{kName, "verify a package and show its catalog and parts", kHelp, Run};
+const PpuCommand kInspectCommand{
+    kName, "verify a package and show its catalog and parts", kHelp, Run, {"key", "public-key"}, {"json"}};

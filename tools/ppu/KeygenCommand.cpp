@@ -37,7 +37,7 @@ constexpr const char* kHelp =
 int Run(const std::vector<std::string>& argv) {
   Args args;
   int exitCode = 0;
-  if (!ParseArgs(kName, argv, {"out-dir"}, {"force"}, &args, &exitCode)) return exitCode;
+  if (!ParseArgs(kName, argv, kKeygenCommand.valued, kKeygenCommand.flags, &args, &exitCode)) return exitCode;
   if (!args.Positional().empty()) return UsageError(kName, "unexpected argument " + args.Positional()[0]);
   const std::optional<std::string> dir = args.Value("out-dir");
   if (!dir) return UsageError(kName, "--out-dir DIR is needed");
@@ -79,4 +79,5 @@ int Run(const std::vector<std::string>& argv) {
 
 }  // namespace
 
-const PpuCommand kKeygenCommand{kName, "make an RSA-4096 key pair and a package key", kHelp, Run};
+const PpuCommand kKeygenCommand{
+    kName, "make an RSA-4096 key pair and a package key", kHelp, Run, {"out-dir"}, {"force"}};

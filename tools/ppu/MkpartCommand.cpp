@@ -67,10 +67,7 @@ constexpr const char* kHelp =
 int Run(const std::vector<std::string>& argv) {
   Args args;
   int exitCode = 0;
-  if (!ParseArgs(kName, argv,
-                 {"out", "header", "kind", "place", "fw-version", "loader-version", "device-number", "target",
-                  "descriptor", "payload", "payload-size", "seed", "bcd-device", "id-product", "id-vendor"},
-                 {"force"}, &args, &exitCode)) {
+  if (!ParseArgs(kName, argv, kMkpartCommand.valued, kMkpartCommand.flags, &args, &exitCode)) {
     return exitCode;
   }
   if (!args.Positional().empty()) return UsageError(kName, "unexpected argument " + args.Positional()[0]);
@@ -100,4 +97,11 @@ int Run(const std::vector<std::string>& argv) {
 
 }  // namespace
 
-const PpuCommand kMkpartCommand{kName, "make a download file with part header and DFU suffix", kHelp, Run};
+const PpuCommand kMkpartCommand{
+    kName,
+    "make a download file with part header and DFU suffix",
+    kHelp,
+    Run,
+    {"out", "header", "kind", "place", "fw-version", "loader-version", "device-number", "target",
+     "descriptor", "payload", "payload-size", "seed", "bcd-device", "id-product", "id-vendor"},
+    {"force"}};

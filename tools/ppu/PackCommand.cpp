@@ -117,8 +117,7 @@ constexpr const char* kHelp =
 int Run(const std::vector<std::string>& argv) {
   Args args;
   int exitCode = 0;
-  if (!ParseArgs(kName, argv, PackCatalogOptions(), {"force", "no-ppu-header"}, &args, &exitCode))
-    return exitCode;
+  if (!ParseArgs(kName, argv, kPackCommand.valued, kPackCommand.flags, &args, &exitCode)) return exitCode;
   const std::optional<std::string> out = args.Value("out");
   const std::optional<std::string> keyFile = args.Value("key");
   const std::optional<std::string> privateKeyFile = args.Value("private-key");
@@ -172,4 +171,9 @@ int Run(const std::vector<std::string>& argv) {
 
 }  // namespace
 
-const PpuCommand kPackCommand{kName, "pack a catalog and parts into a signed package", kHelp, Run};
+const PpuCommand kPackCommand{kName,
+                              "pack a catalog and parts into a signed package",
+                              kHelp,
+                              Run,
+                              PackCatalogOptions(),
+                              {"force", "no-ppu-header"}};

@@ -1,6 +1,7 @@
 #pragma once
 // The commands of the package tool. Each has a man-page-like help text and a run
 // function over its own arguments (the command name removed).
+#include <set>
 #include <string>
 #include <vector>
 
@@ -15,7 +16,16 @@ struct PpuCommand {
   const char* summary;
   const char* help;
   int (*run)(const std::vector<std::string>& args);
+  // The options it takes, with a value and without: its parser and the shell completion
+  // read the same lists.
+  std::set<std::string> valued;
+  std::set<std::string> flags;
 };
+
+// The commands in the order the overview lists them.
+const std::vector<const PpuCommand*>& PpuCommandTable();
+// The bash completion script, from the table.
+std::string PpuBashCompletionScript();
 
 extern const PpuCommand kKeygenCommand;
 extern const PpuCommand kMkpartCommand;

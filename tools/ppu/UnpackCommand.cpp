@@ -129,7 +129,7 @@ class Staging {
 int Run(const std::vector<std::string>& argv) {
   Args args;
   int exitCode = 0;
-  if (!ParseArgs(kName, argv, {"key", "public-key"}, {}, &args, &exitCode)) return exitCode;
+  if (!ParseArgs(kName, argv, kUnpackCommand.valued, kUnpackCommand.flags, &args, &exitCode)) return exitCode;
   if (args.Positional().size() != 2) return UsageError(kName, "name a package file and a folder");
   const std::string& path = args.Positional()[0];
   std::string dir = args.Positional()[1];
@@ -184,4 +184,5 @@ int Run(const std::vector<std::string>& argv) {
 
 }  // namespace
 
-const PpuCommand kUnpackCommand{kName, "write the decrypted parts of a package into a folder", kHelp, Run};
+const PpuCommand kUnpackCommand{
+    kName, "write the decrypted parts of a package into a folder", kHelp, Run, {"key", "public-key"}, {}};

@@ -11,9 +11,6 @@
 
 namespace {
 
-const PpuCommand* const kCommands[] = {&kKeygenCommand, &kMkpartCommand, &kPackCommand, &kInspectCommand,
-                                       &kUnpackCommand};
-
 void PrintOverview(FILE* out) {
   std::fprintf(out,
                "NAME\n"
@@ -23,7 +20,7 @@ void PrintOverview(FILE* out) {
                "    ppu COMMAND --help\n"
                "    ppu --version | -V\n\n"
                "COMMANDS\n");
-  for (const PpuCommand* c : kCommands) std::fprintf(out, "    %-9s %s\n", c->name, c->summary);
+  for (const PpuCommand* c : PpuCommandTable()) std::fprintf(out, "    %-9s %s\n", c->name, c->summary);
   std::fprintf(out,
                "\nKEYS\n"
                "    --key FILE          the 32-byte package key (a regular file, mode 0600 or stricter,\n"
@@ -46,13 +43,18 @@ bool WantsHelp(const std::vector<std::string>& args) {
 
 int main(int argc, char** argv) {
   const std::vector<std::string> all(argv + 1, argv + argc);
+  // For the package build: the completion bash-completion loads (not in the help).
+  if (!all.empty() && all[0] == "--bash-completion") {
+    std::fputs(PpuBashCompletionScript().c_str(), stdout);
+    return kExitOk;
+  }
   if (!all.empty() && (all[0] == "--version" || all[0] == "-V")) {
     std::printf("ppu %s\n", ZOZI_VERSION);
     return kExitOk;
   }
   if (all.empty() || all[0] == "--help" || all[0] == "-h" || all[0] == "help") {
     if (all.size() >= 2) {
-      for (const PpuCommand* c : kCommands) {
+      for (const PpuCommand* c : PpuCommandTable()) {
         if (all[1] == c->name) {
           std::fputs(c->help, stdout);
           return kExitOk;
@@ -62,7 +64,7 @@ int main(int argc, char** argv) {
     PrintOverview(all.empty() ? stderr : stdout);
     return all.empty() ? kExitUsage : kExitOk;
   }
-  for (const PpuCommand* c : kCommands) {
+  for (const PpuCommand* c : PpuCommandTable()) {
     if (all[0] != c->name) continue;
     const std::vector<std::string> rest(all.begin() + 1, all.end());
     if (WantsHelp(rest)) {
@@ -74,7 +76,7 @@ int main(int argc, char** argv) {
     return result;
   }
   std::vector<std::string> names;
-  for (const PpuCommand* c : kCommands) names.emplace_back(c->name);
+  for (const PpuCommand* c : PpuCommandTable()) names.emplace_back(c->name);
   const std::string nearest = cmdline::NearestName(all[0], names);
   std::fprintf(stderr, "ppu: unknown command '%s'%s\nTry 'ppu --help'.\n", all[0].c_str(),
                nearest.empty() ? "" : (" (did you mean '" + nearest + "'?)").c_str());

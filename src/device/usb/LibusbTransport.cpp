@@ -1,8 +1,10 @@
 #include "device/usb/LibusbTransport.h"
 
 #include <libusb.h>
+#include <sys/stat.h>
 
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 namespace {
@@ -55,6 +57,21 @@ void ReadDfuInterface(libusb_device* dev, UsbDeviceRef& ref) {
       return;
     }
   }
+}
+
+// The device node of each enumeration is made anew (devtmpfs): its inode and the time it was
+// made tell this enumeration from an earlier one at the same address. 0 without the node.
+uint64_t Enumeration(uint8_t bus, uint8_t address) {
+  char node[32];
+  std::snprintf(node, sizeof node, "/dev/bus/usb/%03u/%03u", bus, address);
+  struct stat st {};
+  if (::stat(node, &st) != 0) return 0;
+  uint64_t h = 0xcbf29ce484222325ull;
+  for (uint64_t v : {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
+                     static_cast<uint64_t>(st.st_ctim.tv_sec), static_cast<uint64_t>(st.st_ctim.tv_nsec),
+                     static_cast<uint64_t>(bus) << 8 | address})
+    h = (h ^ v) * 0x100000001b3ull;
+  return h == 0 ? 1 : h;
 }
 
 class LibusbLink : public UsbLink {
@@ -154,6 +171,7 @@ std::vector<UsbDeviceRef> LibusbTransport::Scan(uint16_t vendorId) {
     ref.productIndex = d.iProduct;
     ref.serialIndex = d.iSerialNumber;
     ReadDfuInterface(dev, ref);
+    ref.enumeration = Enumeration(ref.busNumber, ref.address);
     out.push_back(std::move(ref));
   }
   return out;

@@ -126,8 +126,12 @@ uint32_t UsbDeviceLibrary::GetwBCDDeviceFWVersion(const char* deviceId, uint32_t
 
 TerminalAccess UsbDeviceLibrary::AccessOf(const char* deviceId, uint32_t idLength) {
   const std::optional<UsbTerminal> t = FindTerminal(deviceId, idLength);
-  if (!t || t->openError == 0) return TerminalAccess::kOpen;
-  return t->openError == kUsbErrorAccess ? TerminalAccess::kNoRights : TerminalAccess::kUnopenable;
+  if (!t) return TerminalAccess::kOpen;
+  // Its strings may come from an earlier listing: the access is the one it has now.
+  int error = t->openError;
+  if (error == 0) m_transport->Open(t->ref, &error);
+  if (error == 0) return TerminalAccess::kOpen;
+  return error == kUsbErrorAccess ? TerminalAccess::kNoRights : TerminalAccess::kUnopenable;
 }
 
 uint32_t UsbDeviceLibrary::GetDFUAttributes(const char* deviceId, uint32_t idLength, uint32_t* attributes) {

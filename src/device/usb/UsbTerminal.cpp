@@ -43,11 +43,6 @@ std::string Printable(const std::string& text) {
   return out;
 }
 
-std::string ReadTextString(UsbLink& link, uint8_t index) {
-  if (index == 0) return {};
-  return Printable(ReadStringDescriptor(link, index).value_or(""));
-}
-
 std::string ThreePartText(uint32_t value) {
   char buf[16];
   std::snprintf(buf, sizeof buf, "%u.%u.%u", value >> 16 & 0xFF, value >> 8 & 0xFF, value & 0xFF);
@@ -83,15 +78,41 @@ std::optional<std::string> ReadStringDescriptor(UsbLink& link, uint8_t index, bo
 
 std::vector<UsbTerminal> ListTerminals(UsbTransport& transport, uint16_t vendorId, bool describeDfuMode) {
   std::vector<UsbTerminal> out;
+  std::vector<uint64_t> present;
   for (const UsbDeviceRef& ref : transport.Scan(vendorId)) {
     UsbTerminal t;
     t.ref = ref;
+    if (ref.enumeration != 0) present.push_back(ref.enumeration);
+    // Read before in this enumeration: the same strings, and the device could be opened then.
+    std::optional<ListedStrings> known =
+        ref.enumeration != 0 ? transport.listed.Find(ref.enumeration) : std::nullopt;
+    if (known && (!describeDfuMode || !t.InDfuMode() || known->dfuVendor)) {
+      t.manufacturer = known->manufacturer;
+      t.product = known->product;
+      t.serial = known->serial;
+      if (known->dfuVendor) t.dfuVendor = *known->dfuVendor;
+      out.push_back(std::move(t));
+      continue;
+    }
     std::unique_ptr<UsbLink> link = transport.Open(ref, &t.openError);
     if (link) {
-      t.manufacturer = ReadTextString(*link, ref.manufacturerIndex);
-      t.product = ReadTextString(*link, ref.productIndex);
-      t.serial = ReadTextString(*link, ref.serialIndex);
-      if (describeDfuMode && t.InDfuMode()) t.dfuVendor = ReadVendorInfo(*link);
+      bool complete = true;  // a string that could not be read is not kept: asked again next time
+      auto text = [&](uint8_t index) {
+        if (index == 0) return std::string();
+        const std::optional<std::string> read = ReadStringDescriptor(*link, index);
+        complete = complete && read.has_value();
+        return Printable(read.value_or(""));
+      };
+      t.manufacturer = text(ref.manufacturerIndex);
+      t.product = text(ref.productIndex);
+      t.serial = text(ref.serialIndex);
+      ListedStrings strings{t.manufacturer, t.product, t.serial, std::nullopt};
+      if (describeDfuMode && t.InDfuMode()) {
+        bool vendorRead = false;
+        strings.dfuVendor = t.dfuVendor = ReadVendorInfo(*link, &vendorRead);
+        complete = complete && vendorRead;
+      }
+      if (complete && ref.enumeration != 0) transport.listed.Keep(ref.enumeration, std::move(strings));
     } else if (t.openError != kUsbErrorNoDevice && t.openError != kUsbErrorNotFound) {
       // (a device that left between the scan and the open is no news)
       std::fprintf(stderr, "zozi-upgrade: cannot open USB device %04x:%04x at %s: %s\n", ref.vendorId,
@@ -99,13 +120,15 @@ std::vector<UsbTerminal> ListTerminals(UsbTransport& transport, uint16_t vendorI
     }
     out.push_back(std::move(t));
   }
+  transport.listed.KeepOnly(present);
   return out;
 }
 
-TerminalVendorInfo ReadVendorInfo(UsbLink& link) {
+TerminalVendorInfo ReadVendorInfo(UsbLink& link, bool* complete) {
   TerminalVendorInfo info;
-  if (std::optional<std::string> text = ReadStringDescriptor(link, kVendorInfoStringIndex))
-    ParseVendorInfoString(*text, info);
+  const std::optional<std::string> text = ReadStringDescriptor(link, kVendorInfoStringIndex);
+  if (text) ParseVendorInfoString(*text, info);
+  if (complete) *complete = text.has_value();
   std::string bytes;
   for (uint8_t i = 0; i < kDeviceInfoStringCount; ++i) {
     std::optional<std::string> part = ReadStringDescriptor(link, kDeviceInfoStringIndex + i, true);

@@ -30,12 +30,14 @@ std::optional<std::string> ReadStringDescriptor(UsbLink& link, uint8_t index, bo
 
 // Opens each device with the vendor id and reads its strings; `describeDfuMode` also reads
 // the vendor strings of those in DFU mode (for their description), which finding a
-// terminal again does not need.
+// terminal again does not need. A device of known enumeration (UsbDeviceRef) is opened and
+// read once per enumeration: later listings take its strings from `transport.listed`.
 std::vector<UsbTerminal> ListTerminals(UsbTransport& transport, uint16_t vendorId,
                                        bool describeDfuMode = false);
 
 // The vendor strings of an opened terminal; the values that mean none where it has none.
-TerminalVendorInfo ReadVendorInfo(UsbLink& link);
+// `complete` (when given) says whether its vendor string could be read.
+TerminalVendorInfo ReadVendorInfo(UsbLink& link, bool* complete = nullptr);
 
 // Manufacturer and product, or a placeholder that says why they are missing. In DFU mode
 // the text names the mode, and states the versions (loader first) when the loader tells

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "device/usb/DfuProtocol.h"
+#include "device/usb/ListedStrings.h"
 
 // Transfer results below zero; the numbers follow libusb's so that the real transport
 // passes them through unchanged.
@@ -41,6 +42,9 @@ struct UsbDeviceRef {
   uint8_t dfuAltSetting = 0;
   uint8_t dfuProtocol = 0;  // dfu::kProtocolRuntime or dfu::kProtocolDfuMode
   dfu::FunctionalDescriptor functional;
+  // Tells this enumeration of the device from every other, also one that got the same
+  // address after the bus's addresses wrapped; 0 where the transport cannot tell.
+  uint64_t enumeration = 0;
 };
 
 // An opened device.
@@ -65,4 +69,7 @@ class UsbTransport {
   virtual std::unique_ptr<UsbLink> Open(const UsbDeviceRef& device, int* error) = 0;
   virtual uint64_t NowMs() = 0;
   virtual void SleepMs(uint32_t ms) = 0;
+
+  // What ListTerminals (UsbTerminal.h) read from the devices of known enumeration.
+  ListedStringsByEnumeration listed;
 };

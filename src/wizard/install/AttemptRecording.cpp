@@ -61,45 +61,53 @@ void ZOZIUpgradeDlg::RecordPartBegins(const PpuEntry& entry) {
 
 namespace {
 
-// "4.7.0, 4.7.1" in document order (the list is kept in reverse); "none" for an empty list.
-std::string VersionListText(const PpuVersionNode* node) {
-  std::string list;
-  for (; node != nullptr; node = node->next.get()) list = node->text + (list.empty() ? "" : ", " + list);
-  return list.empty() ? "none" : list;
+// The list in document order (it is kept in reverse).
+std::vector<std::string> VersionList(const PpuVersionNode* node) {
+  std::vector<std::string> list;
+  for (; node != nullptr; node = node->next.get()) list.insert(list.begin(), node->text);
+  return list;
 }
 
 }  // namespace
 
-// The facts beside a refusal of the model or of the versions: the terminal's and the package's.
-std::string ZOZIUpgradeDlg::StartRefusalFacts(PartCheck check) const {
+StartRefusal ZOZIUpgradeDlg::StartRefusalOf(PartCheck check) const {
+  StartRefusal r;
+  r.check = check;
+  r.part = m_attempt.PartText();
+  r.terminalModel = m_deviceModel;
+  r.firmware = m_fwVersionText;
+  r.loader = m_loaderVersionText;
+  r.fileDeviceNumber = m_fileDeviceNumber;
+  r.deviceNumber = m_deviceNumber;
   const PpuCatalog* catalog = m_package ? m_package->catalog.get() : nullptr;
-  if (catalog == nullptr) return {};
-  if (check == PartCheck::TerminalType)
-    return " (the terminal is model " + std::to_string(m_deviceModel) + ", the package is for \"" +
-           catalog->terminalType.value_or("no model named") + "\")";
-  if (check == PartCheck::SupportedVersions)
-    return " (the terminal has firmware " + (m_fwVersionText.empty() ? "unknown" : m_fwVersionText) +
-           " and loader " + (m_loaderVersionText.empty() ? "unknown" : m_loaderVersionText) +
-           "; the package lists firmware " + VersionListText(catalog->firmwareVersions.get()) +
-           " and loader " + VersionListText(catalog->bootloaderVersions.get()) + ")";
-  return {};
+  r.haveCatalog = catalog != nullptr;
+  if (catalog != nullptr) {
+    r.packageType = catalog->terminalType;
+    r.firmwareListed = VersionList(catalog->firmwareVersions.get());
+    r.loaderListed = VersionList(catalog->bootloaderVersions.get());
+  }
+  return r;
 }
 
 void ZOZIUpgradeDlg::RecordStartResult(uint32_t code, const std::string& refusal) {
   runlog::Line("part " + m_attempt.PartText() + ": start " + HexText(code) +
                (m_startRefusal ? " (" + PartCheckRule(*m_startRefusal) + ")" : ""));
   m_attempt.PartStartCode(code);
+  m_refusalFacts.reset();
   if (code == UPG_OK || code == UPG_CONTINUE_AT_FIRMWARE) return;
   // The check of this program that refused the part, else the terminal's own refusal.
-  std::string reason = "part " + m_attempt.PartText() + " was not started: ";
+  std::string reason;
   if (m_startRefusal) {
-    reason += PartCheckRule(*m_startRefusal);
-    if (*m_startRefusal == PartCheck::TargetVersion)
-      reason += " (the part names device number " + std::to_string(m_fileDeviceNumber) +
-                ", the terminal has " + std::to_string(m_deviceNumber) + ")";
-    reason += StartRefusalFacts(*m_startRefusal);
+    m_refusalFacts = StartRefusalOf(*m_startRefusal);
+    reason = ::StartRefusalText(*m_refusalFacts, texts::Language::English);
+  } else if ((code == UPG_ERR_TERMINAL_BUSY || code == UPG_ERR_LOCK_UNAVAILABLE ||
+              code == UPG_ERR_NOT_RECORDED) &&
+             !refusal.empty()) {
+    // This machine's lock or history, not the terminal, refused it.
+    reason = "part " + m_attempt.PartText() + " was not started: " + refusal;
   } else {
-    reason += "the terminal refused the start (" + HexText(code) + ")";
+    reason = "part " + m_attempt.PartText() + " was not started: the terminal refused the start (" +
+             HexText(code) + ")";
     if (!refusal.empty()) reason += ": " + refusal;
   }
   m_attempt.End(m_attempt.PartsWritten() > 0 ? AttemptOutcome::Failed : AttemptOutcome::NotStarted,

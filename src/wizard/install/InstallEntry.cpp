@@ -49,15 +49,19 @@ void ZOZIUpgradeDlg::InstallEntry(PpuEntry* entry) {
   // Another program holds the terminal: it is in the middle of that program's change, so
   // what was read of it for the checks is not its truth (it may be off the bus, or in DFU
   // mode without its device number). The start is refused as busy, not as unfit.
-  if (code != 0 && code != UPG_CONTINUE_AT_FIRMWARE &&
-      m_library.TerminalBusyBy(m_deviceId.data(), kDeviceIdLength)) {
+  if (code != 0 && code != UPG_CONTINUE_AT_FIRMWARE && code != UPG_ERR_TERMINAL_BUSY &&
+      code != UPG_ERR_LOCK_UNAVAILABLE && m_library.TerminalBusyBy(m_deviceId.data(), kDeviceIdLength)) {
     code = UPG_ERR_TERMINAL_BUSY;
     m_startRefusal.reset();
   }
   if (code == 0) m_attempt.PartStarting();
+  if (code == 0 && !RecordingAllowed()) code = UPG_ERR_NOT_RECORDED;
   if (code == 0)
     code = m_library.RAVDeviceFirmwareUpgrade(m_deviceId.data(), kDeviceIdLength, m_installEntry,
                                               m_backupPath.empty() ? nullptr : m_backupPath.c_str());
+  // No part runs: the terminal is as the last part left it, free for others again.
+  if (code != 0 && code != UPG_CONTINUE_AT_FIRMWARE)
+    m_library.UnlockTerminal(m_deviceId.data(), kDeviceIdLength);
   ReportEntryResult(code, node);
 }
 
@@ -87,6 +91,10 @@ uint32_t ZOZIUpgradeDlg::CheckTerminalBeforeEntry() {
   if (!m_host.IsVisible(ctl::kNoticeText)) m_host.Show(ctl::kNoticeText, true);
   m_host.SetText(ctl::kNoticeText, LoadString(162));
 
+  // The lock comes before anything is read for the checks: a second installer learns at
+  // once that the terminal is taken, and no write happens without it.
+  if (const uint32_t locked = m_library.LockTerminal(m_deviceId.data(), kDeviceIdLength); locked != UPG_OK)
+    return locked;
   uint32_t fw = 0, loader = 0, model = 0;
   const uint32_t code = m_library.GetwBCDDeviceFWVersion(m_deviceId.data(), kDeviceIdLength, &fw, &loader,
                                                          &model, &m_deviceWord, m_deviceInfo.data());

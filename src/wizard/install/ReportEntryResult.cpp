@@ -1,6 +1,8 @@
 // The reaction to the code an installation attempt ends its start-up with.
 #include "device/DeviceLibrary.h"
+#include "device/TerminalIdentity.h"
 #include "install/EntryResults.h"
+#include "texts/HostTexts.h"
 #include "texts/Notices.h"
 #include "texts/StringTable.h"
 #include "wizard/ControlIds.h"
@@ -20,7 +22,14 @@ std::string ZOZIUpgradeDlg::StartRefusalText(uint32_t code, const EntryResultRul
     case EntryMessage::Text:
       return code == UPG_ERR_CATALOG_VERSION ? texts::CatalogVersionText(english)
                                              : texts::FirmwareFormatText(english);
-    case EntryMessage::TerminalBusy:
+    case EntryMessage::TerminalBusy: {
+      std::optional<int> holder = m_library.TerminalBusyBy(m_deviceId.data(), kDeviceIdLength);
+      if (!holder) holder = m_library.LockRefusedBy();  // it has ended since it refused the lock
+      return texts::TerminalBusyText(english, DeviceIdText(m_deviceId), holder.value_or(0),
+                                     m_library.TerminalBusyUser());
+    }
+    case EntryMessage::LockUnavailable: return m_library.LockProblem();
+    case EntryMessage::NotRecorded: return UnrecordedText(english);
     case EntryMessage::None: break;
   }
   return {};
@@ -57,7 +66,11 @@ void ZOZIUpgradeDlg::ReportEntryResult(uint32_t code, PpuEntryNode* node) {
                                                       : texts::FirmwareFormatText(language));
       break;
     }
-    case EntryMessage::TerminalBusy: RefuseBusyTerminal(); break;
+    case EntryMessage::TerminalBusy: RefuseBusyTerminal(false); break;  // recorded above
+    case EntryMessage::LockUnavailable:
+      m_host.MessageBox(m_library.LockProblem(), m_host.AppTitle(), MsgButtons::Ok, MsgIcon::Error);
+      break;
+    case EntryMessage::NotRecorded: break;  // the window asked; the CLI says it in its result
     case EntryMessage::None: break;
   }
   if (rule.returnPage >= 0) {

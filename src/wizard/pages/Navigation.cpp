@@ -54,7 +54,7 @@ void ZOZIUpgradeDlg::OnNext() {
   m_host.Enable(ctl::kNext, false);
   switch (m_step) {
     case 0:
-      if (RefuseBusyTerminal()) {
+      if (RefuseBusyTerminal(true)) {
         m_host.Enable(ctl::kNext, true);
         break;
       }
@@ -116,10 +116,13 @@ void ZOZIUpgradeDlg::AcceptPackage() {
   m_package.reset();
   m_installEntry = nullptr;
   m_package = std::make_unique<PpuPackage>();
+  m_refusalFacts.reset();
+  m_loadRefusal.reset();
   OpenAttempt();
   const PpuLoadStatus status = LoadPpuPackageDetailed(m_packagePath, m_package.get());
   m_attempt.SetPackageDigest(m_package->sha256);
   if (status != PpuLoadStatus::Accepted) {
+    m_loadRefusal = status;
     m_attempt.End(AttemptOutcome::Refused, {}, PpuLoadStatusText(status));
     ShowStringMessage(160, MsgButtons::Ok,
                       texts::PackageRefusalDetails(status, PathNamePart(m_packagePath), WindowLanguage()));
@@ -127,8 +130,8 @@ void ZOZIUpgradeDlg::AcceptPackage() {
     return;
   }
   if (CheckTerminalType() != 0) {
-    m_attempt.End(AttemptOutcome::Refused, {},
-                  "the package is not meant for this terminal" + StartRefusalFacts(PartCheck::TerminalType));
+    m_refusalFacts = StartRefusalOf(PartCheck::TerminalType);
+    m_attempt.End(AttemptOutcome::Refused, {}, ModelRefusalText(*m_refusalFacts, texts::Language::English));
     ShowProductMismatchNotice();
     ShowStep(1);
     return;
@@ -172,12 +175,14 @@ bool ZOZIUpgradeDlg::CheckFirstEntryVersions() {
 
 // Next on the backup page: the chosen file must be one a backup can go to, must not hold a
 // backup this attempt took before an earlier part, and replaces an existing file only after
-// the user said yes. A refusal before anything was written ends the attempt as not started.
+// the user said yes. A refusal leaves the attempt as it is: the user is still on the page
+// and may choose another file; the reason is kept for a run that ends here.
 bool ZOZIUpgradeDlg::BackupPageAccepted() {
+  m_backupRefusal.clear();
   if (!m_host.IsChecked(ctl::kBackupCheck)) return true;
   const texts::Language language = texts::LanguageFromOffset(m_langOffset);
   auto refuse = [&](const std::string& reason) {
-    if (!m_attempt.Started()) m_attempt.End(AttemptOutcome::NotStarted, {}, reason);
+    m_backupRefusal = reason;
     return false;
   };
   if (m_backupPath.empty()) {

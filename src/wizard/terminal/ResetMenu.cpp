@@ -17,7 +17,9 @@ void ZOZIUpgradeDlg::OnResetTerminal(int row) {
   BeginWait();
   const TerminalResetResult result = ResetTerminal(m_library, id);
   EndWait();
-  m_host.MessageBox(TerminalResetMessage(result, texts::LanguageFromOffset(m_langOffset), id),
+  m_host.MessageBox(result == TerminalResetResult::kNoLock
+                        ? m_library.LockProblem()
+                        : TerminalResetMessage(result, texts::LanguageFromOffset(m_langOffset), id),
                     m_host.AppTitle(), MsgButtons::Ok,
                     TerminalResetDone(result) ? MsgIcon::Information : MsgIcon::Error);
   // The list shows the terminal in its new mode (the bus notifications follow as well).

@@ -126,7 +126,9 @@ int ShootHistory(const QString& historyFile, const QString& path) {
   const char* forced = std::getenv("ZOZI_LANGUAGE_ID");
   const auto language =
       texts::LanguageFromId(forced ? static_cast<uint16_t>(std::strtoul(forced, nullptr, 0)) : 0);
-  HistoryWindow window(ReadHistory(historyFile.toStdString()), language, nullptr);
+  long total = 0;
+  const std::vector<nlohmann::json> records = HistoryForWindow(historyFile.toStdString(), &total);
+  HistoryWindow window(records, total, language, nullptr);
   window.show();
   QApplication::processEvents();
   return Save(window, path) ? 0 : 1;

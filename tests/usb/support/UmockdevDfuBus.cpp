@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "UeventListeners.h"
+
 namespace {
 
 std::string Hex(const std::vector<uint8_t>& bytes) {
@@ -112,6 +114,10 @@ UmockdevDfuBus::UmockdevDfuBus(std::shared_ptr<Testbed> bed, int port,
     Add();
   }
   m_hub = std::thread([this] { Hub(); });
+}
+
+size_t UmockdevDfuBus::LostUevents() {
+  return UeventsLostByListeners();
 }
 
 UmockdevDfuBus::~UmockdevDfuBus() {

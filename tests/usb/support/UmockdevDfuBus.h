@@ -63,6 +63,9 @@ class UmockdevDfuBus {
   uint32_t uploadReplyMs = 0;
   // The cable is pulled: the terminal leaves the bus for good.
   void Unplug();
+  // The uevents of every bus that programs' listeners lost because they did not read in time
+  // (UeventListeners.h).
+  static size_t LostUevents();
 
   // For the ioctl callback: one usbfs node per enumeration, the last one is live.
   struct Node;

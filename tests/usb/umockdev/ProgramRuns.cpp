@@ -7,12 +7,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <sstream>
 #include <thread>
 
 #include "DfuUtilRunner.h"
 #include "TestFiles.h"
+#include "install/HistoryFile.h"
 
 extern char** environ;
 
@@ -86,9 +88,8 @@ std::string ProgramRuns::Read(const std::string& name) const {
 }
 
 std::vector<nlohmann::json> ProgramRuns::History() const {
-  std::vector<nlohmann::json> records;
-  std::istringstream in(Read("state/zozi-upgrade/history.jsonl"));
-  for (std::string line; std::getline(in, line);)
-    if (!line.empty()) records.push_back(nlohmann::json::parse(line, nullptr, false));
+  // Oldest first.
+  std::vector<nlohmann::json> records = ReadHistory(Path("state/zozi-upgrade/history.db"));
+  std::reverse(records.begin(), records.end());
   return records;
 }

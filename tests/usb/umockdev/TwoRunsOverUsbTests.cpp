@@ -3,6 +3,8 @@
 // names the process that holds the terminal; never a crash, and the terminal always ends in
 // run-time mode with the whole image and nothing a DFU device would refuse.
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <string>
@@ -52,7 +54,8 @@ TEST(TwoRunsOverUsb, ExactlyOneInstallsTheOtherIsRefusedWithTheHolder) {
     ASSERT_EQ(installed.exitCode, kCliSuccess) << installed.out << installed.err;
     ASSERT_EQ(refused.exitCode, kCliTerminalBusy) << refused.out << refused.err;
     const std::string busy = "The terminal 0071000123 is being updated by another program (process " +
-                             std::to_string(aInstalled ? a : b) + ").";
+                             std::to_string(aInstalled ? a : b) + " of user " +
+                             ::getpwuid(::geteuid())->pw_name + ").";
     EXPECT_NE(refused.out.find(busy), std::string::npos) << refused.out;
     EXPECT_NE(refused.out.find("\"outcome\":\"terminal busy\""), std::string::npos) << refused.out;
     ++installs;

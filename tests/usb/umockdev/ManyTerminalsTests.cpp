@@ -1,12 +1,14 @@
-// Four terminals alike (same vendor and product ids, serials of their own) on one emulated
-// bus, installed at once by the fleet mode of zozi-upgrade itself: each run finds its own
-// terminal again when all of them come back in DFU mode (by serial, or by port where the
-// loader has none) and in run-time mode, and one terminal pulled off the bus during its
-// download fails alone.
+// Terminals alike (same vendor and product ids, serials of their own) on one emulated bus,
+// 4 and 16 of them, installed at once by the fleet mode of zozi-upgrade itself: each run
+// finds its own terminal again when all of them come back in DFU mode (by serial, or by port
+// where the loader has none) and in run-time mode, every one is verified, and the one
+// terminal pulled off the bus during its download fails alone.
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <sstream>
 #include <thread>
+#include <tuple>
 
 #include "ProgramOverUsb.h"
 #include "ProgramRuns.h"
@@ -14,11 +16,10 @@
 
 namespace {
 
-constexpr int kTerminals = 4;
-constexpr int kPulled = 3;  // the fourth terminal is unplugged during its download
-
 std::string Serial(int i) {
-  return "007100010" + std::to_string(i + 1);
+  char serial[24];
+  std::snprintf(serial, sizeof serial, "00710001%02d", i + 1);
+  return serial;
 }
 
 // The events of a --json log, with the lines that are none (the emulation's warnings) left out.
@@ -33,22 +34,25 @@ std::vector<nlohmann::json> Events(const std::string& log) {
   return out;
 }
 
-// The parameter: whether the loaders tell their serial in DFU mode. Without it, a run finds
-// its terminal back by the port it left.
-class FourTerminals : public ::testing::TestWithParam<bool> {
+// The parameters: how many terminals, and whether the loaders tell their serial in DFU mode.
+// Without it, a run finds its terminal back by the port it left. The last terminal is the
+// one unplugged during its download.
+class ManyTerminals : public ::testing::TestWithParam<std::tuple<int, bool>> {
  protected:
   void SetUp() override {
+    terminals = std::get<0>(GetParam());
+    pulled = terminals - 1;
     if (!UmockdevPreloaded())
       GTEST_SKIP() << "needs the umockdev preload: run through ctest or umockdev-wrapper";
     if (std::string(ZOZI_UPGRADE_PATH).empty()) GTEST_SKIP() << "zozi-upgrade was not built";
     dir = TempDir();
     package = WriteDescribedTerminalPackage(dir);
     settings = WriteUsbSettings(dir);
-    for (int i = 0; i < kTerminals; ++i) {
+    for (int i = 0; i < terminals; ++i) {
       DfuDeviceConfig c = DescribedTerminal();
       c.serial = Serial(i);
-      c.serialInDfuMode = GetParam();
-      if (i == kPulled) {
+      c.serialInDfuMode = std::get<1>(GetParam());
+      if (i == pulled) {
         c.pauseAtBlock = 3;  // the host sleeps there: the cable is pulled meanwhile
         c.pauseMs = 2000;
       }
@@ -64,13 +68,14 @@ class FourTerminals : public ::testing::TestWithParam<bool> {
     return buses[i]->WithEngine(f);
   }
 
+  int terminals = 0, pulled = 0;  // how many, and the one unplugged
   std::string dir, package, settings;
   std::vector<std::unique_ptr<UmockdevDfuBus>> buses;
 };
 
-TEST_P(FourTerminals, ThreeSucceedWhileTheOneUnpluggedFailsAlone) {
+TEST_P(ManyTerminals, AllButTheOneUnpluggedAreVerifiedAndItFailsAlone) {
   std::vector<std::string> args = {"--cli", "--settings", settings, "--json", "--package", package};
-  for (int i = 0; i < kTerminals; ++i) args.insert(args.end(), {"--device", Serial(i)});
+  for (int i = 0; i < terminals; ++i) args.insert(args.end(), {"--device", Serial(i)});
   // Each run hears the bus's uevents as it would on a real bus (see UeventSocketPerProcess.cpp)
   // and locks the terminals in a folder of this test's own: other runs on the machine may use
   // the same IDs.
@@ -80,11 +85,11 @@ TEST_P(FourTerminals, ThreeSucceedWhileTheOneUnpluggedFailsAlone) {
   ASSERT_GT(pid, 0);
 
   auto pausing = [](DfuDeviceEngine& e) { return e.State() == dfu::kDnBusy && e.DnloadBlocks().size() == 4; };
-  for (int i = 0; i < 30000 && !Engine(kPulled, pausing); ++i)
+  for (int i = 0; i < 30000 && !Engine(pulled, pausing); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  const bool pulledInDownload = Engine(kPulled, pausing);
-  buses[kPulled]->Unplug();
-  const ProgramEnd end = runs.Wait(pid, "fleet", started);
+  const bool pulledInDownload = Engine(pulled, pausing);
+  buses[pulled]->Unplug();
+  const ProgramEnd end = runs.Wait(pid, "fleet", started, 240000);
   RecordProperty("fleet_seconds", std::to_string(end.seconds));
   const std::string text = end.out + end.err;
   const int exitCode = end.exitCode;
@@ -96,9 +101,9 @@ TEST_P(FourTerminals, ThreeSucceedWhileTheOneUnpluggedFailsAlone) {
   const nlohmann::json& summary = events.back();
   ASSERT_EQ(summary.value("event", ""), "summary") << text;
   EXPECT_EQ(summary.value("exitCode", -1), 1);
-  ASSERT_EQ(summary["terminals"].size(), static_cast<size_t>(kTerminals)) << summary.dump();
+  ASSERT_EQ(summary["terminals"].size(), static_cast<size_t>(terminals)) << summary.dump();
   std::vector<uint8_t> image;  // what the first terminal received
-  for (int i = 0; i < kTerminals; ++i) {
+  for (int i = 0; i < terminals; ++i) {
     SCOPED_TRACE(Serial(i));
     const nlohmann::json& t = summary["terminals"][i];
     EXPECT_EQ(t.value("terminal", ""), Serial(i));
@@ -108,7 +113,7 @@ TEST_P(FourTerminals, ThreeSucceedWhileTheOneUnpluggedFailsAlone) {
       if (e.value("event", "") == "result" && e.value("terminal", "") == Serial(i)) result = &e;
     ASSERT_NE(result, nullptr) << text;
     EXPECT_EQ((*result)["versionBefore"].value("firmware", ""), "4.7.0");
-    if (i == kPulled) {
+    if (i == pulled) {
       EXPECT_EQ(t.value("outcome", ""), "failed");
       EXPECT_NE(t.value("reason", "").find("left the USB bus"), std::string::npos) << t.dump();
       EXPECT_EQ(result->value("partsWritten", -1), 0);
@@ -131,9 +136,13 @@ TEST_P(FourTerminals, ThreeSucceedWhileTheOneUnpluggedFailsAlone) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Loaders, FourTerminals, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                           return info.param ? "WithSerialInDfuMode" : "WithoutSerialInDfuMode";
+INSTANTIATE_TEST_SUITE_P(Loaders, ManyTerminals,
+                         ::testing::Values(std::make_tuple(4, true), std::make_tuple(4, false),
+                                           std::make_tuple(16, true)),
+                         [](const ::testing::TestParamInfo<std::tuple<int, bool>>& info) {
+                           return std::to_string(std::get<0>(info.param)) + "Terminals" +
+                                  (std::get<1>(info.param) ? "WithSerialInDfuMode"
+                                                           : "WithoutSerialInDfuMode");
                          });
 
 }  // namespace
