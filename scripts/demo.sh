@@ -65,6 +65,14 @@ cd "$demo"
 # The simulated installations are kept apart from the real ones: the demo's history is
 # demo/state/zozi-upgrade/history.db (XDG_STATE_HOME=demo/state zozi-upgrade --history).
 export XDG_STATE_HOME="$demo/state"
+# The simulated terminals are locked like real ones. Where neither the package's lock folder nor
+# a session's runtime folder exists (a root shell on a fresh machine, a container), the demo
+# keeps its locks in a folder of its own that only this user can write.
+if [ -z "${ZOZI_UPGRADE_LOCK_DIR:-}" ] && [ ! -d /run/zozi-upgrade ] && [ -z "${XDG_RUNTIME_DIR:-}" ] &&
+   [ ! -d "/run/user/$(id -u)" ]; then
+  mkdir -p -m 700 "$demo/locks"
+  export ZOZI_UPGRADE_LOCK_DIR="$demo/locks"
+fi
 if [ "$mode" = auto ] && { [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; }; then
   echo "Starting the wizard: choose the terminal, then the package $package."
   exec "$bin" --settings zozi-upgrade.conf

@@ -1,5 +1,6 @@
 #include "cli/CliGuard.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -30,6 +31,13 @@ CliGuard::~CliGuard() {
   }
   m_wake.notify_all();
   if (m_thread.joinable()) m_thread.join();
+}
+
+CliGuard::StopsIgnoredAtEnd::~StopsIgnoredAtEnd() {
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(sig, &ignore, nullptr);
 }
 
 void CliGuard::Beat() {

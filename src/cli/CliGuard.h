@@ -45,6 +45,12 @@ class CliGuard {
   int m_fd;
   Lines m_lines;
   enum State : int { kUntouched, kWriting, kLeaving };
+  // Declared before m_signals so that it ends after them: once the run has told its outcome,
+  // a late stop signal has nothing left to stop and must not turn that outcome into a death
+  // by signal on the way out of the program.
+  struct StopsIgnoredAtEnd {
+    ~StopsIgnoredAtEnd();
+  } m_stopsIgnoredAtEnd;
   StopSignals m_signals;
   std::atomic<int> m_state{kUntouched};
   std::atomic<uint64_t> m_lastBeat;
