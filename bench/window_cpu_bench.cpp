@@ -14,6 +14,7 @@
 
 #include "base/PpuTypes.h"
 #include "device/Clock.h"
+#include "device/ForwardingDeviceLibrary.h"
 #include "device/sim/SimDeviceLibrary.h"
 #include "package/DfuSuffix.h"
 #include "ui/QtDialogHost.h"
@@ -31,34 +32,14 @@ double CpuSeconds() {
 }
 
 // Counts the status polls on their way to the simulator.
-class CountingLibrary : public DeviceLibrary {
+class CountingLibrary : public ForwardingDeviceLibrary {
  public:
-  explicit CountingLibrary(DeviceLibrary& inner) : m_inner(inner) {}
+  explicit CountingLibrary(DeviceLibrary& inner) : ForwardingDeviceLibrary(inner) {}
   uint64_t polls = 0;
-  uint32_t ListVESKDevices(char* d, uint32_t* ds, char* i, uint32_t* is) override {
-    return m_inner.ListVESKDevices(d, ds, i, is);
-  }
-  uint32_t GetwBCDDeviceFWVersion(const char* id, uint32_t n, uint32_t* fw, uint32_t* ld, uint32_t* m,
-                                  uint16_t* w, uint8_t* info) override {
-    return m_inner.GetwBCDDeviceFWVersion(id, n, fw, ld, m, w, info);
-  }
-  uint32_t GetDFUAttributes(const char* id, uint32_t n, uint32_t* a) override {
-    return m_inner.GetDFUAttributes(id, n, a);
-  }
-  uint32_t RAVDeviceFirmwareUpgrade(const char* id, uint32_t n, const PpuEntry* e, const char* b) override {
-    return m_inner.RAVDeviceFirmwareUpgrade(id, n, e, b);
-  }
   uint32_t GetUpgradeStatus(uint32_t* bytes, uint32_t* percent, uint32_t* phase, int32_t* status) override {
     ++polls;
-    return m_inner.GetUpgradeStatus(bytes, percent, phase, status);
+    return ForwardingDeviceLibrary::GetUpgradeStatus(bytes, percent, phase, status);
   }
-  uint32_t ConfigurationChange(uint32_t t, const uint8_t* r, size_t n) override {
-    return m_inner.ConfigurationChange(t, r, n);
-  }
-  DeviceEventSource& Events() override { return m_inner.Events(); }
-
- private:
-  DeviceLibrary& m_inner;
 };
 
 // One terminal whose download stands at 100 % for `ms`: the manifestation as the wizard sees

@@ -9,7 +9,8 @@
   exit status 0. Lines that change the system, need root, a display, a real terminal or a
   full build are left out by the table SKIPPED below, with the reason; a line that is neither
   run nor left out fails the check, so a new command gets one or the other.
-- The manual's exit-code list names exactly the codes of the program's own table (--help).
+- The manual's exit-code list names exactly the codes of the program's own table (--help), and
+  its order for several terminals is the table's.
 - The manual pages render without "...." (a sentence's full stop after an ellipsis).
 
 Usage: python3 scripts/check-docs.py [BUILD_DIR]   (default build/ci; the programs must be built)
@@ -166,6 +167,14 @@ def check_exit_codes(helps):
         fail(f"data/man/zozi-upgrade.1: EXIT STATUS lacks {code}, which zozi-upgrade --help lists")
     for code in sorted(manual - program, key=int):
         fail(f"data/man/zozi-upgrade.1: EXIT STATUS names {code}, which zozi-upgrade --help does not list")
+    # The order of several terminals, worst first, as the outcome table ranks them.
+    help_order = re.search(r"worst first:\s+((?:\d+, )*\d+)", helps["zozi-upgrade"])
+    page_order = re.search(r"worst\s+first: ((?:\d+, )*\d+)", page)
+    if not help_order:
+        fail("zozi-upgrade --help gives no order of the exit codes for several terminals")
+    elif not page_order or page_order.group(1) != help_order.group(1):
+        fail("data/man/zozi-upgrade.1: the order for several terminals is not zozi-upgrade --help's "
+             f"({help_order.group(1)})")
 
 
 def scratch_setup(work, bin_dir):

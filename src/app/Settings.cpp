@@ -9,6 +9,8 @@
 #include <sstream>
 
 #include "app/CommandLineScan.h"
+#include "base/PrintableText.h"
+#include "base/Utf8.h"
 #include "package/SettingFile.h"
 
 namespace {
@@ -27,37 +29,18 @@ constexpr int kMaxWarningsPerFile = 10;
 
 // Text: UTF-8 without control characters other than tab and line ends.
 bool IsSettingsText(const std::string& text) {
-  size_t i = 0;
-  while (i < text.size()) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c < 0x80) {
-      if (c == 0x7F || (c < 0x20 && c != '\t' && c != '\n' && c != '\r')) return false;
-      ++i;
-      continue;
-    }
-    const size_t length = (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
-    if (length == 0 || c == 0xC0 || c == 0xC1 || c > 0xF4 || i + length > text.size()) return false;
-    for (size_t k = 1; k < length; ++k)
-      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
-    i += length;
+  if (!IsUtf8(text)) return false;
+  for (const char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c == 0x7F || (c < 0x20 && c != '\t' && c != '\n' && c != '\r')) return false;
   }
   return true;
 }
 
 // A line quoted in a warning: shortened, and any byte that could act on a terminal escaped.
 std::string Quoted(const std::string& line) {
-  std::string out;
-  for (const char ch : line.substr(0, 60)) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (c < 0x20 || c == 0x7F || c == '\\' || c == '"') {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\x%02X", c);
-      out += buf;
-    } else {
-      out += ch;
-    }
-  }
-  return "\"" + out + (line.size() > 60 ? "...\"" : "\"");
+  return "\"" + texts::PrintableText(line.substr(0, 60), texts::PrintKeeps::kUtf8, "\"") +
+         (line.size() > 60 ? "...\"" : "\"");
 }
 
 // A settings file: a standard place that holds none, or that cannot be opened, is skipped

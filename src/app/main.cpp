@@ -12,6 +12,7 @@
 #include "app/CommandLineErrors.h"
 #include "app/DeviceBackend.h"
 #include "app/Settings.h"
+#include "base/PrintableText.h"
 #include "cli/CliHistory.h"
 #include "cli/CliList.h"
 #include "cli/CliRunner.h"
@@ -31,7 +32,6 @@
 #include "scenario/ScenarioRunner.h"
 #include "texts/HostTexts.h"
 #include "texts/Language.h"
-#include "texts/PrintableText.h"
 #include "texts/StartupNotices.h"
 #include "texts/TextWrap.h"
 #ifdef ZOZI_HAVE_UI
@@ -63,7 +63,7 @@ int RunScript(const CommandLine& cmd) {
   ScenarioResult result = RunScenarioFile(cmd.script);
   if (!result.ok) {
     std::fprintf(stderr, "zozi-upgrade: %s\n", result.error.c_str());
-    return 3;
+    return kCliNotStarted;
   }
   if (cmd.transcript.empty() || cmd.transcript == "-") {
     result.transcript.Write(std::cout);
@@ -71,7 +71,7 @@ int RunScript(const CommandLine& cmd) {
   }
   std::ofstream out(cmd.transcript);
   result.transcript.Write(out);
-  return out ? 0 : 3;
+  return out ? kCliSuccess : kCliNotStarted;
 }
 
 // What the support report is told by the program itself: its version, the libraries it was
@@ -135,11 +135,12 @@ int main(int argc, char** argv) {
       cli = cli || std::strcmp(argv[i], "--cli") == 0;
       json = json || std::strcmp(argv[i], "--json") == 0;
     }
-    if (cli && json) PrintCliResultLine(stdout, kCliUsage, "usage error", error);
+    if (cli && json) PrintCliResultLine(stdout, AttemptOutcome::Usage, error);
     if (cli && !json)
-      std::printf(
-          "%s\n",
-          texts::PrintableText(CliResultLine({"usage error", cmd.device, {}, {}, {}}, language)).c_str());
+      std::printf("%s\n",
+                  texts::PrintableText(
+                      CliResultLine({OutcomeWord(AttemptOutcome::Usage), cmd.device, {}, {}, {}}, language))
+                      .c_str());
     return kCliUsage;
   }
   // The run's language, for this process and each one it starts.
@@ -181,14 +182,15 @@ int main(int argc, char** argv) {
   auto problem = [&](texts::StartupProblem kind, const std::string& reason) {
     std::fprintf(stderr, "zozi-upgrade: %s\n", texts::PrintableLines(reason).c_str());
     if (cmd.mode == CommandLine::Mode::Cli && cmd.json && kind != texts::StartupProblem::NoKeys)
-      PrintCliResultLine(stdout, kCliSetup, "setup failed", reason);
+      PrintCliResultLine(stdout, AttemptOutcome::Setup, reason);
     // The text run ends as every other: the next step, then the result line, even when quiet.
     if (cmd.mode == CommandLine::Mode::Cli && !cmd.json && kind != texts::StartupProblem::NoKeys) {
       const texts::Language language = texts::LanguageFromId(texts::SystemLanguageId());
       std::fprintf(stderr, "%s\n", CliNextStep(kCliSetup, cmd.device, language).c_str());
-      std::printf(
-          "%s\n",
-          texts::PrintableText(CliResultLine({"setup failed", cmd.device, {}, {}, {}}, language)).c_str());
+      std::printf("%s\n",
+                  texts::PrintableText(
+                      CliResultLine({OutcomeWord(AttemptOutcome::Setup), cmd.device, {}, {}, {}}, language))
+                      .c_str());
     }
 #ifdef ZOZI_HAVE_UI
     if (app) app->ShowStartupProblem(kind, kind == texts::StartupProblem::NoKeys ? "" : reason);

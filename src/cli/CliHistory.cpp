@@ -3,10 +3,10 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 
+#include "base/PrintableText.h"
 #include "cli/CliExitCodes.h"
 #include "install/HistoryFile.h"
 #include "texts/HistoryTexts.h"
-#include "texts/PrintableText.h"
 
 namespace {
 

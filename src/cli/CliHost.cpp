@@ -8,19 +8,20 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "base/PrintableText.h"
+#include "base/TimeStamp.h"
 #include "cli/CliWording.h"
 #include "cli/TerminalSize.h"
 #include "device/DeviceNotification.h"
 #include "install/RunLog.h"
 #include "texts/Language.h"
-#include "texts/PrintableText.h"
 #include "texts/StringTable.h"
 #include "texts/TextWrap.h"
 #include "wizard/ControlIds.h"
 #include "wizard/ZOZIUpgradeDlg.h"
 
 std::string EventTimeStamp() {
-  return runlog::TimeStamp();
+  return UtcTimeText(true);
 }
 
 namespace {
@@ -30,11 +31,6 @@ void PollWait(int fd, int ms) {
     fd, POLLIN, 0
   };
   ::poll(fd >= 0 ? &pfd : nullptr, fd >= 0 ? 1 : 0, ms);
-}
-
-// "Download", "Upload" or "Manifestation": the word before the colon.
-std::string ProgressKind(const std::string& text) {
-  return text.substr(0, text.find(':'));
 }
 
 }  // namespace
@@ -50,12 +46,6 @@ std::string BarLine(const std::string& text, int percent, size_t columns) {
   const size_t width = std::min(kLongestBar, usable - textColumns - 3);
   const size_t filled = static_cast<size_t>(std::clamp(percent, 0, 100)) * width / 100;
   return "[" + std::string(filled, '#') + std::string(width - filled, '.') + "] " + text;
-}
-
-int ProgressTextPercent(const std::string& text) {
-  const size_t colon = text.find(':');
-  if (colon == std::string::npos || text.find('%') == std::string::npos) return -1;
-  return std::atoi(text.c_str() + colon + 1);
 }
 
 CliHost::CliHost(const Clock& clock, bool json, std::FILE* out, std::FILE* err)
@@ -223,22 +213,25 @@ void CliHost::ProgressSetPos(int pos) {
 }
 
 void CliHost::DrawProgress() {
-  if (m_progressText.empty() || m_quiet) return;
-  // The figure beside the text is the text's own: a byte count has no percentage.
-  const int percent = ProgressTextPercent(m_progressText);
+  if (m_progressText.empty() || m_quiet || m_dlg == nullptr) return;
+  // The numbers are the attempt's, set before the wizard showed the text: an upload counts
+  // bytes and has no percentage.
+  const AttemptProgress& progress = m_dlg->m_attempt.Progress();
+  const int percent = progress.percent;
   if (m_json) {
     if (m_progressText == m_lastLineText) return;  // the bar moved, the text did not
     m_lastLineText = m_progressText;
-    nlohmann::json event = {{"event", "progress"}, {"text", m_progressText}};
+    nlohmann::json event = {
+        {"event", "progress"}, {"text", m_progressText}, {"kind", PhaseWord(progress.kind)}};
     event["percent"] = percent >= 0 ? nlohmann::json(percent) : nlohmann::json(nullptr);
-    if (percent < 0) event["bytes"] = std::atoll(m_progressText.c_str() + m_progressText.find(':') + 1);
+    if (progress.bytes) event["bytes"] = *progress.bytes;
     Emit(event);
     return;
   }
   if (!m_tty) {
     // Piped: a line when the kind changes, per 10 % step, or at most once a second.
     const uint64_t now = m_clock.NowMs();
-    const std::string kind = ProgressKind(m_progressText);
+    const std::string kind = PhaseWord(progress.kind);
     const bool newKind = kind != m_lastLineKind;
     const bool tenPercent = percent >= 0 && percent / 10 != m_lastLinePercent / 10;
     const bool second = now >= m_lastLineMs + 1000 && m_progressText != m_lastLineText;
@@ -271,7 +264,6 @@ MsgAnswer CliHost::MessageBox(const std::string& text, const std::string& captio
 
 MsgAnswer CliHost::DetailedMessageBox(const std::string& text, const std::string& details,
                                       const std::string& caption, MsgButtons buttons, MsgIcon icon) {
-  m_messages.push_back(text);
   if (icon != MsgIcon::Error) runlog::Line("message: " + text);  // an error one is logged as a warning
   if (m_json) {
     nlohmann::json box = {{"event", "messagebox"}, {"caption", caption}, {"text", text}, {"answer", "ok"}};
@@ -291,12 +283,6 @@ MsgAnswer CliHost::DetailedMessageBox(const std::string& text, const std::string
       Say(box);
   }
   return MsgAnswer::Ok;
-}
-
-bool CliHost::SawMessage(int englishId) const {
-  const int offset = m_dlg ? m_dlg->m_langOffset : 0;
-  const std::string text = texts::LoadString(englishId + offset);
-  return std::find(m_messages.begin(), m_messages.end(), text) != m_messages.end();
 }
 
 std::optional<std::string> CliHost::FileDialog(const FileDialogRequest&) {

@@ -67,7 +67,6 @@ class CliHost : public MemoryDialogHost {
   void AnnouncePart();
   void Warn(const std::string& line);       // a diagnostic to standard error (or an "error" event)
   void SayResult(const std::string& line);  // the result line, printed even when quiet
-  bool SawMessage(int englishId) const;
   // Timers of the installation. The list's re-check of its "being updated" notes is not one:
   // it runs as long as another terminal on the bus is busy, and a run that waited for it would
   // wait for the other runs to end, which on terminals updated together wait for it in turn.
@@ -119,7 +118,6 @@ class CliHost : public MemoryDialogHost {
   std::string m_printedPart;
   std::string m_announcedPart;
   std::string m_lastNotice;
-  std::vector<std::string> m_messages;
 };
 
 // The time of an event: UTC with milliseconds, e.g. 2026-12-14T09:41:07.125Z.
@@ -129,6 +127,3 @@ std::string EventTimeStamp();
 // shorter on a narrow terminal, the text alone (cut) on a very narrow one; always narrower
 // than `columns`.
 std::string BarLine(const std::string& text, int percent, size_t columns);
-
-// The number in a progress text ("Download: 40 %" -> 40), -1 when it has none.
-int ProgressTextPercent(const std::string& text);

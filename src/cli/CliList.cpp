@@ -5,13 +5,13 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "base/PrintableText.h"
 #include "base/Versions.h"
 #include "cli/CliExitCodes.h"
 #include "cli/CliHost.h"
 #include "device/TerminalAbilities.h"
 #include "device/TerminalIdentity.h"
 #include "texts/Language.h"
-#include "texts/PrintableText.h"
 #include "texts/TextWrap.h"
 #include "texts/Trilingual.h"
 #include "wizard/ZOZIUpgradeDlg.h"

@@ -34,22 +34,6 @@ constexpr const char* kNothingWritten = "interrupted before the terminal was wri
 constexpr int kMaxNextPerPart = 3;
 
 // The exit code of an attempt's outcome.
-int ExitCodeOf(AttemptOutcome outcome) {
-  switch (outcome) {
-    case AttemptOutcome::Success: return kCliSuccess;
-    case AttemptOutcome::NotVerifiable: return kCliUnverified;
-    case AttemptOutcome::NotStarted:
-    case AttemptOutcome::Cancelled: return kCliNotStarted;
-    case AttemptOutcome::Refused: return kCliPackageRefused;
-    case AttemptOutcome::Interrupted:
-    case AttemptOutcome::ProgramStopped: return kCliInterrupted;
-    case AttemptOutcome::TimedOut: return kCliTimedOut;
-    case AttemptOutcome::Failed:
-    case AttemptOutcome::Open: return kCliFailed;
-  }
-  return kCliFailed;
-}
-
 int FindRow(const MemoryDialogHost& host, const std::string& id) {
   for (int row = 0; row < host.ListRowCount(); ++row)
     if (strcasecmp(host.ListCell(row, 2).c_str(), id.c_str()) == 0) return row;
@@ -103,10 +87,10 @@ class CliRun {
   CliGuard::Lines GuardLines();
   void OnCall(const LibraryCall& call);
   void OnAttempt(const InstallAttempt& attempt, InstallAttempt::Change change);
-  // Ends the run. An attempt still open takes `outcome` when the run decided it (a time
-  // limit, an interrupt, a wizard that does not move on).
-  int Finish(int code, std::string outcome, const std::string& reason = {},
-             AttemptOutcome decided = AttemptOutcome::Open);
+  // Ends the run with `outcome`: its word and exit code come from the outcome table. An
+  // attempt still open takes the outcome when `decides` (the run decided it: a time limit, an
+  // interrupt, a wizard that does not move on).
+  int Finish(AttemptOutcome outcome, const std::string& reason = {}, bool decides = false);
   int FinishWithAttempt();
   int ChooseTerminal();
   // Exit 10 with the message when another program is updating the terminal (always after a
@@ -148,17 +132,20 @@ class CliRun {
 };
 
 CliGuard::Lines CliRun::GuardLines() {
-  auto line = [this](const std::string& text, int code, const std::string& outcome) {
+  auto line = [this](const std::string& text, AttemptOutcome outcome) {
     if (!m_options.json) return "zozi-upgrade: " + text;
     // Built without the host: the main thread may be inside it.
-    return nlohmann::json({{"event", "result"}, {"outcome", outcome}, {"exitCode", code}, {"text", text}})
+    return nlohmann::json({{"event", "result"},
+                           {"outcome", OutcomeWord(outcome)},
+                           {"exitCode", ExitCodeOf(outcome)},
+                           {"text", text}})
         .dump();
   };
-  return {[line] { return line(kNothingWritten, kCliInterrupted, "interrupted"); },
+  return {[line] { return line(kNothingWritten, AttemptOutcome::Interrupted); },
           [this, line] {
             return line("the terminal library has not answered for " +
                             std::to_string(m_io.bounds.callMs / 1000) + " s; giving up. " + ResetHint(),
-                        kCliTimedOut, "timed out");
+                        AttemptOutcome::TimedOut);
           }};
 }
 
@@ -208,9 +195,11 @@ void CliRun::OnAttempt(const InstallAttempt& attempt, InstallAttempt::Change cha
   }
 }
 
-int CliRun::Finish(int code, std::string outcome, const std::string& reason, AttemptOutcome decided) {
+int CliRun::Finish(AttemptOutcome decided, const std::string& reason, bool decides) {
+  int code = ExitCodeOf(decided);
+  std::string outcome = OutcomeWord(decided);
   InstallAttempt& attempt = m_dlg.m_attempt;
-  if (decided != AttemptOutcome::Open) attempt.End(decided, std::to_string(code), reason);
+  if (decides) attempt.End(decided, std::to_string(code), reason);
   if (m_host.EndResult() == 0) code == kCliSuccess ? m_dlg.OnOK() : m_dlg.OnCancel();
   m_host.SetEnded();
   // A record that could not be written is said, and a success that is not on record is not
@@ -222,7 +211,10 @@ int CliRun::Finish(int code, std::string outcome, const std::string& reason, Att
       m_host.Emit({{"event", "error"}, {"text", text}});
     else
       m_host.Warn("zozi-upgrade: " + text);
-    if (code == kCliSuccess && !m_dlg.UnrecordedOk()) code = kCliNotRecorded, outcome = "not recorded";
+    if (code == kCliSuccess && !m_dlg.UnrecordedOk()) {
+      code = ExitCodeOf(AttemptOutcome::NotRecorded);
+      outcome = OutcomeWord(AttemptOutcome::NotRecorded);
+    }
   }
   std::string why = reason;
   if (why.empty() && code != kCliSuccess) why = attempt.Reason();
@@ -284,22 +276,22 @@ int CliRun::FinishWithAttempt() {
                              : outcome == AttemptOutcome::Interrupted ? PartsDone()
                              : attempt.Ended()                        ? attempt.Reason()
                                                                       : "the wizard ended without a result";
-  return Finish(ExitCodeOf(outcome), OutcomeWord(outcome), reason, outcome);
+  return Finish(outcome, reason, true);
 }
 
 int CliRun::Run() {
   struct stat st {};
   if (!m_options.backup.empty() && !m_options.replaceBackup && ::lstat(m_options.backup.c_str(), &st) == 0)
-    return Finish(kCliUsage, "usage error",
+    return Finish(AttemptOutcome::Usage,
                   "backup file " + m_options.backup +
                       " exists already and may hold the backup of an earlier installation; choose another "
                       "name, or give --replace-backup to replace it");
   const std::string problem = PackageFileProblem(m_options.package);
   if (!problem.empty())
-    return Finish(kCliNoFile, "no package file", "package file " + m_options.package + ": " + problem);
+    return Finish(AttemptOutcome::NoPackageFile, "package file " + m_options.package + ": " + problem);
   m_dlg.OnInitDialog();
   if (m_host.EndResult() != 0)
-    return Finish(kCliNotStarted, "cancelled", "the wizard ended at its start", AttemptOutcome::Cancelled);
+    return Finish(AttemptOutcome::Cancelled, "the wizard ended at its start", true);
   if (int code = ChooseTerminal(); code >= 0) return code;
   if (int code = ChoosePackage(); code >= 0) return code;
   return FollowParts();
@@ -310,12 +302,12 @@ int CliRun::ChooseTerminal() {
   int row = FindRow(m_host, m_options.device);
   m_host.RunUntil(m_io.bounds.findTerminalMs,
                   [&] { return (row = FindRow(m_host, m_options.device)) >= 0 || Interrupted(); });
-  if (Interrupted()) return Finish(kCliInterrupted, "interrupted", kNothingWritten);
+  if (Interrupted()) return Finish(AttemptOutcome::Interrupted, kNothingWritten);
   if (row < 0) {
     // Attached, but left out of the list: its DFU loader tells no versions to check against.
     for (const ListedTerminal& t : ListAllTerminals(m_library))
       if (strcasecmp(t.id.c_str(), m_options.device.c_str()) == 0 && DescribesDfuMode(t.description))
-        return Finish(kCliNotStarted, "not started",
+        return Finish(AttemptOutcome::NotStarted,
                       "terminal " + t.id + " (" + t.description +
                           ") runs its DFU loader, which tells neither its firmware version nor its device "
                           "number: no package can be checked against it there, so none is installed. " +
@@ -324,7 +316,7 @@ int CliRun::ChooseTerminal() {
     std::string attached;
     for (int r = 0; r < m_host.ListRowCount(); ++r)
       attached += "\n  " + m_host.ListCell(r, 2) + "  " + m_host.ListCell(r, 1);
-    return Finish(kCliNoTerminal, "terminal not found",
+    return Finish(AttemptOutcome::NoTerminal,
                   "terminal " + m_options.device + " is not attached. " +
                       (attached.empty() ? "No terminal is attached." : "Attached terminals:" + attached));
   }
@@ -356,7 +348,7 @@ int CliRun::RefuseIfBusy(const std::string& id, bool refusedAtStart, bool record
                                                     holder.value_or(0), m_library.TerminalBusyUser()),
                             PathNamePart(m_options.package));
   }
-  return Finish(kCliTerminalBusy, "terminal busy", text);
+  return Finish(AttemptOutcome::TerminalBusy, text);
 }
 
 int CliRun::ChoosePackage() {
@@ -367,8 +359,7 @@ int CliRun::ChoosePackage() {
   m_dlg.OnNext();
   const InstallAttempt& attempt = m_dlg.m_attempt;
   if (attempt.Outcome() == AttemptOutcome::Refused)
-    return Finish(kCliPackageRefused, OutcomeWord(AttemptOutcome::Refused),
-                  std::string(kPackageRefusedPrefix) + ": " + attempt.Reason());
+    return Finish(AttemptOutcome::Refused, std::string(kPackageRefusedPrefix) + ": " + attempt.Reason());
   // The backup page appears only when the terminal can upload its firmware.
   if (m_dlg.m_step == 2 && m_host.IsVisible(ctl::kBackupCheck)) {
     if (!m_options.backup.empty()) {
@@ -378,15 +369,15 @@ int CliRun::ChoosePackage() {
       m_host.ComboSelect(ctl::kBackupCombo, m_host.ComboCount(ctl::kBackupCombo) - 1);
       m_dlg.OnBackupSelChange();
     }
-    if (Interrupted()) return Finish(kCliInterrupted, "interrupted", kNothingWritten);
+    if (Interrupted()) return Finish(AttemptOutcome::Interrupted, kNothingWritten);
     m_dlg.OnNext();
   } else if (!m_options.backup.empty() && !m_options.noBackupOk) {
     // A technician who asked for a rollback image does not get an installation without one.
-    return Finish(kCliNotStarted, OutcomeWord(AttemptOutcome::NotStarted),
+    return Finish(AttemptOutcome::NotStarted,
                   "terminal " + m_options.device +
                       " cannot upload its firmware, so no backup can be made; --no-backup-ok installs "
                       "without one",
-                  AttemptOutcome::NotStarted);
+                  true);
   } else if (!m_options.backup.empty()) {
     m_host.Say(CliLabelText(CliLabel::NoBackupPossible, m_host.Language()));
   }
@@ -398,17 +389,16 @@ int CliRun::ChoosePackage() {
   // No lock, no write: the reason says what to set up.
   if (m_starts == 0 && !attempt.Parts().empty() &&
       attempt.Parts().back().startCode == UPG_ERR_LOCK_UNAVAILABLE)
-    return Finish(kCliSetup, "setup failed", m_library.LockProblem());
+    return Finish(AttemptOutcome::Setup, m_library.LockProblem());
   if (m_starts == 0 && !attempt.Parts().empty() && attempt.Parts().back().startCode == UPG_ERR_NOT_RECORDED)
-    return Finish(kCliSetup, "setup failed", m_dlg.UnrecordedText(texts::Language::English));
-  if (m_starts == 0 && Interrupted()) return Finish(kCliInterrupted, "interrupted", kNothingWritten);
+    return Finish(AttemptOutcome::Setup, m_dlg.UnrecordedText(texts::Language::English));
+  if (m_starts == 0 && Interrupted()) return Finish(AttemptOutcome::Interrupted, kNothingWritten);
   if (m_starts == 0) {
     const std::string reason = attempt.Ended() ? attempt.Reason()
                                : !m_dlg.m_backupRefusal.empty()
                                    ? m_dlg.m_backupRefusal
                                    : std::string("the wizard did not start the installation");
-    return Finish(kCliNotStarted, OutcomeWord(AttemptOutcome::NotStarted), reason,
-                  AttemptOutcome::NotStarted);
+    return Finish(AttemptOutcome::NotStarted, reason, true);
   }
   return -1;
 }
@@ -445,8 +435,7 @@ int CliRun::FollowParts() {
     if (Interrupted()) {
       m_interruptsSeen = m_guard.Interrupts();
       if (m_dlg.m_attempt.Ended() && !m_dlg.m_attempt.Pending()) break;
-      if (!Transferring())
-        return Finish(kCliInterrupted, "interrupted", PartsDone(), AttemptOutcome::Interrupted);
+      if (!Transferring()) return Finish(AttemptOutcome::Interrupted, PartsDone(), true);
       // Nothing changed on the terminal yet: stop now and have it run its firmware again.
       if (m_dlg.AbortUntouchedPart()) {
         m_host.Warn(std::exchange(m_stopRequested, true)
@@ -470,18 +459,16 @@ int CliRun::FollowParts() {
     if (Stalled()) {
       const bool pin = m_dlg.m_attempt.Phase() == AttemptPhase::Pin;
       const uint64_t seconds = (m_clock.NowMs() - m_lastChangeMs) / 1000;
-      return Finish(kCliTimedOut, "timed out",
+      return Finish(AttemptOutcome::TimedOut,
                     "part " + m_host.PartText() + ": the terminal has shown no progress for " +
                         std::to_string(seconds) + " s (" + m_host.Phase() +
                         (pin ? ", waiting for the PIN" : "") + "); giving up. " + ResetHint(),
-                    AttemptOutcome::TimedOut);
+                    true);
     }
     if (WaitsForNext()) {
-      if (m_stopRequested)
-        return Finish(kCliInterrupted, "interrupted", PartsDone(), AttemptOutcome::Interrupted);
+      if (m_stopRequested) return Finish(AttemptOutcome::Interrupted, PartsDone(), true);
       if (++presses > kMaxNextPerPart)
-        return Finish(kCliFailed, "failed", "the wizard does not start the next part",
-                      AttemptOutcome::Failed);
+        return Finish(AttemptOutcome::Failed, "the wizard does not start the next part", true);
       m_dlg.OnNext();
       continue;
     }
@@ -516,10 +503,11 @@ int RunCli(const CliOptions& options, DeviceLibrary& library, const Clock& clock
   return run.Run();
 }
 
-void PrintCliResultLine(std::FILE* out, int exitCode, const std::string& outcome, const std::string& reason) {
-  const nlohmann::json line = {{"event", "result"}, {"time", EventTimeStamp()}, {"part", nullptr},
-                               {"phase", "end"},    {"outcome", outcome},       {"exitCode", exitCode},
-                               {"reason", reason}};
+void PrintCliResultLine(std::FILE* out, AttemptOutcome outcome, const std::string& reason) {
+  const nlohmann::json line = {
+      {"event", "result"}, {"time", EventTimeStamp()},        {"part", nullptr},
+      {"phase", "end"},    {"outcome", OutcomeWord(outcome)}, {"exitCode", ExitCodeOf(outcome)},
+      {"reason", reason}};
   std::fputs((line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n").c_str(), out);
   std::fflush(out);
 }

@@ -47,7 +47,7 @@ std::string PackageFileProblem(const std::string& path);
 
 // The `result` line of a --json run that ends before the wizard runs (a usage error, an
 // unusable setup): the last line is a result in every case.
-void PrintCliResultLine(std::FILE* out, int exitCode, const std::string& outcome, const std::string& reason);
+void PrintCliResultLine(std::FILE* out, AttemptOutcome outcome, const std::string& reason);
 
 int RunCli(const CliOptions& options, DeviceLibrary& library, const Clock& clock,
            const WizardSettings& settings, const CliIo& io = {});

@@ -2,6 +2,7 @@
 
 #include "cli/CliCheckTexts.h"
 #include "cli/CliExitCodes.h"
+#include "install/Outcomes.h"
 #include "install/StartRefusal.h"
 #include "texts/HistoryTexts.h"
 #include "texts/Notices.h"
@@ -31,12 +32,12 @@ const Trilingual kLabels[] = {
 static_assert(std::size(kLabels) == static_cast<size_t>(CliLabel::Count));
 
 // The outcomes only the command line has; the history's own words translate the others.
-const std::pair<const char*, Trilingual> kOutcomes[] = {
-    {"usage error", {"usage error", "Aufruffehler", "erreur d'appel"}},
-    {"no package file", {"no package file", "keine Paketdatei", "pas de fichier de paquet"}},
-    {"terminal not found", {"terminal not found", "Terminal nicht gefunden", "terminal introuvable"}},
-    {"terminal busy", {"terminal busy", "Terminal belegt", "terminal occupé"}},
-    {"setup failed", {"setup failed", "Einrichtung unbrauchbar", "configuration inutilisable"}},
+const std::pair<AttemptOutcome, Trilingual> kOutcomes[] = {
+    {AttemptOutcome::Usage, {"usage error", "Aufruffehler", "erreur d'appel"}},
+    {AttemptOutcome::NoPackageFile, {"no package file", "keine Paketdatei", "pas de fichier de paquet"}},
+    {AttemptOutcome::NoTerminal, {"terminal not found", "Terminal nicht gefunden", "terminal introuvable"}},
+    {AttemptOutcome::TerminalBusy, {"terminal busy", "Terminal belegt", "terminal occupé"}},
+    {AttemptOutcome::Setup, {"setup failed", "Einrichtung unbrauchbar", "configuration inutilisable"}},
 };
 
 const Trilingual kResultFacts[] = {
@@ -162,8 +163,9 @@ std::string CliLabelText(CliLabel label, Language language) {
 }
 
 std::string CliOutcomeText(const std::string& outcome, Language language) {
-  for (const auto& [word, text] : kOutcomes)
-    if (outcome == word) return Pick(text, language);
+  if (const OutcomeRow* row = OutcomeRowOfWord(outcome))
+    for (const auto& [own, text] : kOutcomes)
+      if (own == row->outcome) return Pick(text, language);
   return texts::HistoryResultText(outcome, language);
 }
 
@@ -220,7 +222,7 @@ std::vector<std::string> CliOwnTexts(Language language) {
     }
   };
   for (const Trilingual& t : kLabels) add(t);
-  for (const auto& [word, t] : kOutcomes) add(t);
+  for (const auto& [outcome, t] : kOutcomes) add(t);
   for (const Trilingual& t : kResultFacts) add(t);
   for (const NextStep& step : kNextSteps) add(step.text);
   for (const Trilingual* t : {&kPrepare, &kNextPartFollows}) add(*t);

@@ -16,15 +16,16 @@
 #include <set>
 #include <sstream>
 
+#include "base/PrintableText.h"
 #include "cli/CliList.h"
 #include "cli/SystemFacts.h"
 #include "install/HistoryFile.h"
 #include "install/InstallHistory.h"
+#include "install/Outcomes.h"
 #include "install/RunLog.h"
 #include "package/PackageKeys.h"
 #include "texts/Language.h"
 #include "texts/Notices.h"
-#include "texts/PrintableText.h"
 
 namespace {
 
@@ -113,11 +114,14 @@ namespace {
 
 // Outcomes of attempts that reached the terminal and went wrong ("program stopped" is read
 // from a `started` record whose program has ended).
-const std::set<std::string> kWentWrong = {"failed", "timed out", "not verifiable", "program stopped",
-                                          "interrupted"};
+const std::set<std::string> kWentWrong = {
+    OutcomeWord(AttemptOutcome::Failed), OutcomeWord(AttemptOutcome::TimedOut),
+    OutcomeWord(AttemptOutcome::NotVerifiable), OutcomeWord(AttemptOutcome::ProgramStopped),
+    OutcomeWord(AttemptOutcome::Interrupted)};
 
 bool NeitherSuccessNorOpen(const std::string& result) {
-  return result != "success" && result != "running" && result != "cancelled";
+  return result != OutcomeWord(AttemptOutcome::Success) && result != "running" &&
+         result != OutcomeWord(AttemptOutcome::Cancelled);
 }
 
 }  // namespace
@@ -147,10 +151,12 @@ std::string DefaultReportAttemptIn(const std::string& historyFile) {
     return !found.empty();
   };
   HistoryQuery wentWrong;
-  wentWrong.results = {"failed", "timed out", "not verifiable", "interrupted", "started"};
+  wentWrong.results = {OutcomeWord(AttemptOutcome::Failed), OutcomeWord(AttemptOutcome::TimedOut),
+                       OutcomeWord(AttemptOutcome::NotVerifiable), OutcomeWord(AttemptOutcome::Interrupted),
+                       "started"};
   if (first(wentWrong, [](const std::string& r) { return kWentWrong.count(r) != 0; })) return found;
   HistoryQuery other;
-  other.otherThan = {"success", "cancelled"};
+  other.otherThan = {OutcomeWord(AttemptOutcome::Success), OutcomeWord(AttemptOutcome::Cancelled)};
   first(other, NeitherSuccessNorOpen);
   return found;
 }

@@ -18,19 +18,9 @@
 #include <fstream>
 #include <set>
 
-#include "texts/PrintableText.h"
+#include "base/PrintableText.h"
 
 namespace sysfacts {
-
-std::string UserName(uid_t uid) {
-  const struct passwd* entry = ::getpwuid(uid);
-  return entry != nullptr && entry->pw_name != nullptr ? entry->pw_name : std::to_string(uid);
-}
-
-std::string GroupName(gid_t gid) {
-  const struct group* entry = ::getgrgid(gid);
-  return entry != nullptr && entry->gr_name != nullptr ? entry->gr_name : std::to_string(gid);
-}
 
 namespace {
 

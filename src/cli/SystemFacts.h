@@ -8,11 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "base/UserNames.h"
+
 namespace sysfacts {
 
-// The name of a user or a group, its number where it has none.
-std::string UserName(uid_t uid);
-std::string GroupName(gid_t gid);
+using ::GroupName;
+using ::UserName;
 
 // The udev rules that name `vendorHex` ("2ab7"): file, line and text; or why there is none.
 std::vector<std::string> UdevRules(const std::string& vendorHex);

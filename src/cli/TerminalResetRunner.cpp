@@ -2,13 +2,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/PrintableText.h"
 #include "cli/CliExitCodes.h"
 #include "cli/CliRunner.h"
 #include "device/TerminalAbilities.h"
 #include "device/TerminalIdentity.h"
 #include "device/TerminalReset.h"
 #include "texts/HostTexts.h"
-#include "texts/PrintableText.h"
 
 namespace {
 
@@ -16,7 +16,7 @@ const char* ResultName(TerminalResetResult r) {
   switch (r) {
     case TerminalResetResult::kBackInRuntime: return "back in run-time mode";
     case TerminalResetResult::kAlreadyRuntime: return "already in run-time mode";
-    case TerminalResetResult::kNotFound: return "terminal not found";
+    case TerminalResetResult::kNotFound: return OutcomeWord(AttemptOutcome::NoTerminal);
     case TerminalResetResult::kNoAccess: return "no access";
     case TerminalResetResult::kStaysInDfuMode: return "stays in DFU mode";
     case TerminalResetResult::kNotBack: return "not back";
@@ -39,11 +39,11 @@ int RunResetTerminal(const std::string& id, DeviceLibrary& library, bool json, u
     if (!busy.empty()) message = busy;
   }
   if (result == TerminalResetResult::kNoLock) message = library.LockProblem();
-  const int code = TerminalResetDone(result)                        ? kCliSuccess
-                   : result == TerminalResetResult::kNotFound       ? kCliNoTerminal
-                   : result == TerminalResetResult::kInstallRunning ? kCliTerminalBusy
-                   : result == TerminalResetResult::kNoLock         ? kCliSetup
-                                                                    : kCliFailed;
+  const int code = ExitCodeOf(TerminalResetDone(result)                        ? AttemptOutcome::Success
+                              : result == TerminalResetResult::kNotFound       ? AttemptOutcome::NoTerminal
+                              : result == TerminalResetResult::kInstallRunning ? AttemptOutcome::TerminalBusy
+                              : result == TerminalResetResult::kNoLock         ? AttemptOutcome::Setup
+                                                                               : AttemptOutcome::Failed);
   if (json) {
     const nlohmann::json event = {{"event", "reset"},
                                   {"id", id},

@@ -106,72 +106,53 @@ class DeviceLibrary {
   // The bus notifications of this backend (never null).
   virtual DeviceEventSource& Events() = 0;
 
-  // Beyond the six calls of the terminal library, for what a host of our own can do.
+  // Beyond the six calls of the terminal library, for what a host of our own can do. No
+  // defaults here: a backend or fake takes them from DeviceLibraryDefaults, a wrapper from
+  // ForwardingDeviceLibrary, so a new call cannot be left out of a wrapper unnoticed.
   // The terminal's DFU status byte behind a final status kStatusUnknownTerminalError of
   // the last installation; false when there is none.
-  virtual bool LastTerminalStatus(uint8_t* status) {
-    (void)status;
-    return false;
-  }
+  virtual bool LastTerminalStatus(uint8_t* status) = 0;
   // The file that holds the image the last installation uploaded before it wrote, once that
   // file is complete under its final name (which may be a free name beside the one asked
   // for); false while there is none: no backup asked, not yet complete, or it failed.
-  virtual bool CommittedBackup(std::string* path) {
-    (void)path;
-    return false;
-  }
+  virtual bool CommittedBackup(std::string* path) = 0;
   // The next installation may put its backup over the existing file `path`: the user
   // confirmed it. Every other backup goes to the next free name beside a taken one.
-  virtual void AllowBackupReplacing(const std::string& path) { (void)path; }
+  virtual void AllowBackupReplacing(const std::string& path) = 0;
   // Whether a listed terminal can be opened; a terminal the system refuses to this user is
   // still listed, so the user learns why and what to do instead of missing it.
-  virtual TerminalAccess AccessOf(const char* deviceId, uint32_t idLength) {
-    (void)deviceId, (void)idLength;
-    return TerminalAccess::kOpen;
-  }
+  virtual TerminalAccess AccessOf(const char* deviceId, uint32_t idLength) = 0;
   // The process id of another program that is updating the terminal (0 when it has not
   // said which), or nothing when none is. Asks this machine, not the terminal.
-  virtual std::optional<int> TerminalBusyBy(const char* deviceId, uint32_t idLength) {
-    (void)deviceId, (void)idLength;
-    return std::nullopt;
-  }
+  virtual std::optional<int> TerminalBusyBy(const char* deviceId, uint32_t idLength) = 0;
   // The terminal's DFU state (its name in the DFU 1.1 standard, "dfuDNBUSY") and status
   // byte as it answered the installation's last GETSTATUS; false before any answer.
-  virtual bool LastDfuState(std::string* state, uint8_t* status) {
-    (void)state, (void)status;
-    return false;
-  }
+  virtual bool LastDfuState(std::string* state, uint8_t* status) = 0;
   // The login name of the owner of the process the last TerminalBusyBy named; empty when
   // unknown.
-  virtual std::string TerminalBusyUser() { return {}; }
+  virtual std::string TerminalBusyUser() = 0;
   // Takes this machine's lock of the terminal for the attempt, before anything is asked of it:
   // UPG_OK (held until UnlockTerminal or the end of the program), UPG_ERR_TERMINAL_BUSY when
   // another program holds it, UPG_ERR_LOCK_UNAVAILABLE when none can be had (LockProblem).
-  virtual uint32_t LockTerminal(const char* deviceId, uint32_t idLength) {
-    (void)deviceId, (void)idLength;
-    return UPG_OK;
-  }
+  virtual uint32_t LockTerminal(const char* deviceId, uint32_t idLength) = 0;
   // Lets the lock go: the attempt ended without a part running.
-  virtual void UnlockTerminal(const char* deviceId, uint32_t idLength) { (void)deviceId, (void)idLength; }
+  virtual void UnlockTerminal(const char* deviceId, uint32_t idLength) = 0;
   // Why the last lock could not be had and what to do, in English.
-  virtual std::string LockProblem() { return {}; }
+  virtual std::string LockProblem() = 0;
   // The holder the last LockTerminal that found the terminal busy saw, for its message when
   // that holder has ended since (TerminalBusyBy then finds none); TerminalBusyUser names its
   // owner afterwards.
-  virtual std::optional<int> LockRefusedBy() { return std::nullopt; }
+  virtual std::optional<int> LockRefusedBy() = 0;
   // Why the last installation ended with its final status, where the host knows.
-  virtual FailureCause LastFailureCause() { return FailureCause::kNone; }
+  virtual FailureCause LastFailureCause() = 0;
   // Stops the running installation while it has not changed the terminal's flash yet (the
   // detach, the PIN dialogue, the backup upload): the transfer is aborted, a backup begun is
   // not kept and the terminal is returned to run-time mode. The installation then ends
   // (GetUpgradeStatus) with kStatusStoppedUntouched once the terminal runs its firmware
   // again. False when nothing runs, the download has begun (the part must run to its end)
   // or the backend cannot stop it.
-  virtual bool AbortUpgrade() { return false; }
+  virtual bool AbortUpgrade() = 0;
   // Returns a terminal left in DFU mode (an interrupted installation) to run-time mode
   // when its firmware allows; waits for it with a deadline.
-  virtual TerminalResetResult ReturnToRuntimeMode(const char* deviceId, uint32_t idLength) {
-    (void)deviceId, (void)idLength;
-    return TerminalResetResult::kNotSupported;
-  }
+  virtual TerminalResetResult ReturnToRuntimeMode(const char* deviceId, uint32_t idLength) = 0;
 };

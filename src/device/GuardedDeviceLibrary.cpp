@@ -16,7 +16,7 @@ std::string UpperId(const char* deviceId, uint32_t idLength) {
 
 GuardedDeviceLibrary::GuardedDeviceLibrary(std::unique_ptr<DeviceLibrary> inner, LockPlace locks,
                                            std::string scope, Warn warn, bool keepAwake)
-    : m_inner(std::move(inner)),
+    : ForwardingDeviceLibrary(std::move(inner)),
       m_locks(std::move(locks)),
       m_scope(std::move(scope)),
       m_warn(std::move(warn)),
@@ -65,7 +65,7 @@ uint32_t GuardedDeviceLibrary::RAVDeviceFirmwareUpgrade(const char* deviceId, ui
   if (const uint32_t locked = Lock(id); locked != UPG_OK) return locked;
   std::string problem;
   const bool awake = !m_keepAwake || m_inhibitor.Take(&problem);
-  const uint32_t result = m_inner->RAVDeviceFirmwareUpgrade(deviceId, idLength, entry, backupPath);
+  const uint32_t result = m_inner.RAVDeviceFirmwareUpgrade(deviceId, idLength, entry, backupPath);
   if (result != UPG_OK) {
     // A start that failed changed nothing: the terminal is free for others again.
     m_inhibitor.Release();
@@ -79,7 +79,7 @@ uint32_t GuardedDeviceLibrary::RAVDeviceFirmwareUpgrade(const char* deviceId, ui
 
 uint32_t GuardedDeviceLibrary::GetUpgradeStatus(uint32_t* bytes, uint32_t* percent, uint32_t* phase,
                                                 int32_t* status) {
-  const uint32_t ended = m_inner->GetUpgradeStatus(bytes, percent, phase, status);
+  const uint32_t ended = m_inner.GetUpgradeStatus(bytes, percent, phase, status);
   if (ended != 0) m_inhibitor.Release();  // the part has ended: the machine may sleep again
   return ended;
 }
@@ -93,7 +93,7 @@ std::optional<int> GuardedDeviceLibrary::TerminalBusyBy(const char* deviceId, ui
       m_busyUser = holder->user;
       return holder->pid;
     }
-  return m_inner->TerminalBusyBy(deviceId, idLength);
+  return m_inner.TerminalBusyBy(deviceId, idLength);
 }
 
 // Held for the reset and let go when it has ended: the terminal is then in run-time mode, or
@@ -106,7 +106,7 @@ TerminalResetResult GuardedDeviceLibrary::ReturnToRuntimeMode(const char* device
     case UPG_ERR_TERMINAL_BUSY: return TerminalResetResult::kInstallRunning;
     default: return TerminalResetResult::kNoLock;
   }
-  const TerminalResetResult result = m_inner->ReturnToRuntimeMode(deviceId, idLength);
+  const TerminalResetResult result = m_inner.ReturnToRuntimeMode(deviceId, idLength);
   if (takenNow) m_held.erase(id);
   return result;
 }

@@ -11,11 +11,11 @@
 #include <map>
 #include <string>
 
-#include "device/DeviceLibrary.h"
+#include "device/ForwardingDeviceLibrary.h"
 #include "device/SleepInhibitor.h"
 #include "device/TerminalLock.h"
 
-class GuardedDeviceLibrary : public DeviceLibrary {
+class GuardedDeviceLibrary : public ForwardingDeviceLibrary {
  public:
   // Why a guard cannot be had: the guard ("lock", "sleep") and the reason; said once each.
   using Warn = std::function<void(const std::string& guard, const std::string& reason)>;
@@ -25,44 +25,18 @@ class GuardedDeviceLibrary : public DeviceLibrary {
   GuardedDeviceLibrary(std::unique_ptr<DeviceLibrary> inner, LockPlace locks, std::string scope, Warn warn,
                        bool keepAwake = true);
 
-  uint32_t ListVESKDevices(char* descriptions, uint32_t* descriptionsSize, char* ids,
-                           uint32_t* idsSize) override {
-    return m_inner->ListVESKDevices(descriptions, descriptionsSize, ids, idsSize);
-  }
-  uint32_t GetwBCDDeviceFWVersion(const char* deviceId, uint32_t idLength, uint32_t* fwVersion,
-                                  uint32_t* loaderVersion, uint32_t* model, uint16_t* word,
-                                  uint8_t* info) override {
-    return m_inner->GetwBCDDeviceFWVersion(deviceId, idLength, fwVersion, loaderVersion, model, word, info);
-  }
-  uint32_t GetDFUAttributes(const char* deviceId, uint32_t idLength, uint32_t* attributes) override {
-    return m_inner->GetDFUAttributes(deviceId, idLength, attributes);
-  }
+  // The calls a guard goes with; every other one goes on unchanged. The lock stays until the
+  // attempt ends; the inhibitor goes when the part's end is polled.
   uint32_t RAVDeviceFirmwareUpgrade(const char* deviceId, uint32_t idLength, const PpuEntry* entry,
                                     const char* backupPath) override;
   uint32_t GetUpgradeStatus(uint32_t* bytes, uint32_t* percent, uint32_t* phase, int32_t* status) override;
-  uint32_t ConfigurationChange(uint32_t eventType, const uint8_t* record, size_t recordLength) override {
-    return m_inner->ConfigurationChange(eventType, record, recordLength);
-  }
-  DeviceEventSource& Events() override { return m_inner->Events(); }
-  bool LastTerminalStatus(uint8_t* status) override { return m_inner->LastTerminalStatus(status); }
   std::optional<int> TerminalBusyBy(const char* deviceId, uint32_t idLength) override;
   uint32_t LockTerminal(const char* deviceId, uint32_t idLength) override;
   void UnlockTerminal(const char* deviceId, uint32_t idLength) override;
   std::string LockProblem() override { return m_lockProblem; }
   std::string TerminalBusyUser() override { return m_busyUser; }
   std::optional<int> LockRefusedBy() override;
-  TerminalAccess AccessOf(const char* deviceId, uint32_t idLength) override {
-    return m_inner->AccessOf(deviceId, idLength);
-  }
-  bool LastDfuState(std::string* state, uint8_t* status) override {
-    return m_inner->LastDfuState(state, status);
-  }
-  FailureCause LastFailureCause() override { return m_inner->LastFailureCause(); }
-  bool CommittedBackup(std::string* path) override { return m_inner->CommittedBackup(path); }
-  void AllowBackupReplacing(const std::string& path) override { m_inner->AllowBackupReplacing(path); }
   TerminalResetResult ReturnToRuntimeMode(const char* deviceId, uint32_t idLength) override;
-  // The lock stays until the attempt ends; the inhibitor goes when the part's end is polled.
-  bool AbortUpgrade() override { return m_inner->AbortUpgrade(); }
 
   bool KeepsAwake() const { return m_inhibitor.Held(); }
 
@@ -72,7 +46,6 @@ class GuardedDeviceLibrary : public DeviceLibrary {
 
   void WarnOnce(const std::string& guard, const std::string& reason);
 
-  std::unique_ptr<DeviceLibrary> m_inner;
   LockPlace m_locks;
   std::string m_scope;
   std::string m_lockProblem;

@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "base/PpuTypes.h"
+#include "base/PrintableText.h"
+#include "device/DeviceListBuffers.h"
 #include "device/DeviceNotification.h"
 
 namespace {
@@ -16,32 +18,14 @@ std::string IdText(const char* id, uint32_t length) {
 
 // Texts of a NUL-separated list closed by an empty text, never past `size`.
 nlohmann::json TextList(const char* buffer, uint32_t size) {
-  nlohmann::json list = nlohmann::json::array();
-  size_t pos = 0;
-  while (buffer != nullptr && pos < size) {
-    const size_t len = strnlen(buffer + pos, size - pos);
-    if (len == 0) break;
-    list.push_back(std::string(buffer + pos, len));
-    pos += len + 1;
-  }
-  return list;
+  return ReadTextList(buffer, size);
 }
 
 }  // namespace
 
 std::string EscapedBytes(const uint8_t* bytes, size_t length) {
-  std::string out;
-  for (size_t i = 0; i < length; ++i) {
-    const uint8_t b = bytes[i];
-    if (b >= 0x20 && b < 0x7F && b != '\\') {
-      out += static_cast<char>(b);
-    } else {
-      char esc[8];
-      std::snprintf(esc, sizeof esc, "\\x%02X", b);
-      out += esc;
-    }
-  }
-  return out;
+  return texts::PrintableText(std::string_view(reinterpret_cast<const char*>(bytes), length),
+                              texts::PrintKeeps::kAscii);
 }
 
 std::string HexText(uint32_t value, int digits) {

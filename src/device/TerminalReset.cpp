@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "device/DeviceListBuffers.h"
 #include "texts/HostTexts.h"
 
 bool DescribesDfuMode(const std::string& description) {
@@ -31,23 +32,10 @@ std::string TerminalResetMessage(TerminalResetResult result, texts::Language lan
 }
 
 std::vector<ListedTerminal> ListAllTerminals(DeviceLibrary& library) {
-  std::vector<ListedTerminal> out;
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    uint32_t descSize = 0, idSize = 0;
-    if (library.ListVESKDevices(nullptr, &descSize, nullptr, &idSize) != 0) return out;
-    std::vector<char> desc(descSize + 1, '\0'), ids(idSize + 1, '\0');  // NUL-closed whatever it writes
-    const uint32_t rc = library.ListVESKDevices(desc.data(), &descSize, ids.data(), &idSize);
-    if (rc == kErrorMoreData) continue;
-    if (rc != 0) return out;
-    for (size_t d = 0, i = 0; i < idSize && ids[i] != '\0' && d < descSize;) {
-      ListedTerminal t{std::string(&desc[d]), std::string(&ids[i])};
-      d += t.description.size() + 1;
-      i += t.id.size() + 1;
-      out.push_back(std::move(t));
-    }
-    return out;
-  }
-  return out;
+  DeviceLists lists;
+  if (QueryDeviceLists(library, lists) != 0) return {};
+  return ReadAllDeviceListRows(lists.descriptions.data(), lists.descriptionsSize, lists.ids.data(),
+                               lists.idsSize);
 }
 
 TerminalResetResult ResetTerminal(DeviceLibrary& library, const std::string& id) {

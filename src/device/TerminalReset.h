@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "device/DeviceLibrary.h"
+#include "device/DeviceListBuffers.h"
 #include "texts/Language.h"
 
 // A terminal of the list runs its DFU loader when its description says so.
@@ -18,10 +19,7 @@ inline bool TerminalResetDone(TerminalResetResult result) {
   return result == TerminalResetResult::kBackInRuntime || result == TerminalResetResult::kAlreadyRuntime;
 }
 
-struct ListedTerminal {
-  std::string description;
-  std::string id;
-};
+using ListedTerminal = DeviceListRow;
 // Every terminal the library lists, those the wizard does not offer included.
 std::vector<ListedTerminal> ListAllTerminals(DeviceLibrary& library);
 

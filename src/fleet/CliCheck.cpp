@@ -20,6 +20,7 @@
 #include "fleet/FleetReport.h"
 #include "fleet/FleetVerdict.h"
 #include "install/InstallAttempt.h"
+#include "install/Outcomes.h"
 #include "install/StartRefusal.h"
 #include "package/Compatibility.h"
 #include "package/PackageFit.h"
@@ -72,19 +73,19 @@ class Checker {
   // The package: read once, as the wizard reads it. 0, or the code every terminal would end with.
   int LoadPackage(std::string* outcome, std::string* reason) {
     if (const std::string problem = PackageFileProblem(m_request.package); !problem.empty()) {
-      *outcome = "no package file";
+      *outcome = OutcomeWord(AttemptOutcome::NoPackageFile);
       *reason = m_request.package + ": " + problem;
-      return kCliNoFile;
+      return ExitCodeOf(AttemptOutcome::NoPackageFile);
     }
     const PpuLoadStatus status = LoadPpuPackageDetailed(m_request.package, &m_package);
     *outcome = OutcomeWord(AttemptOutcome::Refused);
     if (status != PpuLoadStatus::Accepted) {
       *reason = texts::PackageRefusalDetails(status, PathNamePart(m_request.package), m_language);
-      return kCliPackageRefused;
+      return ExitCodeOf(AttemptOutcome::Refused);
     }
     if (m_package.entries == nullptr) {
       *reason = texts::PackageCheckDetails(texts::PackageCheck::NoParts, m_language);
-      return kCliPackageRefused;
+      return ExitCodeOf(AttemptOutcome::Refused);
     }
     m_facts = FactsOfPackage(m_package);
     return 0;
@@ -94,40 +95,37 @@ class Checker {
   TerminalCheck Check(const AttachedTerminal* attached, const std::string& id, const std::string& backup) {
     TerminalCheck c;
     c.id = attached ? attached->id : id;
-    auto end = [&](int code, const std::string& outcome, const std::string& reason) {
-      c.exitCode = code;
-      c.outcome = outcome;
+    auto end = [&](AttemptOutcome outcome, const std::string& reason) {
+      c.exitCode = ExitCodeOf(outcome);
+      c.outcome = OutcomeWord(outcome);
       c.reason = reason;
       return c;
     };
     // In the order the installation takes its steps.
     struct stat st {};
     if (!backup.empty() && !m_request.replaceBackup && ::lstat(backup.c_str(), &st) == 0)
-      return end(kCliUsage, "usage error", CheckTextFor(CheckText::BackupExists, m_language, {backup}));
+      return end(AttemptOutcome::Usage, CheckTextFor(CheckText::BackupExists, m_language, {backup}));
     if (attached == nullptr)
-      return end(kCliNoTerminal, "terminal not found",
-                 CheckTextFor(CheckText::NotAttached, m_language, {id}));
+      return end(AttemptOutcome::NoTerminal, CheckTextFor(CheckText::NotAttached, m_language, {id}));
     c.product = attached->product;
     c.firmware = attached->firmware;
     c.loader = attached->loader;
     if (attached->mode != "run-time")
-      return end(kCliNotStarted, OutcomeWord(AttemptOutcome::NotStarted),
-                 CheckTextFor(CheckText::DfuMode, m_language, {c.id}));
+      return end(AttemptOutcome::NotStarted, CheckTextFor(CheckText::DfuMode, m_language, {c.id}));
     if (attached->busyBy)
-      return end(kCliTerminalBusy, "terminal busy",
+      return end(AttemptOutcome::TerminalBusy,
                  texts::TerminalBusyText(m_language, UpperCopy(c.id), *attached->busyBy));
     TerminalFacts terminal;
     uint32_t selectionModel = 0;
     if (!ReadTerminalFacts(m_library, c.id, &terminal, attached->product, &selectionModel))
-      return end(kCliNotStarted, OutcomeWord(AttemptOutcome::NotStarted),
-                 CheckTextFor(CheckText::Unreadable, m_language));
+      return end(AttemptOutcome::NotStarted, CheckTextFor(CheckText::Unreadable, m_language));
     c.backup = attached->backup == "-" ? Json(nullptr) : Json(attached->backup == "yes");
 
     // The package page: the model, before any part.
     if (DecideTerminalType(m_facts.terminalType, selectionModel) != 0) {
       StartRefusal r = RefusalFacts(PartCheck::TerminalType, terminal, 0);
       r.terminalModel = selectionModel;
-      return end(kCliPackageRefused, OutcomeWord(AttemptOutcome::Refused), ModelRefusalText(r, m_language));
+      return end(AttemptOutcome::Refused, ModelRefusalText(r, m_language));
     }
     // The backup page comes before the first part; the parts are shown all the same.
     const bool noBackup = !backup.empty() && attached->backup != "yes" && !m_request.noBackupOk;
@@ -149,8 +147,9 @@ class Checker {
         r.loader = Version(step.loader);
         line.text = CheckTextFor(CheckText::Refused, m_language, {StartRefusalWhy(r, m_language)});
         const bool written = !walk.started.empty();
-        c.exitCode = written ? kCliFailed : kCliNotStarted;
-        c.outcome = OutcomeWord(written ? AttemptOutcome::Failed : AttemptOutcome::NotStarted);
+        const AttemptOutcome outcome = written ? AttemptOutcome::Failed : AttemptOutcome::NotStarted;
+        c.exitCode = ExitCodeOf(outcome);
+        c.outcome = OutcomeWord(outcome);
         c.reason = StartRefusalText(r, m_language);
       } else {
         line.text = CheckTextFor(CheckText::WouldInstall, m_language);
@@ -161,11 +160,9 @@ class Checker {
     for (size_t part = reached; part < count; ++part)
       c.parts.push_back({part, "not reached", CheckTextFor(CheckText::NotReached, m_language), nullptr});
     c.laterPartsAssumed = walk.started.size() > 1 || (walk.refusal && !walk.started.empty());
-    if (noBackup)
-      return end(kCliNotStarted, OutcomeWord(AttemptOutcome::NotStarted),
-                 CheckTextFor(CheckText::BackupRequired, m_language));
+    if (noBackup) return end(AttemptOutcome::NotStarted, CheckTextFor(CheckText::BackupRequired, m_language));
     if (!backupProblem.empty())
-      return end(kCliNotStarted, OutcomeWord(AttemptOutcome::NotStarted),
+      return end(AttemptOutcome::NotStarted,
                  CheckTextFor(CheckText::BackupUnusable, m_language, {backup, backupProblem}));
     return c;
   }
@@ -297,8 +294,8 @@ int RunCheck(const CheckRequest& request, DeviceLibrary& library, const WizardSe
       if (request.model.empty() || t.model == request.model) ids.push_back(t.id);
     }
     if (ids.empty())
-      return result(kCliNoTerminal, "terminal not found", CheckTextFor(CheckText::NoneForAll, language), 0,
-                    0);
+      return result(ExitCodeOf(AttemptOutcome::NoTerminal), OutcomeWord(AttemptOutcome::NoTerminal),
+                    CheckTextFor(CheckText::NoneForAll, language), 0, 0);
   }
   const bool several = ids.size() > 1;
   std::vector<TerminalReport> reports;

@@ -12,13 +12,6 @@
 
 namespace {
 
-// Worst first: a terminal in an unknown state, then one whose installation failed, then the
-// runs that stopped part-way or could not verify, then terminals that were never written;
-// last a terminal installed and verified whose record alone is missing.
-constexpr int kOrder[] = {kCliTimedOut,     kCliFailed,     kCliInterrupted,    kCliUnverified,
-                          kCliTerminalBusy, kCliNotStarted, kCliPackageRefused, kCliNoTerminal,
-                          kCliNoFile,       kCliSetup,      kCliUsage,          kCliNotRecorded};
-
 std::string Text(const nlohmann::json& event, const char* key) {
   const auto it = event.find(key);
   return it != event.end() && it->is_string() ? it->get<std::string>() : std::string();
@@ -34,20 +27,12 @@ bool ApplyRunEvent(const nlohmann::json& event, TerminalReport& report) {
   if (kind == "progress") {
     const auto percent = event.find("percent");
     report.percent = percent != event.end() && percent->is_number_integer() ? percent->get<int>() : -1;
-  } else if (kind == "row") {
-    const std::string row = Text(event, "row");
-    if (row == "version before" && report.shownBefore.empty()) report.shownBefore = Text(event, "text");
-    if (row == "version after") report.shownAfter = Text(event, "text");
   } else if (kind == "backup") {
     if (const std::string file = Text(event, "file"); !file.empty()) report.backups.push_back(file);
-  } else if (kind == "messagebox") {
-    report.lastMessage = Text(event, "text");
   } else if (kind == "result") {
     report.outcome = Text(event, "outcome");
     report.reason = Text(event, "reason");
     if (report.reason.empty()) report.reason = Text(event, "text");
-    // A run that ends at a message box ("Product ID does not match!") says why there.
-    if (report.reason.empty() && Text(event, "outcome") != "success") report.reason = report.lastMessage;
     const auto code = event.find("exitCode");
     if (code != event.end() && code->is_number_integer()) report.exitCode = code->get<int>();
     report.hasResult = true;
@@ -61,11 +46,11 @@ bool ApplyRunEvent(const nlohmann::json& event, TerminalReport& report) {
 }
 
 std::string TerminalReport::BeforeText() const {
-  return hasResult ? VersionNumbersText(versionBefore) : CompactVersionText(shownBefore);
+  return VersionNumbersText(versionBefore);
 }
 
 std::string TerminalReport::AfterText() const {
-  return hasResult ? VersionNumbersText(versionAfter) : CompactVersionText(shownAfter);
+  return VersionNumbersText(versionAfter);
 }
 
 void ApplyRunEnd(int status, TerminalReport& report) {
@@ -73,27 +58,20 @@ void ApplyRunEnd(int status, TerminalReport& report) {
   const bool exited = WIFEXITED(status);
   const int code = exited ? WEXITSTATUS(status) : -1;
   if (exited && !report.outcome.empty() && code == report.exitCode && ExitCodeRank(code) >= 0) return;
-  report.exitCode = kCliFailed;
+  report.exitCode = ExitCodeOf(AttemptOutcome::Failed);
   report.reason = exited ? "its run ended with exit code " + std::to_string(code) +
                                (report.outcome.empty() ? " and no result" : " against its result")
                          : std::string("its run ended by signal ") + std::to_string(WTERMSIG(status)) + " (" +
                                strsignal(WTERMSIG(status)) + ")";
   report.reason += "; check the terminal with zozi-upgrade --list";
-  report.outcome = "failed";
+  report.outcome = OutcomeWord(AttemptOutcome::Failed);
 }
 
-void LeaveAlone(TerminalReport& report, const std::string& outcome, const std::string& reason, int exitCode) {
+void LeaveAlone(TerminalReport& report, AttemptOutcome outcome, const std::string& reason) {
   report.state = TerminalReport::State::Ended;
-  report.outcome = outcome;
+  report.outcome = OutcomeWord(outcome);
   report.reason = reason;
-  report.exitCode = exitCode;
-}
-
-int ExitCodeRank(int code) {
-  if (code == kCliSuccess) return 0;
-  const auto it = std::find(std::begin(kOrder), std::end(kOrder), code);
-  if (it == std::end(kOrder)) return -1;
-  return static_cast<int>(std::end(kOrder) - it);
+  report.exitCode = ExitCodeOf(outcome);
 }
 
 int FleetExitCode(const std::vector<TerminalReport>& reports) {
@@ -116,7 +94,7 @@ std::string FleetExitOrderText(texts::Language language) {
       "Avec plusieurs terminaux, le code de sortie est 0 si chaque terminal a été vérifié, sinon le pire des "
       "leurs dans cet ordre, le pire d'abord :"};
   std::string order;
-  for (int code : kOrder) order += (order.empty() ? "" : ", ") + std::to_string(code);
+  for (int code : ExitCodesWorstFirst()) order += (order.empty() ? "" : ", ") + std::to_string(code);
   return texts::WrapWords(texts::Pick(text, language), 0, 0) + "  " + order + "\n";
 }
 

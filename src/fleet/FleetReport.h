@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "install/Outcomes.h"
 #include "install/VersionNumbers.h"
 #include "texts/Trilingual.h"
 
@@ -24,18 +25,15 @@ struct TerminalReport {
   nlohmann::json versionBefore, versionAfter;
   nlohmann::json attempt;  // its id in the history, null when none began
   int partsWritten = -1;   // -1: not said
-  // The version rows the run showed: all that is known of a run that ended without its result.
-  std::string shownBefore, shownAfter;
   std::vector<std::string> backups;  // as the run announced them
   std::string outcome;               // "success", "failed", ... (empty while it runs)
-  std::string reason;                // the run's, else the text of its last message box
-  std::string lastMessage;           // the last message box of the run
+  std::string reason;                // as the run's result event gives it
   int exitCode = -1;
   uint64_t startMs = 0, endMs = 0;
 
   bool WaitsForPin() const { return state == State::Running && phase == "pin"; }
-  // Versions as a table shows them ("4.7.0 + Loader 1.2.0"; empty when not known): the
-  // result's where the run gave one, else the rows it showed.
+  // Versions as a table shows them ("4.7.0 + Loader 1.2.0"), from the run's result event;
+  // empty when not known (a run that ended without its result).
   std::string BeforeText() const;
   std::string AfterText() const;
 };
@@ -48,14 +46,11 @@ bool ApplyRunEvent(const nlohmann::json& event, TerminalReport& report);
 // terminal is not known.
 void ApplyRunEnd(int status, TerminalReport& report);
 
-// A terminal left alone before its run started (why, and the code it counts as).
-void LeaveAlone(TerminalReport& report, const std::string& outcome, const std::string& reason, int exitCode);
-
-// How bad an exit code is, by the order the help documents (0: verified, higher: worse).
-int ExitCodeRank(int code);
+// A terminal left alone before its run started: why, and the outcome it counts as.
+void LeaveAlone(TerminalReport& report, AttemptOutcome outcome, const std::string& reason);
 // The exit code of the whole run: 0 when every terminal was verified, else the worst one.
 int FleetExitCode(const std::vector<TerminalReport>& reports);
-// The order, worst first, for the help and the manual page.
+// The order of the outcome table, worst first, for the help and the manual page.
 std::string FleetExitOrderText(texts::Language language = texts::Language::English);
 
 // Versions as a table shows them: "V 4.7.0  + Loader V 1.2.0 " -> "4.7.0 + Loader 1.2.0".

@@ -12,57 +12,9 @@
 #include "cli/CliExitCodes.h"
 #include "fleet/FleetProcess.h"
 #include "fleet/FleetView.h"
+#include "install/StopSignals.h"
 
-namespace {
-
-int g_signalPipe = -1;
-
-void OnSignal(int sig) {
-  const int saved = errno;
-  const unsigned char byte = static_cast<unsigned char>(sig);
-  [[maybe_unused]] ssize_t n = ::write(g_signalPipe, &byte, 1);
-  errno = saved;
-}
-
-// The signals a run stops on reach the parent alone (each run has its own process group)
-// and are handed on while the parent lives; restored when it ends.
-class SignalRelay {
- public:
-  SignalRelay() {
-    if (::pipe2(m_pipe, O_CLOEXEC | O_NONBLOCK) != 0) m_pipe[0] = m_pipe[1] = -1;
-    g_signalPipe = m_pipe[1];
-    struct sigaction sa {};
-    sa.sa_handler = OnSignal;
-    sigemptyset(&sa.sa_mask);
-    for (int i = 0; i < 3; ++i) ::sigaction(kSignals[i], &sa, &m_old[i]);
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    ::sigaction(SIGPIPE, &ignore, &m_oldPipe);  // a closed output only ends our printing
-  }
-  ~SignalRelay() {
-    for (int i = 0; i < 3; ++i) ::sigaction(kSignals[i], &m_old[i], nullptr);
-    ::sigaction(SIGPIPE, &m_oldPipe, nullptr);
-    g_signalPipe = -1;
-    for (int fd : m_pipe)
-      if (fd >= 0) ::close(fd);
-  }
-  int Fd() const { return m_pipe[0]; }
-  // The signals that arrived since the last call, in order.
-  std::vector<int> Take() {
-    std::vector<int> sigs;
-    unsigned char byte;
-    while (m_pipe[0] >= 0 && ::read(m_pipe[0], &byte, 1) == 1) sigs.push_back(byte);
-    return sigs;
-  }
-
- private:
-  static constexpr int kSignals[3] = {SIGINT, SIGTERM, SIGHUP};
-  int m_pipe[2];
-  struct sigaction m_old[3];
-  struct sigaction m_oldPipe;
-};
-
-}  // namespace
+namespace {}  // namespace
 
 uint64_t FleetNowMs() {
   return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -121,7 +73,7 @@ void FleetRunner::StartNext() {
     std::string error;
     ++m_next;
     if (!StartChild(m_options.program, args, &run.child, &error)) {
-      LeaveAlone(report, "not started", "its run could not be started: " + error, kCliNotStarted);
+      LeaveAlone(report, AttemptOutcome::NotStarted, "its run could not be started: " + error);
       m_view.Decided(report);
       continue;
     }
@@ -139,7 +91,7 @@ void FleetRunner::Stop(int sig) {
     m_view.Note(std::string("interrupted (") + strsignal(sig) +
                 "): each terminal's run stops at its next safe point; no further terminal is started");
     for (size_t i = m_next; i < m_options.targets.size(); ++i) {
-      LeaveAlone(m_reports[i], "interrupted", "not started: the run was interrupted first", kCliInterrupted);
+      LeaveAlone(m_reports[i], AttemptOutcome::Interrupted, "not started: the run was interrupted first");
       m_view.Decided(m_reports[i]);
     }
     m_next = m_options.targets.size();
@@ -211,11 +163,13 @@ void FleetRunner::Service() {
 }
 
 int RunFleet(const FleetOptions& options, FleetObserver& view) {
-  SignalRelay signals;
+  // The signals a run stops on reach the parent alone (each run has its own process group)
+  // and are handed on while the parent lives.
+  StopSignals signals;
   FleetRunner runner(options, view);
   runner.Start();
   while (!runner.Done()) {
-    std::vector<pollfd> fds = {{signals.Fd(), POLLIN, 0}};
+    std::vector<pollfd> fds = {{signals.WakeFd(), POLLIN, 0}};
     for (int fd : runner.Fds()) fds.push_back({fd, POLLIN, 0});
     if (::poll(fds.data(), fds.size(), 200) < 0 && errno != EINTR) break;
     for (int sig : signals.Take()) runner.Stop(sig);

@@ -32,16 +32,16 @@ std::vector<std::string> TerminalsForAll(const FleetRequest& request, DeviceLibr
 
 int CheckFleetPackage(const std::string& package, std::string* outcome, std::string* reason) {
   if (const std::string problem = PackageFileProblem(package); !problem.empty()) {
-    *outcome = "no package file";
+    *outcome = OutcomeWord(AttemptOutcome::NoPackageFile);
     *reason = "package file " + package + ": " + problem;
-    return kCliNoFile;
+    return ExitCodeOf(AttemptOutcome::NoPackageFile);
   }
   PpuPackage probe;
   const PpuLoadStatus status = LoadPpuPackageDetailed(package, &probe);
   if (status != PpuLoadStatus::Accepted) {
-    *outcome = "package not accepted";
+    *outcome = OutcomeWord(AttemptOutcome::Refused);
     *reason = "package refused: " + std::string(PpuLoadStatusText(status));
-    return kCliPackageRefused;
+    return ExitCodeOf(AttemptOutcome::Refused);
   }
   return 0;
 }
@@ -50,12 +50,13 @@ bool FleetOptionsFor(const FleetRequest& request, const std::vector<std::string>
                      FleetRefusal* refusal) {
   std::string error;
   if (!PlanFleet(ids, request.backup, &options->targets, &error)) {
-    *refusal = {kCliUsage, "not started", error};
+    *refusal = {kCliUsage, OutcomeWord(AttemptOutcome::NotStarted), error};
     return false;
   }
   options->program = request.program.empty() ? OwnProgramPath() : request.program;
   if (options->program.empty()) {
-    *refusal = {kCliSetup, "not started", "cannot find this program's own file to start a run per terminal"};
+    *refusal = {kCliSetup, OutcomeWord(AttemptOutcome::NotStarted),
+                "cannot find this program's own file to start a run per terminal"};
     return false;
   }
   options->commonArgs = request.commonArgs;
@@ -82,7 +83,7 @@ int StartFleet(const FleetRequest& request, std::unique_ptr<DeviceLibrary> libra
     ids = TerminalsForAll(request, *library, settings, &notes);
     for (const std::string& note : notes) view.Note(note);
     if (ids.empty()) {
-      view.Stopped("terminal not found",
+      view.Stopped(OutcomeWord(AttemptOutcome::NoTerminal),
                    request.model.empty()
                        ? "no terminal in run-time mode is attached"
                        : "no terminal of model " + request.model + " in run-time mode is attached",

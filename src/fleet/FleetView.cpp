@@ -4,9 +4,11 @@
 
 #include <algorithm>
 
+#include "base/PrintableText.h"
 #include "cli/CliHost.h"
-#include "texts/PrintableText.h"
 #include "texts/TextWrap.h"
+
+using texts::PrintableText;
 
 namespace {
 
@@ -152,7 +154,7 @@ void FleetView::Event(const TerminalReport& report, const nlohmann::json& event)
   } else if (kind == "progress") {
     // As the single run does when piped: a line per 10 % of each kind of progress.
     const std::string text = Field(event, "text");
-    const std::string progressKind = text.substr(0, text.find(':'));
+    const std::string progressKind = Field(event, "kind");
     int& last = m_lastPercent[report.id];
     if (m_lastProgress[report.id] != progressKind || report.percent < 0 || report.percent >= last + 10 ||
         report.percent == 100 || report.percent < last) {
@@ -328,8 +330,8 @@ void FleetView::Finish(int exitCode, uint64_t nowMs) {
     for (const TerminalReport& r : *m_reports)
       terminals.push_back(
           {{"terminal", r.id},
-           {"versionBefore", r.shownBefore},
-           {"versionAfter", r.shownAfter},
+           {"versionBefore", r.BeforeText()},
+           {"versionAfter", r.AfterText()},
            {"versions", {{"before", r.versionBefore}, {"after", r.versionAfter}}},
            {"attempt", r.attempt},
            {"partsWritten", r.partsWritten < 0 ? nlohmann::json(nullptr) : nlohmann::json(r.partsWritten)},

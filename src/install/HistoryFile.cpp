@@ -5,6 +5,12 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "base/PrintableText.h"
+#include "install/HistoryProcess.h"
+#include "install/Outcomes.h"
+#include "install/VersionNumbers.h"
+#include "texts/HistoryTexts.h"
+
 namespace {
 
 // A text field of a record read from disk; empty when it is missing or not a text.
@@ -67,13 +73,7 @@ std::string HistoryVersionsText(const nlohmann::json& versions) {
     text.erase(text.find_last_not_of(' ') + 1);  // earlier records kept the display text
     return text.empty() ? "-" : text;
   }
-  if (!versions.is_object()) return "-";
-  const auto part = [&](const char* key) {
-    const auto it = versions.find(key);
-    return it != versions.end() && it->is_string() ? it->get<std::string>() : std::string();
-  };
-  std::string text = part("firmware");
-  if (!part("loader").empty()) text += (text.empty() ? "loader " : " + loader ") + part("loader");
+  const std::string text = VersionNumbersText(versions);
   return text.empty() ? "-" : text;
 }
 

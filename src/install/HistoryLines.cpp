@@ -11,6 +11,7 @@
 
 #include "install/HistoryFile.h"
 #include "install/HistoryProcess.h"
+#include "install/Outcomes.h"
 
 namespace {
 
@@ -70,7 +71,9 @@ bool RecordReplaces(const std::string& laterResult, const std::string& earlierRe
 void ResolveUnended(nlohmann::json& record) {
   if (TextOf(record, "result") != "started") return;
   const auto mark = record.find("process");
-  record["result"] = mark != record.end() && MarkedProcessRuns(*mark) ? "running" : "program stopped";
+  record["result"] = mark != record.end() && MarkedProcessRuns(*mark)
+                         ? "running"
+                         : OutcomeWord(AttemptOutcome::ProgramStopped);
 }
 
 std::vector<nlohmann::json> ReadHistoryLines(const std::string& path, int* skipped) {

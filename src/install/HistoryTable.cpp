@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "base/PrintableText.h"
 #include "install/HistoryFile.h"
 #include "texts/HistoryTexts.h"
-#include "texts/PrintableText.h"
 
 namespace {
 

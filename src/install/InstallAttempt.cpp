@@ -6,22 +6,6 @@
 
 #include "install/InstallHistory.h"
 
-const char* OutcomeWord(AttemptOutcome outcome) {
-  switch (outcome) {
-    case AttemptOutcome::Open: return "open";
-    case AttemptOutcome::Success: return "success";
-    case AttemptOutcome::Failed: return "failed";
-    case AttemptOutcome::NotVerifiable: return "not verifiable";
-    case AttemptOutcome::NotStarted: return "not started";
-    case AttemptOutcome::Refused: return "package not accepted";
-    case AttemptOutcome::Interrupted: return "interrupted";
-    case AttemptOutcome::Cancelled: return "cancelled";
-    case AttemptOutcome::ProgramStopped: return "program stopped";
-    case AttemptOutcome::TimedOut: return "timed out";
-  }
-  return "open";
-}
-
 const char* PhaseWord(AttemptPhase phase) {
   switch (phase) {
     case AttemptPhase::Start: return "start";

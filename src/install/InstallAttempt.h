@@ -21,9 +21,16 @@ enum class AttemptOutcome {
   Cancelled,       // cancelled before any part was written
   ProgramStopped,  // the program ended while the attempt was open
   TimedOut,        // the terminal stopped answering and the run gave up
+  // The ends of a run before it had an attempt to account for.
+  Usage,          // the command line asks for something impossible
+  NoPackageFile,  // the package file is missing or cannot be read
+  NoTerminal,     // no terminal with that ID
+  Setup,          // settings, keys or device backend unusable
+  TerminalBusy,   // another program is updating the terminal
+  NotRecorded,    // installed and verified, but the history could not record it
 };
 
-// The word for an outcome, the same in the history, the CLI and its JSON.
+// The word for an outcome, the same in the history, the CLI and its JSON (install/Outcomes.h).
 const char* OutcomeWord(AttemptOutcome outcome);
 
 // What the running part is doing, as the wizard follows it.
@@ -52,6 +59,14 @@ struct AttemptPart {
   std::string backup;   // the file the library committed; empty: none
 };
 
+// The running part's progress as numbers, as the wizard shows it: what is measured (upload,
+// download, manifestation), the percentage (-1: none, an upload counts bytes) and the bytes.
+struct AttemptProgress {
+  AttemptPhase kind = AttemptPhase::Start;
+  int percent = -1;
+  std::optional<uint64_t> bytes;
+};
+
 class InstallAttempt {
  public:
   enum class Change { Opened, PartBegun, Writing, BackupCommitted, PhaseChanged, PartEnded, Ended, Closed };
@@ -74,6 +89,8 @@ class InstallAttempt {
   void PartStartCode(uint32_t code);
   void BackupCommitted(const std::string& path);
   void SetPhase(AttemptPhase phase);
+  // Set before the wizard shows it; the CLI's lines and events are views of it.
+  void SetProgress(const AttemptProgress& progress) { m_progress = progress; }
   void PartEnds(int32_t finalStatus);
   void PartClosed();
 
@@ -111,6 +128,7 @@ class InstallAttempt {
   const std::string& Code() const { return m_code; }
   const std::string& Reason() const { return m_reason; }
   AttemptPhase Phase() const { return m_phase; }
+  const AttemptProgress& Progress() const { return m_progress; }
   // "2/3": the part begun last, else the first to come; empty before a package was accepted.
   std::string PartText() const;
   void SetPartCount(int first, int count);
@@ -137,6 +155,7 @@ class InstallAttempt {
   bool m_pending = false;
   bool m_closed = false;
   AttemptPhase m_phase = AttemptPhase::Start;
+  AttemptProgress m_progress;
 };
 
 // A new attempt id: 16 random hexadecimal digits.

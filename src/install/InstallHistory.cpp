@@ -6,10 +6,12 @@
 #include <ctime>
 #include <vector>
 
+#include "base/UserNames.h"
 #include "device/DeviceLibrary.h"
 #include "device/RecordingDeviceLibrary.h"
 #include "install/HistoryFile.h"
 #include "install/HistoryProcess.h"
+#include "install/Outcomes.h"
 
 namespace {}  // namespace
 
@@ -26,7 +28,8 @@ namespace {
 
 // What became of one part, from its facts.
 nlohmann::json PartRecord(const AttemptPart& part) {
-  std::string result = "not started";
+  // A part's result speaks the words of the outcome table where it has them.
+  std::string result = OutcomeWord(AttemptOutcome::NotStarted);
   nlohmann::json code = nullptr;
   if (part.startCode == UPG_CONTINUE_AT_FIRMWARE) {
     result = "skipped";
@@ -36,7 +39,7 @@ nlohmann::json PartRecord(const AttemptPart& part) {
     // Stopped by the host before it changed the terminal: nothing of it was written.
     result = *part.finalStatus == 0                         ? "written"
              : *part.finalStatus == kStatusStoppedUntouched ? "stopped"
-                                                            : "failed";
+                                                            : OutcomeWord(AttemptOutcome::Failed);
     code = std::to_string(*part.finalStatus);
   } else if (part.started) {
     result = "started";
@@ -51,24 +54,6 @@ nlohmann::json PartRecord(const AttemptPart& part) {
 
 }  // namespace
 
-std::string CurrentUserName() {
-  std::vector<char> buffer(16384);
-  struct passwd pw {};
-  struct passwd* found = nullptr;
-  if (::getpwuid_r(::geteuid(), &pw, buffer.data(), buffer.size(), &found) == 0 && found != nullptr)
-    return found->pw_name;
-  return std::to_string(::geteuid());
-}
-
-std::string UtcTimeText() {
-  const std::time_t now = std::time(nullptr);
-  std::tm tm{};
-  gmtime_r(&now, &tm);
-  char buf[32];
-  std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &tm);
-  return buf;
-}
-
 nlohmann::json HistoryRecordOf(const InstallAttempt& attempt, const std::string& via,
                                const std::string& result) {
   nlohmann::json parts = nlohmann::json::array();
@@ -76,7 +61,7 @@ nlohmann::json HistoryRecordOf(const InstallAttempt& attempt, const std::string&
   nlohmann::json record = {
       {"attempt", attempt.Id()},
       {"time", attempt.Time()},
-      {"user", CurrentUserName()},
+      {"user", UserName(::geteuid())},
       {"via", via},
       {"terminal", attempt.TerminalId()},
       {"model", attempt.Model()},

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "base/TimeStamp.h"
 #include "install/InstallAttempt.h"
 
 class InstallHistory {
@@ -39,8 +40,3 @@ nlohmann::json VersionsJson(const TerminalVersions& versions);
 // The history record of `attempt` with `result` ("started" or the outcome's word).
 nlohmann::json HistoryRecordOf(const InstallAttempt& attempt, const std::string& via,
                                const std::string& result);
-
-// The login name of the user running the program.
-std::string CurrentUserName();
-// UTC now, e.g. 2026-12-14T09:41:07Z.
-std::string UtcTimeText();

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "base/Utf8.h"
+
 int ManifestationPercent(double ticks) {
   return static_cast<int>(100.0 * (1.0 - std::exp(-std::min(ticks / 2400.0, 5.0))));
 }
@@ -17,23 +19,13 @@ SpinnerFrame SpinnerFrameFor(int counter) {
   }
 }
 
-namespace {
-
-size_t Utf8SequenceLength(unsigned char lead) {
-  if (lead >= 0xF0) return 4;
-  if (lead >= 0xE0) return 3;
-  if (lead >= 0xC0) return 2;
-  return 1;
-}
-
-}  // namespace
-
 std::string AdvanceTyping(const std::string& text, char cursor, std::string& typed, size_t& position) {
   // The last character is always the cursor or the initial blank, both one byte.
   if (!typed.empty()) typed.pop_back();
   if (position < text.size()) {
-    const size_t length =
-        std::min(Utf8SequenceLength(static_cast<unsigned char>(text[position])), text.size() - position);
+    // A character at a time; a byte that is not UTF-8 goes alone.
+    char32_t codePoint = 0;
+    const size_t length = std::max<size_t>(Utf8Sequence(text, position, &codePoint), 1);
     typed.append(text, position, length);
     position += length;
   } else {

@@ -15,26 +15,12 @@
 #include <mutex>
 #include <utility>
 
+#include "base/TimeStamp.h"
 #include "install/HistoryFile.h"
 #include "install/InstallAttempt.h"
 #include "install/InstallHistory.h"
 
 namespace runlog {
-
-// 2026-12-15T05:02:17.348Z: polls come every few milliseconds.
-std::string TimeStamp() {
-  const auto now = std::chrono::system_clock::now();
-  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-  const auto ms =
-      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
-  std::tm tm{};
-  gmtime_r(&seconds, &tm);
-  char buf[40];
-  std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%S", &tm);
-  char out[48];
-  std::snprintf(out, sizeof out, "%s.%03dZ", buf, static_cast<int>(ms));
-  return out;
-}
 
 namespace {
 
@@ -216,7 +202,7 @@ void Line(const std::string& text) {
   std::lock_guard<std::mutex> guard(s.lock);
   if (!s.open) return;
   EndFold(s);
-  Put(s, TimeStamp() + " " + Flat(s, text));
+  Put(s, UtcTimeText(true) + " " + Flat(s, text));
 }
 
 void PollLine(const std::string& text) {
@@ -226,11 +212,11 @@ void PollLine(const std::string& text) {
   const std::string line = Flat(s, text);
   if (!s.fold.text.empty() && line == s.fold.text) {
     ++s.fold.repeats;
-    s.fold.lastStamp = TimeStamp();
+    s.fold.lastStamp = UtcTimeText(true);
     return;
   }
   EndFold(s);
-  Put(s, TimeStamp() + " " + line);
+  Put(s, UtcTimeText(true) + " " + line);
   s.fold.text = line;
 }
 

@@ -17,9 +17,6 @@ class InstallAttempt;
 
 namespace runlog {
 
-// Now, as the logs and the JSON events write it: 2026-12-15T05:02:17.348Z.
-std::string TimeStamp();
-
 constexpr size_t kKeptAttemptLogs = 50;
 
 // The folder of the current user's logs; empty when neither XDG_STATE_HOME nor HOME is set.

@@ -23,7 +23,7 @@ void OnStopSignal(int signal) {
   g_count.fetch_add(1);
   const int fd = g_wakeWrite.load();
   if (fd >= 0) {
-    const char byte = 1;
+    const auto byte = static_cast<unsigned char>(signal);
     (void)!::write(fd, &byte, 1);  // a full pipe has woken its reader already
   }
   errno = saved;
@@ -71,8 +71,9 @@ int StopSignals::WakeFd() const {
   return g_wakeRead;
 }
 
-void StopSignals::Drain() const {
-  char buf[64];
-  while (g_wakeRead >= 0 && ::read(g_wakeRead, buf, sizeof buf) > 0) {
-  }
+std::vector<int> StopSignals::Take() const {
+  std::vector<int> signals;
+  unsigned char byte = 0;
+  while (g_wakeRead >= 0 && ::read(g_wakeRead, &byte, 1) == 1) signals.push_back(byte);
+  return signals;
 }

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/UserNames.h"
 #include "package/KeyFileAccess.h"
 #include "package/PackageSignature.h"
 #include "package/SettingFile.h"
@@ -33,11 +34,6 @@ std::vector<gid_t> MyGroups() {
   groups.resize(static_cast<size_t>(std::max(n, 0)));
   groups.push_back(getegid());
   return groups;
-}
-
-std::string GroupName(gid_t gid) {
-  const struct group* entry = getgrgid(gid);
-  return entry != nullptr && entry->gr_name != nullptr ? entry->gr_name : std::to_string(gid);
 }
 
 bool Fail(std::string* error, const std::string& text) {

@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 #include <filesystem>
 
+#include "base/PrintableText.h"
 #include "cli/CliExitCodes.h"
 #include "cli/CliRunner.h"
 #include "cli/SupportReport.h"
@@ -25,7 +26,6 @@
 #include "texts/HistoryTexts.h"
 #include "texts/HostTexts.h"
 #include "texts/PackageRefusal.h"
-#include "texts/PrintableText.h"
 #include "ui/HistoryWindow.h"
 
 namespace {

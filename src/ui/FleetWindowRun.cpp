@@ -12,8 +12,8 @@
 #include <algorithm>
 #include <csignal>
 
+#include "base/PrintableText.h"
 #include "texts/HistoryTexts.h"
-#include "texts/PrintableText.h"
 #include "ui/FleetWindow.h"
 #include "ui/QtDialogHost.h"
 

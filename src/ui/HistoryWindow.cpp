@@ -7,10 +7,10 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "base/PrintableText.h"
 #include "cli/SupportReport.h"
 #include "install/HistoryFile.h"
 #include "texts/HistoryTexts.h"
-#include "texts/PrintableText.h"
 #include "ui/QtDialogHost.h"
 #include "ui/SupportReportDialog.h"
 

@@ -209,9 +209,9 @@ TEST(CommandLine, TheHelpAndTheCompletionComeFromTheTable) {
   for (texts::Language language :
        {texts::Language::English, texts::Language::German, texts::Language::French}) {
     const std::string usage = UsageText(language);
-    for (const CliExitCodeMeaning& entry : CliExitCodes()) {
+    for (const OutcomeRow* entry : ExitCodeRows()) {
       char code[16];
-      std::snprintf(code, sizeof code, "\n  %3d  ", entry.code);
+      std::snprintf(code, sizeof code, "\n  %3d  ", entry->exitCode);
       EXPECT_NE(usage.find(code), std::string::npos) << code;
     }
     std::istringstream lines(usage);

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "base/PrintableText.h"
 #include "fleet/FleetPlan.h"
 #include "fleet/FleetReport.h"
 #include "fleet/FleetView.h"
@@ -94,9 +95,9 @@ TEST(FleetReport, EventsOfARunMakeItsReport) {
   ASSERT_TRUE(ApplyRunEvent(
       nlohmann::json::parse(R"({"event":"row","row":"version after","text":"V 4.7.1  + Loader V 1.3.0 "})"),
       r));
-  // Until the result comes, the rows shown are all there is (a run killed now keeps them).
-  EXPECT_EQ(r.BeforeText(), "4.7.0 + Loader 1.2.0");
-  EXPECT_EQ(r.AfterText(), "4.7.1 + Loader 1.3.0");
+  // The rows are display text: the summary knows no versions until the result comes.
+  EXPECT_EQ(r.BeforeText(), "");
+  EXPECT_EQ(r.AfterText(), "");
   // The result's numbers decide, whatever a row showed: here the loader read back differs.
   ASSERT_TRUE(ApplyRunEvent(nlohmann::json::parse(R"({"event":"result","outcome":"success","exitCode":0,
       "phase":"end","attempt":"a1","terminal":"0071000123","partsWritten":3,

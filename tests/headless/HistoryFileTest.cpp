@@ -321,7 +321,7 @@ TEST_F(HistoryFile, TheTableFitsEightyColumnsEscapesAndShowsPartsWritten) {
   std::istringstream lines(table);
   for (std::string line; std::getline(lines, line);) EXPECT_LE(ScreenColumns(line), 80u) << line;
   for (const char* has :
-       {"\\x1B[2J", "p\\x9B31m.ppu", "4.7.0 + loader 1.3.0", "→ 4.7.1", "1/3", "ended without a result",
+       {"\\x1B[2J", "p\\x9B31m.ppu", "4.7.0 + Loader 1.3.0", "→ 4.7.1", "1/3", "ended without a result",
         "(program stopped)", "2026-12-14", "09:41:07", "VESK710M_CrossCert_\n", "Terminals_2026-12.ppu"})
     EXPECT_NE(table.find(has), std::string::npos) << has << "\n" << table;
   EXPECT_NE(table.find("007100012345  V 4.7.0"), std::string::npos) << "an ID of 16 wraps, not cut\n"

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "base/PpuTypes.h"
-#include "device/DeviceLibrary.h"
+#include "device/DeviceLibraryDefaults.h"
 
 namespace testing_support {
 
@@ -56,7 +56,7 @@ class FakeEventSource : public DeviceEventSource {
   std::vector<DeviceEvent> TakeDueEvents() override { return std::exchange(pending, {}); }
 };
 
-class FakeDeviceLibrary : public DeviceLibrary {
+class FakeDeviceLibrary : public DeviceLibraryDefaults {
  public:
   // ---- ListVESKDevices ----
   std::vector<std::pair<std::string, std::string>> terminals;  // description, id

@@ -3,8 +3,8 @@
 
 #include "InspectReport.h"
 #include "PpuCommands.h"
+#include "base/PrintableText.h"
 #include "package/PackageLoader.h"
-#include "texts/PrintableText.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <sstream>
 
 #include "InstallTargets.h"
+#include "base/PrintableText.h"
 #include "package/CatalogShape.h"
 #include "package/DfuSuffix.h"
 #include "package/PartHeader.h"
-#include "texts/PrintableText.h"
 
 namespace {
 

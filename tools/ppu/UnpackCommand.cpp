@@ -14,8 +14,8 @@
 
 #include "FileIo.h"
 #include "PpuCommands.h"
+#include "base/PrintableText.h"
 #include "package/PackageLoader.h"
-#include "texts/PrintableText.h"
 
 namespace {
 

@@ -11,11 +11,11 @@
 
 #include "device/BackupFile.h"
 #include "device/Clock.h"
-#include "device/DeviceLibrary.h"
+#include "device/DeviceLibraryDefaults.h"
 #include "device/sim/SimConfig.h"
 #include "device/sim/SimInstallation.h"
 
-class SimDeviceLibrary : public DeviceLibrary {
+class SimDeviceLibrary : public DeviceLibraryDefaults {
  public:
   SimDeviceLibrary(SimConfig config, const Clock& clock);
   ~SimDeviceLibrary() override;

@@ -7,12 +7,12 @@
 #include <string>
 #include <thread>
 
-#include "device/DeviceLibrary.h"
+#include "device/DeviceLibraryDefaults.h"
 #include "device/usb/UpgradeJob.h"
 #include "device/usb/UsbHotplug.h"
 #include "device/usb/UsbTerminal.h"
 
-class UsbDeviceLibrary : public DeviceLibrary {
+class UsbDeviceLibrary : public DeviceLibraryDefaults {
  public:
   // `monitor` may be null (no notifications).
   UsbDeviceLibrary(uint16_t vendorId, std::unique_ptr<UsbTransport> transport,

@@ -17,9 +17,11 @@ void ZOZIUpgradeDlg::StartProgressDisplay() {
   if (m_host.GetText(ctl::kNoticeText).empty()) m_host.SetText(ctl::kNoticeText, LoadString(162));
   if (!m_backupPath.empty()) {
     ShowIfHidden(m_host, ctl::kUploadText);
+    m_attempt.SetProgress({AttemptPhase::Upload, -1, 0});
     m_host.SetText(ctl::kUploadText, "Upload: 0 byte");
   } else {
     ShowIfHidden(m_host, ctl::kDownloadText);
+    m_attempt.SetProgress({AttemptPhase::Download, 0, std::nullopt});
     m_host.SetText(ctl::kDownloadText, "Download: 0 %");
   }
   ShowIfHidden(m_host, ctl::kSpinner);
@@ -85,8 +87,10 @@ void ZOZIUpgradeDlg::PollUpgradeStatus() {
       if (!d.downloadShown) {
         d.downloadShown = true;
         m_host.SetText(ctl::kNoticeText, LoadString(164));
-        if (m_host.IsVisible(ctl::kUploadText))
+        if (m_host.IsVisible(ctl::kUploadText)) {
+          m_attempt.SetProgress({AttemptPhase::Upload, -1, bytes});
           m_host.SetText(ctl::kUploadText, FormatNumbers("Upload: %d byte", static_cast<int>(bytes)));
+        }
         if (!m_host.IsVisible(ctl::kProgress)) {
           m_host.Show(ctl::kProgress, true);
           m_host.Show(ctl::kDownloadText, true);
@@ -94,6 +98,7 @@ void ZOZIUpgradeDlg::PollUpgradeStatus() {
       }
       if (!d.downloadAt100 && static_cast<int>(percent) != m_lastDownloadPercent) {
         m_lastDownloadPercent = static_cast<int>(percent);
+        m_attempt.SetProgress({AttemptPhase::Download, m_lastDownloadPercent, std::nullopt});
         m_host.SetText(ctl::kDownloadText, FormatNumbers("Download: %d %%", m_lastDownloadPercent));
         m_host.ProgressSetPos(m_lastDownloadPercent);
       }
@@ -107,12 +112,16 @@ void ZOZIUpgradeDlg::PollUpgradeStatus() {
           m_host.Show(ctl::kUploadText, true);
         }
       }
+      m_attempt.SetProgress({AttemptPhase::Upload, -1, bytes});
       m_host.SetText(ctl::kUploadText, FormatNumbers("Upload: %d byte", static_cast<int>(bytes)));
       break;
     case kPhaseManifest:
       m_installPhase = 3;
       if (m_host.IsVisible(ctl::kProgress)) m_host.ProgressSetPos(100);
-      if (m_host.IsVisible(ctl::kDownloadText)) m_host.SetText(ctl::kDownloadText, "Manifestation: 100%");
+      if (m_host.IsVisible(ctl::kDownloadText)) {
+        m_attempt.SetProgress({AttemptPhase::Manifestation, 100, std::nullopt});
+        m_host.SetText(ctl::kDownloadText, "Manifestation: 100%");
+      }
       FinishEntry(0);
       return;
     case kPhasePin:
@@ -131,6 +140,7 @@ void ZOZIUpgradeDlg::PollUpgradeStatus() {
 
   if (percent == 100) {
     if (!d.downloadAt100) {
+      m_attempt.SetProgress({AttemptPhase::Download, 100, std::nullopt});
       m_host.SetText(ctl::kDownloadText, FormatNumbers("Download: %d %%", 100));
       m_host.ProgressSetPos(100);
       d.downloadAt100 = true;
@@ -140,6 +150,7 @@ void ZOZIUpgradeDlg::PollUpgradeStatus() {
       const int estimate = ManifestationPercent(d.manifestTicks);
       if (estimate != m_lastManifestPercent) {
         m_lastManifestPercent = estimate;
+        m_attempt.SetProgress({AttemptPhase::Manifestation, estimate, std::nullopt});
         m_host.SetText(ctl::kDownloadText, FormatNumbers("Manifestation: %d %%", estimate));
         m_host.ProgressSetPos(estimate);
       }

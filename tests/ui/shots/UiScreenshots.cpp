@@ -39,7 +39,7 @@
 
 #include "ShotSupport.h"
 #include "device/Clock.h"
-#include "device/DeviceLibrary.h"
+#include "device/DeviceLibraryDefaults.h"
 #include "device/sim/SimDeviceLibrary.h"
 #include "install/HistoryFile.h"
 #include "package/PackageKeys.h"
@@ -59,7 +59,7 @@
 namespace {
 
 // No terminal attached.
-class NoTerminals : public DeviceLibrary {
+class NoTerminals : public DeviceLibraryDefaults {
  public:
   uint32_t ListVESKDevices(char* d, uint32_t* ds, char* i, uint32_t* is) override {
     if (d && ds && *ds >= 1) d[0] = '\0';
