@@ -8,6 +8,7 @@
 #include "base/PrintableText.h"
 #include "install/HistoryFile.h"
 #include "texts/HistoryTexts.h"
+#include "texts/TextWrap.h"
 
 namespace {
 
@@ -24,22 +25,6 @@ constexpr Column kColumns[] = {{"TIME (UTC)", 10},
                                {"RESULT\nPACKAGE", 23}};
 constexpr size_t kColumnCount = sizeof kColumns / sizeof kColumns[0];
 
-// Columns on the screen: the code points of the (escaped, so printable) text.
-size_t Columns(const std::string& text) {
-  return static_cast<size_t>(std::count_if(
-      text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
-}
-
-// The byte offset after `columns` code points of `text`.
-size_t OffsetOf(const std::string& text, size_t columns) {
-  size_t offset = 0;
-  for (size_t seen = 0; offset < text.size(); ++offset) {
-    if ((static_cast<unsigned char>(text[offset]) & 0xC0) == 0x80) continue;
-    if (seen++ == columns) break;
-  }
-  return offset;
-}
-
 // `text` in rows of at most `width` columns: broken at a blank where there is one, else after
 // a '-' or '_', else after a '.', else where the row is full. A '\n' begins a new row.
 std::vector<std::string> Wrap(const std::string& text, size_t width) {
@@ -48,8 +33,8 @@ std::vector<std::string> Wrap(const std::string& text, size_t width) {
   while (start <= text.size()) {
     const size_t newline = text.find('\n', start);
     std::string rest = text.substr(start, newline == std::string::npos ? std::string::npos : newline - start);
-    while (Columns(rest) > width) {
-      const size_t full = OffsetOf(rest, width);
+    while (texts::DisplayWidth(rest) > width) {
+      const size_t full = texts::OffsetOfColumns(rest, width);
       size_t cut = rest.rfind(' ', full);
       size_t next = cut + 1;
       if (cut == std::string::npos || cut == 0) {
@@ -92,7 +77,7 @@ void AddRow(std::string& table, const std::array<std::string, kColumnCount>& cel
     for (size_t i = 0; i < kColumnCount; ++i) {
       const std::string cell = row < wrapped[i].size() ? wrapped[i][row] : std::string();
       line += cell;
-      if (i + 1 < kColumnCount) line += std::string(kColumns[i].width - Columns(cell) + 2, ' ');
+      if (i + 1 < kColumnCount) line += std::string(kColumns[i].width - texts::DisplayWidth(cell) + 2, ' ');
     }
     line.erase(line.find_last_not_of(' ') + 1);
     table += line + "\n";

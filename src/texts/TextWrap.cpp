@@ -37,16 +37,19 @@ std::string WrapWords(const std::string& text, size_t firstColumn, size_t indent
   return out + "\n";
 }
 
+size_t OffsetOfColumns(const std::string& text, size_t columns) {
+  size_t offset = 0;
+  for (size_t seen = 0; offset < text.size(); ++offset) {
+    if (ContinuationByte(text[offset])) continue;
+    if (seen++ == columns) break;
+  }
+  return offset;
+}
+
 std::string FitWidth(const std::string& text, size_t width) {
   if (DisplayWidth(text) <= width) return text;
   if (width == 0) return {};
-  std::string out;
-  size_t columns = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (!ContinuationByte(text[i]) && ++columns > width - 1) break;
-    out += text[i];
-  }
-  return out + "\u2026";
+  return text.substr(0, OffsetOfColumns(text, width - 1)) + "\u2026";
 }
 
 }  // namespace texts

@@ -12,6 +12,9 @@ size_t DisplayWidth(const std::string& text);
 // line stays whole.
 std::string WrapWords(const std::string& text, size_t firstColumn, size_t indent, size_t width = 79);
 
+// The byte offset in `text` after its first `columns` columns (its size when it is narrower).
+size_t OffsetOfColumns(const std::string& text, size_t columns);
+
 // `text` cut to at most `width` columns, with "…" at the end when it was cut.
 std::string FitWidth(const std::string& text, size_t width);
 
