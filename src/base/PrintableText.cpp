@@ -36,6 +36,18 @@ std::string PrintableText(std::string_view text, PrintKeeps keeps, std::string_v
   return out;
 }
 
+std::string PrintableEscapedText(std::string_view text) {
+  std::string out;
+  for (size_t from = 0;;) {
+    const size_t slash = text.find('\\', from);
+    out += PrintableText(
+        text.substr(from, slash == std::string_view::npos ? std::string_view::npos : slash - from));
+    if (slash == std::string_view::npos) return out;
+    out += '\\';
+    from = slash + 1;
+  }
+}
+
 std::string PrintableLines(std::string_view text) {
   std::string out;
   for (size_t from = 0;;) {

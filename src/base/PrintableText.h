@@ -18,6 +18,10 @@ enum class PrintKeeps {
 std::string PrintableText(std::string_view text, PrintKeeps keeps = PrintKeeps::kUtf8,
                           std::string_view alsoEscaped = {});
 
+// A text this escaper wrote before (a line of a run's log): its backslashes stay as they are,
+// so that it is not escaped twice; anything else that cannot be printed is escaped.
+std::string PrintableEscapedText(std::string_view text);
+
 // The same for a text of several lines: each line escaped, the line breaks kept.
 std::string PrintableLines(std::string_view text);
 

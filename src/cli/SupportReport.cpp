@@ -288,7 +288,7 @@ std::string BuildSupportReport(const SupportReportInputs& in, DeviceLibrary* lib
     Section(out, title.c_str());
     if (lines.empty()) out << "no log kept\n";
     for (const std::string& line : lines) {
-      out << texts::PrintableText(line) << "\n";
+      out << texts::PrintableEscapedText(line) << "\n";
       NoticesNamed(line, &notices);
     }
   }

@@ -62,3 +62,9 @@ TEST(TrickyBytes, FurtherCharactersCanBeEscapedForQuoting) {
   EXPECT_EQ(texts::PrintableText("say \"h\xC3\xA9\"", texts::PrintKeeps::kUtf8, "\""),
             "say \\x22h\xC3\xA9\\x22");
 }
+
+TEST(TrickyBytes, AnEscapedTextIsNotEscapedTwice) {
+  const std::string logged = texts::PrintableText("\\\\?\\usb#\x1B");
+  EXPECT_EQ(texts::PrintableEscapedText(logged), logged);
+  EXPECT_EQ(texts::PrintableEscapedText(logged + "\x07\xFF"), logged + "\\x07\\xFF");
+}

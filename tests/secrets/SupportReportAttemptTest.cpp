@@ -90,6 +90,7 @@ TEST(SupportReport, KeepsTheFailedAttemptsLogAfterALaterRun) {
                              "DFU state dfuDNBUSY", "more times, the last at this time", "bus: removal of",
                              "bus: arrival of", "ended with status", "<welcome notice, "})
     EXPECT_NE(log.find(wanted), std::string::npos) << wanted << "\n" << log;
+  EXPECT_EQ(log.find("\\x5Cx5C"), std::string::npos) << "the log's lines are escaped once\n" << log;
 
   // Every fact of the system, the paths absolute.
   const std::string cwd = std::filesystem::canonical(base).string();
