@@ -159,8 +159,10 @@ int main(int argc, char** argv) {
   }
   if (cmd.mode == CommandLine::Mode::Script) return RunScript(cmd);
   if (cmd.mode == CommandLine::Mode::History)
-    return PrintHistory(DefaultHistoryPath(), {cmd.limit, cmd.all, cmd.terminal, cmd.since, cmd.json}, stdout,
-                        stderr);
+    return PrintHistory(DefaultHistoryPath(),
+                        {cmd.limit, cmd.all, cmd.terminal, cmd.since, cmd.json,
+                         texts::LanguageFromId(texts::SystemLanguageId())},
+                        stdout, stderr);
 
   // Started from the desktop menu nobody reads stderr: the window mode shows each start-up
   // problem in a box as well, with what to do.

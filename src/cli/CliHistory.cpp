@@ -7,6 +7,7 @@
 #include "cli/CliExitCodes.h"
 #include "install/HistoryFile.h"
 #include "texts/HistoryTexts.h"
+#include "texts/TextWrap.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ int PrintHistory(const std::string& path, const HistoryRequest& request, std::FI
     // Printed a part at a time, so that --all holds little in memory.
     std::vector<nlohmann::json> part;
     const auto put = [&] {
-      std::fputs(FormatHistoryTable(part, shown == part.size()).c_str(), out);
+      std::fputs(FormatHistoryTable(part, shown == part.size(), request.language).c_str(), out);
       part.clear();
     };
     ok = path.empty() || ForEachHistoryRecord(
@@ -65,9 +66,12 @@ int PrintHistory(const std::string& path, const HistoryRequest& request, std::FI
       HistoryQuery every = query;
       every.limit = 0;
       if (const long total = CountHistoryRecords(path, every); total > static_cast<long>(shown))
-        std::fprintf(
-            out, "%s --limit N or --all shows more.\n",
-            texts::HistoryShownText(static_cast<long>(shown), total, texts::Language::English).c_str());
+        std::fputs(
+            texts::WrapWords(texts::HistoryShownText(static_cast<long>(shown), total, request.language) +
+                                 " " + texts::HistoryMoreText(request.language),
+                             0, 0)
+                .c_str(),
+            out);
     }
   }
   if (!ok) {

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <string>
 
+#include "texts/Language.h"
+
 // How many attempts --history shows unless told otherwise.
 constexpr long kHistoryShownByDefault = 50;
 
@@ -13,6 +15,7 @@ struct HistoryRequest {
   std::string terminal;
   std::string since;  // UTC time text
   bool json = false;
+  texts::Language language = texts::Language::English;  // of the text table; JSON stays English
 };
 
 // 0, also for an empty history; kCliSetup when the history cannot be read.

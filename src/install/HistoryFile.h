@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "texts/Language.h"
+
 // Creates `folder` and the folders above it that are missing, each 0700.
 bool MakeFolders(const std::string& folder);
 
@@ -71,4 +73,5 @@ std::string HistoryPartsText(const nlohmann::json& record);
 // model, versions before and after, parts written of parts, result and package. Texts from the record are
 // escaped so that they cannot act on a terminal.
 // `header` false: the rows alone, for a table printed a part at a time.
-std::string FormatHistoryTable(const std::vector<nlohmann::json>& records, bool header = true);
+std::string FormatHistoryTable(const std::vector<nlohmann::json>& records, bool header = true,
+                               texts::Language language = texts::Language::English);

@@ -13,17 +13,10 @@
 namespace {
 
 // Each column has two rows of its own: the header's second row says what is below the first.
-struct Column {
-  const char* title;
-  size_t width;
-};
-// 10 + 12 + 22 + 5 + 23 and two blanks between columns: 80.
-constexpr Column kColumns[] = {{"TIME (UTC)", 10},
-                               {"TERMINAL\nMODEL", 12},
-                               {"VERSION BEFORE\n→ VERSION AFTER", 22},
-                               {"PARTS", 5},
-                               {"RESULT\nPACKAGE", 23}};
-constexpr size_t kColumnCount = sizeof kColumns / sizeof kColumns[0];
+// 10 + 11 + 22 + 7 + 22 and two blanks between columns: 80. An ID of ten digits fits its
+// column, and so do "PARTIES" and "ended without a result".
+constexpr size_t kWidths[] = {10, 11, 22, 7, 22};
+constexpr size_t kColumnCount = sizeof kWidths / sizeof kWidths[0];
 
 // `text` in rows of at most `width` columns: broken at a blank where there is one, else after
 // a '-' or '_', else after a '.', else where the row is full. A '\n' begins a new row.
@@ -69,7 +62,7 @@ void AddRow(std::string& table, const std::array<std::string, kColumnCount>& cel
   std::array<std::vector<std::string>, kColumnCount> wrapped;
   size_t height = 0;
   for (size_t i = 0; i < kColumnCount; ++i) {
-    wrapped[i] = Wrap(cells[i], kColumns[i].width);
+    wrapped[i] = Wrap(cells[i], kWidths[i]);
     height = std::max(height, wrapped[i].size());
   }
   for (size_t row = 0; row < height; ++row) {
@@ -77,7 +70,7 @@ void AddRow(std::string& table, const std::array<std::string, kColumnCount>& cel
     for (size_t i = 0; i < kColumnCount; ++i) {
       const std::string cell = row < wrapped[i].size() ? wrapped[i][row] : std::string();
       line += cell;
-      if (i + 1 < kColumnCount) line += std::string(kColumns[i].width - texts::DisplayWidth(cell) + 2, ' ');
+      if (i + 1 < kColumnCount) line += std::string(kWidths[i] - texts::DisplayWidth(cell) + 2, ' ');
     }
     line.erase(line.find_last_not_of(' ') + 1);
     table += line + "\n";
@@ -86,11 +79,11 @@ void AddRow(std::string& table, const std::array<std::string, kColumnCount>& cel
 
 }  // namespace
 
-std::string FormatHistoryTable(const std::vector<nlohmann::json>& records, bool header) {
+std::string FormatHistoryTable(const std::vector<nlohmann::json>& records, bool header,
+                               texts::Language language) {
   std::string table;
-  std::array<std::string, kColumnCount> titles;
-  for (size_t i = 0; i < kColumnCount; ++i) titles[i] = kColumns[i].title;
-  if (header) AddRow(table, titles);
+  static_assert(kColumnCount == std::tuple_size_v<decltype(texts::HistoryTableTitles(language))>);
+  if (header) AddRow(table, texts::HistoryTableTitles(language));
   for (const nlohmann::json& record : records) {
     // "2026-12-14T09:41:07Z": the date, then the time below it.
     std::string time = Field(record, "time").substr(0, 19);
@@ -99,7 +92,7 @@ std::string FormatHistoryTable(const std::vector<nlohmann::json>& records, bool 
     const std::string versions =
         Versions(record, "versionBefore") + "\n→ " + Versions(record, "versionAfter");
     const std::string result =
-        texts::PrintableText(texts::HistoryResultText(Field(record, "result"), texts::Language::English));
+        texts::PrintableText(texts::HistoryResultText(Field(record, "result"), language));
     AddRow(table,
            {time, terminal, versions, HistoryPartsText(record), result + "\n" + Field(record, "package")});
   }

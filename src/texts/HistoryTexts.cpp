@@ -54,6 +54,26 @@ std::string HistoryShownText(long shown, long total, Language language) {
   return FillPlaceholders(Pick(kShown, language), {std::to_string(shown), std::to_string(total)});
 }
 
+std::array<std::string, 5> HistoryTableTitles(Language language) {
+  static constexpr Trilingual kTitles[] = {
+      {"TIME\n(UTC)", "ZEIT\n(UTC)", "HEURE\n(UTC)"},
+      {"TERMINAL\nMODEL", "TERMINAL\nMODELL", "TERMINAL\nMODÈLE"},
+      {"VERSION BEFORE\n→ VERSION AFTER", "VERSION VORHER\n→ VERSION NACHHER",
+       "VERSION AVANT\n→ VERSION APRÈS"},
+      {"PARTS", "TEILE", "PARTIES"},
+      {"RESULT\nPACKAGE", "ERGEBNIS\nPAKET", "RÉSULTAT\nPAQUET"},
+  };
+  std::array<std::string, 5> titles;
+  for (size_t i = 0; i < titles.size(); ++i) titles[i] = Pick(kTitles[i], language);
+  return titles;
+}
+
+std::string HistoryMoreText(Language language) {
+  static constexpr Trilingual kMore = {"--limit N or --all shows more.", "--limit N oder --all zeigt mehr.",
+                                       "--limit N ou --all en montre davantage."};
+  return Pick(kMore, language);
+}
+
 std::string HistoryResultText(const std::string& result, Language language) {
   for (const auto& [word, t] : kResults)
     if (result == word) return Pick(t, language);

@@ -30,6 +30,13 @@ std::string LoadHistoryText(HistoryText text, Language language);
 // "The newest 50 of 1200 attempts are shown."
 std::string HistoryShownText(long shown, long total, Language language);
 
+// The titles of the text table's columns, two rows each: time, terminal and model, versions
+// before and after, parts, result and package.
+std::array<std::string, 5> HistoryTableTitles(Language language);
+
+// "--limit N or --all shows more.", after HistoryShownText in the text table.
+std::string HistoryMoreText(Language language);
+
 // A result as the history records it ("success", "failed" ...) in the user's language;
 // an unknown word is returned as it is.
 std::string HistoryResultText(const std::string& result, Language language);

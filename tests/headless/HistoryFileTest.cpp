@@ -324,9 +324,23 @@ TEST_F(HistoryFile, TheTableFitsEightyColumnsEscapesAndShowsPartsWritten) {
        {"\\x1B[2J", "p\\x9B31m.ppu", "4.7.0 + Loader 1.3.0", "→ 4.7.1", "1/3", "ended without a result",
         "(program stopped)", "2026-12-14", "09:41:07", "VESK710M_CrossCert_\n", "Terminals_2026-12.ppu"})
     EXPECT_NE(table.find(has), std::string::npos) << has << "\n" << table;
-  EXPECT_NE(table.find("007100012345  V 4.7.0"), std::string::npos) << "an ID of 16 wraps, not cut\n"
-                                                                    << table;
-  EXPECT_NE(table.find("6789          → V 4.7.1"), std::string::npos) << table;
+  EXPECT_NE(table.find("00710001234  V 4.7.0"), std::string::npos) << "an ID of 16 wraps, not cut\n" << table;
+  EXPECT_NE(table.find("56789        → V 4.7.1"), std::string::npos) << table;
+
+  // In each language of the run: the titles and result words of that language, still 80 columns.
+  const struct {
+    texts::Language language;
+    const char* has;
+    const char* hasNot;
+  } languages[] = {{texts::Language::German, "VERSION VORHER", "VERSION BEFORE"},
+                   {texts::Language::French, "non accepté", "not accepted"}};
+  for (const auto& l : languages) {
+    const std::string translated = FormatHistoryTable({r, wide}, true, l.language);
+    std::istringstream rows(translated);
+    for (std::string line; std::getline(rows, line);) EXPECT_LE(ScreenColumns(line), 80u) << line;
+    EXPECT_NE(translated.find(l.has), std::string::npos) << translated;
+    EXPECT_EQ(translated.find(l.hasNot), std::string::npos) << translated;
+  }
 }
 
 TEST_F(HistoryFile, TheDefaultPlaceFollowsXdgStateHomeThenHome) {
