@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 
+#include "LockHolder.h"
 #include "WizardProcess.h"
 #include "cli/CliExitCodes.h"
 #include "device/TerminalLock.h"
@@ -112,20 +113,9 @@ TEST(TheHolder, IsTheProcessThatHoldsTheLockAndTheLoserRecordsIt) {
   WizardFolder folder;
   const std::string key =
       TerminalLockKey(TerminalLockScope("sim", folder.Path("terminals.json")), "0071000456");
-  int ready[2], done[2];
-  ASSERT_EQ(::pipe(ready), 0);
-  ASSERT_EQ(::pipe(done), 0);
-  const pid_t holder = ::fork();
-  if (holder == 0) {
-    TerminalLock lock(folder.Path("locks"), key);
-    char c = lock.Held() ? 'y' : 'n';
-    (void)!::write(ready[1], &c, 1);
-    (void)!::read(done[0], &c, 1);
-    ::_exit(0);
-  }
-  char c = 0;
-  ASSERT_EQ(::read(ready[0], &c, 1), 1);
-  ASSERT_EQ(c, 'y');
+  guards_test::LockHolder holding(folder.Path("locks"), key);
+  ASSERT_TRUE(holding.Held());
+  const pid_t holder = holding.Pid();
   pkg_test::WriteFile(folder.Path("locks/") + kLockFileName, "1\n");
 
   const Outcome lost = RunToEnd(folder, folder.Install({"--json"}), "lost");
@@ -142,11 +132,6 @@ TEST(TheHolder, IsTheProcessThatHoldsTheLockAndTheLoserRecordsIt) {
   const Outcome other =
       RunToEnd(folder, folder.Install({"--simulation", folder.Path("other.json"), "--json"}), "other");
   EXPECT_EQ(other.exitCode, kCliSuccess) << other.out << other.err;
-
-  (void)!::write(done[1], &c, 1);
-  int status = 0;
-  ::waitpid(holder, &status, 0);
-  for (int fd : {ready[0], ready[1], done[0], done[1]}) ::close(fd);
 }
 
 // The lock file a run made is the user's alone: another user can neither open it to hold a

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "LockHolder.h"
 #include "device/TerminalLock.h"
 #include "package/PackageTestKit.h"
 
@@ -58,29 +59,14 @@ TEST_F(TerminalLockDir, ASecondTakerIsRefusedAndLearnsTheHolder) {
 
 // The holder is the process the kernel shows with the lock, not a number in the file.
 TEST_F(TerminalLockDir, TheHolderIsTheProcessThatHoldsTheLock) {
-  int ready[2], done[2];
-  ASSERT_EQ(::pipe(ready), 0);
-  ASSERT_EQ(::pipe(done), 0);
-  const pid_t child = ::fork();
-  if (child == 0) {
-    TerminalLock lock(Dir(), kKey);
-    char c = lock.Held() ? 'y' : 'n';
-    (void)!::write(ready[1], &c, 1);
-    (void)!::read(done[0], &c, 1);
-    ::_exit(0);
-  }
-  char c = 0;
-  ASSERT_EQ(::read(ready[0], &c, 1), 1);
-  ASSERT_EQ(c, 'y');
+  guards_test::LockHolder holder(Dir(), kKey);
+  ASSERT_TRUE(holder.Held());
   pkg_test::WriteFile(File(), "1\n");  // what anyone who can write the file might put there
   TerminalLock mine(Dir(), kKey);
   EXPECT_EQ(mine.GetState(), TerminalLock::State::kBusy);
-  EXPECT_EQ(mine.Holder().pid, child);
-  (void)!::write(done[1], &c, 1);
-  int status = 0;
-  ::waitpid(child, &status, 0);
+  EXPECT_EQ(mine.Holder().pid, holder.Pid());
+  holder.Release();
   EXPECT_TRUE(TerminalLock(Dir(), kKey).Held());
-  for (int fd : {ready[0], ready[1], done[0], done[1]}) ::close(fd);
 }
 
 // A lock file another user could replace, remove or write is not used: the lock is refused.
