@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchFigures.h"
 #include "ProgramOverUsb.h"
 #include "ProgramRuns.h"
 #include "TestFiles.h"
@@ -20,19 +21,6 @@
 namespace {
 
 constexpr int kParts = 2;
-
-double CpuOfChildren() {
-  rusage u{};
-  getrusage(RUSAGE_CHILDREN, &u);
-  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  const size_t n = v.size();
-  return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
 
 struct Mode {
   const char* name;
@@ -62,7 +50,7 @@ int main(int argc, char** argv) {
       if (m.withheld) runs.environment.push_back("ZOZI_TEST_UEVENTS=withheld");
       const DfuDeviceConfig terminal = DescribedTerminal();
       UmockdevDfuBus bus(terminal);  // a terminal of its own: after a run the package no longer fits
-      const double cpuBefore = CpuOfChildren();
+      const double cpuBefore = CpuSeconds(RUSAGE_CHILDREN);
       const ProgramEnd end = runs.Wait(
           runs.Start({"--cli", "--settings", settings, "--device", terminal.serial, "--package", package},
                      "run"),
@@ -73,7 +61,7 @@ int main(int argc, char** argv) {
         return 1;
       }
       m.wall.push_back(end.seconds);
-      m.cpu.push_back(CpuOfChildren() - cpuBefore);
+      m.cpu.push_back(CpuSeconds(RUSAGE_CHILDREN) - cpuBefore);
     }
   }
   double load[3] = {};

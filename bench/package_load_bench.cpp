@@ -35,6 +35,7 @@
 #include <thread>
 #include <vector>
 
+#include "BenchFigures.h"
 #include "package/PackageCipher.h"
 #include "package/PackageKeys.h"
 #include "package/PackageLoader.h"
@@ -82,20 +83,13 @@ Sample RunProcess(const std::vector<std::string>& args) {
   struct rusage usage {};
   if (pid > 0 && wait4(pid, &status, 0, &usage) == pid) {
     sample.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    sample.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                        static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    sample.cpuSeconds = CpuSeconds(usage);
     const size_t peak = output.rfind(kPeakLine);
     sample.maxRssKib =
         peak == std::string::npos ? usage.ru_maxrss : std::atol(output.c_str() + peak + sizeof kPeakLine - 1);
     sample.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
   return sample;
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  const size_t n = v.size();
-  return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 // The samples of one contender over the rounds.

@@ -16,24 +16,12 @@
 #include <string>
 #include <vector>
 
+#include "BenchFigures.h"
 #include "ProgramOverUsb.h"
 #include "ProgramRuns.h"
 #include "TestFiles.h"
 
 namespace {
-
-double Cpu(int who) {
-  rusage u{};
-  getrusage(who, &u);
-  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  const size_t n = v.size();
-  return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
 
 std::string Serial(int i) {
   char serial[24];
@@ -64,9 +52,10 @@ bool Measure(const std::string& dir, const std::string& settings, const std::str
   else
     args.push_back("--all");
   ProgramRuns runs(dir);
-  const double cpuBefore = Cpu(RUSAGE_CHILDREN), emulatorBefore = Cpu(RUSAGE_SELF);
+  const double cpuBefore = CpuSeconds(RUSAGE_CHILDREN), emulatorBefore = CpuSeconds(RUSAGE_SELF);
   const ProgramEnd end = runs.Wait(runs.Start(args, "run"), "run", std::chrono::steady_clock::now(), 300000);
-  const double cpu = Cpu(RUSAGE_CHILDREN) - cpuBefore, emulator = Cpu(RUSAGE_SELF) - emulatorBefore;
+  const double cpu = CpuSeconds(RUSAGE_CHILDREN) - cpuBefore,
+               emulator = CpuSeconds(RUSAGE_SELF) - emulatorBefore;
   while (!buses.empty()) buses.pop_back();  // the first bus holds the testbed: last
   if (end.exitCode != 0) {
     std::fprintf(stderr, "%s: the run ended with %d\n%s%s", c.name.c_str(), end.exitCode, end.out.c_str(),

@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "BenchFigures.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -85,8 +87,7 @@ Sample TimeToFirstMap(xcb_connection_t* x, xcb_window_t root, const std::vector<
   int status = 0;
   struct rusage usage {};
   if (wait4(pid, &status, 0, &usage) == pid) {
-    sample.cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                 static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    sample.cpu = CpuSeconds(usage);
   }
   // The server destroys the killed program's windows once it has done its last requests;
   // waiting for that keeps a late map of this program out of the next round.
@@ -100,12 +101,6 @@ Sample TimeToFirstMap(xcb_connection_t* x, xcb_window_t root, const std::vector<
         Clock::now() + std::chrono::seconds(5));
   }
   return sample;
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  const size_t n = v.size();
-  return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 std::string LoadAverage() {
