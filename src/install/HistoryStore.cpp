@@ -244,22 +244,18 @@ std::string Where(const HistoryQuery& query, std::vector<std::string>* values) {
     terms.push_back("key = ?");
     values->push_back("attempt:" + query.attempt);
   }
-  if (!query.results.empty()) {
-    std::string in = "result IN (";
-    for (size_t i = 0; i < query.results.size(); ++i) {
-      in += i == 0 ? "?" : ", ?";
-      values->push_back(query.results[i]);
+  // "result IN (?, ?)" with the words as its values; nothing for no words.
+  const auto resultIn = [&](const std::vector<std::string>& words, const char* in) {
+    if (words.empty()) return;
+    std::string term = std::string("result ") + in + " (";
+    for (size_t i = 0; i < words.size(); ++i) {
+      term += i == 0 ? "?" : ", ?";
+      values->push_back(words[i]);
     }
-    terms.push_back(in + ")");
-  }
-  if (!query.otherThan.empty()) {
-    std::string in = "result NOT IN (";
-    for (size_t i = 0; i < query.otherThan.size(); ++i) {
-      in += i == 0 ? "?" : ", ?";
-      values->push_back(query.otherThan[i]);
-    }
-    terms.push_back(in + ")");
-  }
+    terms.push_back(term + ")");
+  };
+  resultIn(query.results, "IN");
+  resultIn(query.otherThan, "NOT IN");
   std::string where;
   for (const std::string& term : terms) where += (where.empty() ? " WHERE " : " AND ") + term;
   return where;
