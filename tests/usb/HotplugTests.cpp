@@ -44,6 +44,27 @@ TEST(UsbHotplug, MakerEventsBecomeInterfaceRecords) {
   EXPECT_TRUE(events.TakeDueEvents().empty());
 }
 
+TEST(UsbHotplug, AnArrivalThatLeftAgainInTheSameBatchIsNotWaitedFor) {
+  // Several terminals re-enumerating at once: by the time the events are read, one of them
+  // has come and gone again. Only the arrival whose device is still there is looked up.
+  auto monitor = std::make_unique<ScriptedMonitor>();
+  ScriptedMonitor& m = *monitor;
+  std::vector<std::string> asked;
+  UsbDeviceEvents events(kVid, std::move(monitor), [&](const UsbHotplugEvent& e) {
+    asked.push_back(e.portPath);
+    return true;
+  });
+  m.pending = {{true, kVid, 0x7100, "SN2", "1-2"},
+               {true, kVid, 0x7100, "SN1", "1-1"},
+               {false, kVid, 0x7100, "SN2", "1-2"},
+               {true, kVid, 0x0710, "SN2", "1-2"},
+               {false, kVid, 0x0710, "SN2", "1-2"}};
+  const std::vector<DeviceEvent> out = events.TakeDueEvents();
+  ASSERT_EQ(out.size(), 5u);  // every event is still handed on, in order
+  EXPECT_EQ(out[2].type, kDbtDeviceRemoveComplete);
+  EXPECT_EQ(asked, std::vector<std::string>{"1-1"});
+}
+
 TEST(UsbHotplug, LooksAtTheBusBecomeEvents) {
   const UsbBusEntry hub{"1-0", 1, 0x1d6b, 0x0002, ""};
   const UsbBusEntry runtime{"1-1", 2, kVid, 0x0710, "SN0000001"};

@@ -76,14 +76,25 @@ std::vector<UsbHotplugEvent> BusChanges(const std::vector<UsbBusEntry>& before,
 std::vector<DeviceEvent> UsbDeviceEvents::TakeDueEvents() {
   std::vector<DeviceEvent> out;
   if (!m_monitor) return out;
-  for (const UsbHotplugEvent& e : m_monitor->Drain()) {
-    if (e.vendorId != m_vendorId) continue;
-    if (e.arrival)
-      m_seen[UpperCopy(TerminalInstance(e.serial, e.portPath))] = {TerminalId(e.serial, e.portPath),
-                                                                   e.portPath};
-    if (e.arrival) AwaitListed(e);
-    out.push_back(MakeHotplugDeviceEvent(e));
+  std::vector<UsbHotplugEvent> batch;
+  for (UsbHotplugEvent& e : m_monitor->Drain())
+    if (e.vendorId == m_vendorId) batch.push_back(std::move(e));
+  // Arrivals to wait for: those whose device is still there at the end of the batch. A
+  // device that came and left again before we looked (a terminal that re-enumerated twice,
+  // common when several are updated at once) will never be listed.
+  std::vector<const UsbHotplugEvent*> arrivals;
+  for (size_t i = 0; i < batch.size(); ++i) {
+    const UsbHotplugEvent& e = batch[i];
+    if (!e.arrival) continue;
+    m_seen[UpperCopy(TerminalInstance(e.serial, e.portPath))] = {TerminalId(e.serial, e.portPath),
+                                                                 e.portPath};
+    const bool leftAgain =
+        std::any_of(batch.begin() + static_cast<std::ptrdiff_t>(i) + 1, batch.end(),
+                    [&](const UsbHotplugEvent& later) { return later.portPath == e.portPath; });
+    if (!leftAgain) arrivals.push_back(&e);
   }
+  AwaitListed(arrivals);
+  for (const UsbHotplugEvent& e : batch) out.push_back(MakeHotplugDeviceEvent(e));
   return out;
 }
 
@@ -107,9 +118,14 @@ std::optional<uint64_t> UsbDeviceEvents::NextDueMs() const {
   return std::nullopt;
 }
 
-void UsbDeviceEvents::AwaitListed(const UsbHotplugEvent& event) const {
+void UsbDeviceEvents::AwaitListed(std::vector<const UsbHotplugEvent*> arrivals) const {
   if (!m_listed) return;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kArrivalWaitMs);
-  while (!m_listed(event) && std::chrono::steady_clock::now() < deadline)
+  for (;;) {
+    arrivals.erase(std::remove_if(arrivals.begin(), arrivals.end(),
+                                  [&](const UsbHotplugEvent* e) { return m_listed(*e); }),
+                   arrivals.end());
+    if (arrivals.empty() || std::chrono::steady_clock::now() >= deadline) return;
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
 }

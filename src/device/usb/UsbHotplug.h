@@ -71,8 +71,8 @@ std::optional<UsbInterfaceNameParts> ParseUsbInterfaceName(const std::string& na
 
 // The notifications of the maker's devices, for the wizard's event loop. udev may
 // announce a device a moment before libusb lists it; the wizard reads an arriving
-// terminal at once, so an arrival is handed on once `listed` sees the device (waiting
-// at most kArrivalWaitMs).
+// terminal at once, so a batch of events is handed on once `listed` sees every device
+// that arrived in it and is still there (waiting at most kArrivalWaitMs for all).
 class UsbDeviceEvents : public DeviceEventSource {
  public:
   using ListedCheck = std::function<bool(const UsbHotplugEvent&)>;
@@ -88,7 +88,7 @@ class UsbDeviceEvents : public DeviceEventSource {
   TerminalLocation Locate(const std::string& interfaceName) const override;
 
  private:
-  void AwaitListed(const UsbHotplugEvent& event) const;
+  void AwaitListed(std::vector<const UsbHotplugEvent*> arrivals) const;
 
   uint16_t m_vendorId;
   std::unique_ptr<UsbHotplugMonitor> m_monitor;

@@ -15,6 +15,13 @@
 
 #include "UeventListeners.h"
 
+// The testbed's attach_ioctl answers every device node from its one worker thread. These two
+// calls, which it makes itself, let a node be answered from a context of the caller's own
+// choosing: the same socket under "<testbed>/ioctl/<node>" that the preload connects to.
+extern "C" void umockdev_ioctl_base_register_path(UMockdevIoctlBase* self, GMainContext* context,
+                                                  const gchar* devnode, const gchar* sockpath);
+extern "C" void umockdev_ioctl_base_unregister_path(UMockdevIoctlBase* self, const gchar* devnode);
+
 namespace {
 
 std::string Hex(const std::vector<uint8_t>& bytes) {
@@ -109,11 +116,21 @@ UmockdevDfuBus::UmockdevDfuBus(std::shared_ptr<Testbed> bed, int port,
     umockdev_testbed_add_from_string(m_bed->testbed, text.c_str(), nullptr);
   }
   m_testbed = m_bed->testbed;
+  m_context = g_main_context_new();
+  m_loop = g_main_loop_new(m_context, FALSE);
+  m_answering = std::thread([this] { Answer(); });
   {
     std::lock_guard<std::mutex> lock(m_mutex);
     Add();
   }
   m_hub = std::thread([this] { Hub(); });
+}
+
+void UmockdevDfuBus::Answer() {
+  // The requests' streams are made in the thread-default context of the thread that accepts them.
+  g_main_context_push_thread_default(m_context);
+  g_main_loop_run(m_loop);
+  g_main_context_pop_thread_default(m_context);
 }
 
 size_t UmockdevDfuBus::LostUevents() {
@@ -125,10 +142,19 @@ UmockdevDfuBus::~UmockdevDfuBus() {
   m_hub.join();
   for (auto& [client, urbs] : m_done)
     for (UMockdevIoctlData* urb : urbs) umockdev_ioctl_data_unref(urb);
-  for (auto& node : m_nodes) {
-    umockdev_testbed_detach_ioctl(m_testbed, node->devnode.c_str(), nullptr);
-    g_object_unref(node->handler);
-  }
+  for (auto& node : m_nodes) umockdev_ioctl_base_unregister_path(node->handler, node->devnode.c_str());
+  // The listeners see their cancellation in the answering thread before it ends.
+  g_main_context_invoke(
+      m_context,
+      [](gpointer loop) -> gboolean {
+        g_main_loop_quit(static_cast<GMainLoop*>(loop));
+        return G_SOURCE_REMOVE;
+      },
+      m_loop);
+  m_answering.join();
+  for (auto& node : m_nodes) g_object_unref(node->handler);
+  g_main_loop_unref(m_loop);
+  g_main_context_unref(m_context);
 }
 
 void UmockdevDfuBus::Add() {
@@ -144,7 +170,10 @@ void UmockdevDfuBus::Add() {
   g_signal_connect(node->handler, "handle-ioctl", G_CALLBACK(OnIoctl), node.get());
   // The handler is in place before the device appears, so an open right after the
   // add event already talks to the engine.
-  umockdev_testbed_attach_ioctl(m_testbed, devnode, node->handler, nullptr);
+  gchar* root = umockdev_testbed_get_root_dir(m_testbed);
+  const std::string sockpath = std::string(root) + "/ioctl" + devnode;
+  g_free(root);
+  umockdev_ioctl_base_register_path(node->handler, m_context, devnode, sockpath.c_str());
   const EmulatedTerminal& t = *m_terminal;
   char ids[240];
   std::snprintf(ids, sizeof ids,

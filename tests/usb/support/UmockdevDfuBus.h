@@ -3,7 +3,8 @@
 // sysfs entries with the engine's descriptors, a usbfs node whose URBs the engine
 // answers, and re-enumeration (remove, then add with a new device number) whenever the
 // engine leaves the bus. More terminals can sit on further ports of the same bus, each
-// with its own engine. Needs the umockdev preload in the process.
+// with its own engine, answered by a thread of its own (as real terminals answer at once,
+// not one after the other). Needs the umockdev preload in the process.
 #include <atomic>
 #include <deque>
 #include <map>
@@ -19,6 +20,8 @@ typedef struct _UMockdevTestbed UMockdevTestbed;
 typedef struct _UMockdevIoctlBase UMockdevIoctlBase;
 typedef struct _UMockdevIoctlClient UMockdevIoctlClient;
 typedef struct _UMockdevIoctlData UMockdevIoctlData;
+typedef struct _GMainContext GMainContext;
+typedef struct _GMainLoop GMainLoop;
 
 // True when the umockdev preload library is loaded into this process.
 bool UmockdevPreloaded();
@@ -77,6 +80,7 @@ class UmockdevDfuBus {
   void Add();     // with m_mutex held
   void Remove();  // with m_mutex held
   void Hub();
+  void Answer();  // the answering thread: m_context's loop until the destructor quits it
 
   std::mutex m_mutex;
   std::unique_ptr<EmulatedTerminal> m_terminal;
@@ -92,4 +96,7 @@ class UmockdevDfuBus {
   bool m_unplugged = false;  // with m_mutex held
   bool m_present = false;
   std::thread m_hub;
+  GMainContext* m_context = nullptr;  // where this terminal's requests are answered
+  GMainLoop* m_loop = nullptr;
+  std::thread m_answering;
 };
