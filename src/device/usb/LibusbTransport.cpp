@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <thread>
+#include <tuple>
 
 namespace {
 
@@ -72,6 +73,21 @@ uint64_t Enumeration(uint8_t bus, uint8_t address) {
                      static_cast<uint64_t>(bus) << 8 | address})
     h = (h ^ v) * 0x100000001b3ull;
   return h == 0 ? 1 : h;
+}
+
+// One attribute of a USB device in sysfs, without the newline the kernel ends it with.
+std::optional<std::string> SysfsAttribute(const std::string& device, const char* name) {
+  const std::string path = "/sys/bus/usb/devices/" + device + "/" + name;
+  FILE* f = std::fopen(path.c_str(), "re");
+  if (!f) return std::nullopt;
+  char buf[512];
+  const size_t n = std::fread(buf, 1, sizeof buf, f);
+  const bool failed = std::ferror(f) != 0;
+  std::fclose(f);
+  if (failed) return std::nullopt;
+  std::string text(buf, n);
+  if (!text.empty() && text.back() == '\n') text.pop_back();
+  return text;
 }
 
 class LibusbLink : public UsbLink {
@@ -175,6 +191,25 @@ std::vector<UsbDeviceRef> LibusbTransport::Scan(uint16_t vendorId) {
     out.push_back(std::move(ref));
   }
   return out;
+}
+
+std::optional<ListedStrings> LibusbTransport::KernelStrings(const UsbDeviceRef& device) {
+  if (device.portPath.empty() || device.portPath.find('/') != std::string::npos) return std::nullopt;
+  // The same enumeration before and after: a device that re-enumerated meanwhile (it may
+  // have become another product) is read from the device instead.
+  const std::string address = std::to_string(device.address);
+  if (SysfsAttribute(device.portPath, "devnum") != address) return std::nullopt;
+  ListedStrings strings;
+  for (auto [index, name, out] : {std::tuple{device.manufacturerIndex, "manufacturer", &strings.manufacturer},
+                                  std::tuple{device.productIndex, "product", &strings.product},
+                                  std::tuple{device.serialIndex, "serial", &strings.serial}}) {
+    if (index == 0) continue;
+    std::optional<std::string> text = SysfsAttribute(device.portPath, name);
+    if (!text) return std::nullopt;
+    *out = std::move(*text);
+  }
+  if (SysfsAttribute(device.portPath, "devnum") != address) return std::nullopt;
+  return strings;
 }
 
 std::unique_ptr<UsbLink> LibusbTransport::Open(const UsbDeviceRef& device, int* error) {

@@ -18,6 +18,8 @@ class LibusbTransport : public UsbTransport {
   std::unique_ptr<UsbLink> Open(const UsbDeviceRef& device, int* error) override;
   uint64_t NowMs() override;
   void SleepMs(uint32_t ms) override;
+  // From sysfs, where the kernel keeps the strings it read at enumeration.
+  std::optional<ListedStrings> KernelStrings(const UsbDeviceRef& device) override;
 
   // Where libusb keeps its device list from hot-plug events that never come: each look at
   // the bus then starts a context of its own, which lists the bus afresh from sysfs. Not

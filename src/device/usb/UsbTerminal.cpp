@@ -96,16 +96,19 @@ std::vector<UsbTerminal> ListTerminals(UsbTransport& transport, uint16_t vendorI
     }
     std::unique_ptr<UsbLink> link = transport.Open(ref, &t.openError);
     if (link) {
+      // The system's copy where it has one; the device is asked only for what it lacks.
+      const std::optional<ListedStrings> kernel = transport.KernelStrings(ref);
       bool complete = true;  // a string that could not be read is not kept: asked again next time
-      auto text = [&](uint8_t index) {
+      auto text = [&](uint8_t index, std::string ListedStrings::*field) {
         if (index == 0) return std::string();
+        if (kernel) return Printable((*kernel).*field);
         const std::optional<std::string> read = ReadStringDescriptor(*link, index);
         complete = complete && read.has_value();
         return Printable(read.value_or(""));
       };
-      t.manufacturer = text(ref.manufacturerIndex);
-      t.product = text(ref.productIndex);
-      t.serial = text(ref.serialIndex);
+      t.manufacturer = text(ref.manufacturerIndex, &ListedStrings::manufacturer);
+      t.product = text(ref.productIndex, &ListedStrings::product);
+      t.serial = text(ref.serialIndex, &ListedStrings::serial);
       ListedStrings strings{t.manufacturer, t.product, t.serial, std::nullopt};
       if (describeDfuMode && t.InDfuMode()) {
         bool vendorRead = false;

@@ -4,6 +4,7 @@
 // behind it, so every line of DFU logic above it runs the same in both.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,11 @@ class UsbTransport {
   virtual std::unique_ptr<UsbLink> Open(const UsbDeviceRef& device, int* error) = 0;
   virtual uint64_t NowMs() = 0;
   virtual void SleepMs(uint32_t ms) = 0;
+  // The manufacturer, product and serial number strings as the system read them from the
+  // device when it enumerated, so that a listing sends the device no request of its own
+  // (it may be in the middle of another program's download). Nullopt where the transport
+  // keeps no such copy, it lacks one of the device's strings, or the device has gone.
+  virtual std::optional<ListedStrings> KernelStrings(const UsbDeviceRef&) { return std::nullopt; }
 
   // What ListTerminals (UsbTerminal.h) read from the devices of known enumeration.
   ListedStringsByEnumeration listed;

@@ -96,6 +96,7 @@ class DfuDeviceEngine : public EmulatedTerminal {
   // Device descriptor followed by the configuration, as sysfs holds them.
   std::vector<uint8_t> Descriptors() const override;
   std::optional<std::vector<uint8_t>> StringDescriptor(uint8_t index) const;
+  std::optional<KernelStrings> SysfsStrings() const override;
   // The serial number string in the present mode.
   bool HasSerial() const {
     return !m_config.serial.empty() && (m_mode == DeviceMode::kRuntime || m_config.serialInDfuMode);

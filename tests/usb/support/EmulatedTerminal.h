@@ -3,6 +3,7 @@
 // it leaves the bus to come back (after DETACH, a reset or manifestation), and what sysfs
 // shows of it. The DFU device engine plays one; a recording of a real terminal replays one.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,4 +34,12 @@ class EmulatedTerminal {
   virtual std::string Serial() const = 0;  // empty: none
   // Device descriptor followed by the configuration, as sysfs holds them.
   virtual std::vector<uint8_t> Descriptors() const = 0;
+  // The manufacturer, product and serial number strings as the kernel shows them in sysfs
+  // once it has read them at enumeration (UTF-8; empty: the device has none). Nullopt:
+  // sysfs shows only the serial number, so a host reads the strings from the device (a
+  // recording made so replays the requests it recorded).
+  struct KernelStrings {
+    std::string manufacturer, product, serial;
+  };
+  virtual std::optional<KernelStrings> SysfsStrings() const { return std::nullopt; }
 };

@@ -7,11 +7,12 @@
 //   re-enumerated for another; ECONNREFUSED): it counts as served, as later umockdev
 //   versions do too;
 // - the listener's queue is full (it did not read in time; its datagram queue is
-//   net.unix.max_dgram_qlen, 10 here, where a netlink socket holds hundreds of events): it
-//   loses the event, as it would lose a kernel's event (ENOBUFS), and the bus goes on.
+//   net.unix.max_dgram_qlen, 10 here, where a netlink socket holds hundreds of events):
+//   the event waits in a backlog of that listener's, handed on in order as it reads, and
+//   the bus goes on at once. A listener that reads nothing for 5 s loses what waits.
 // This process's sendmsg() is wrapped for the testbed's listener sockets: defined in the
 // program itself, it comes before the umockdev preload and libc for the testbed's calls.
 #include <cstddef>
 
-// How many uevents listeners lost so far because they did not read in time.
+// How many uevents listeners lost so far because they read nothing for that long.
 size_t UeventsLostByListeners();

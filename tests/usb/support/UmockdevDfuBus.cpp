@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "UeventListeners.h"
 
@@ -32,6 +33,13 @@ std::string Hex(const std::vector<uint8_t>& bytes) {
 }
 
 gboolean OnIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer node);
+
+// A sysfs text in umockdev's description, whose values are unescaped as C strings are.
+std::string Escaped(const std::string& text) {
+  std::string out;
+  for (char c : text) out += c == '\\' ? std::string("\\\\") : std::string(1, c);
+  return out;
+}
 
 // umockdev_ioctl_data_resolve hands out a reference of its own.
 struct Resolved {
@@ -187,7 +195,16 @@ void UmockdevDfuBus::Add() {
                      "A: busnum=1\\n\nA: devnum=" + std::to_string(devnum) +
                      "\\n\nA: bConfigurationValue=1\\n\nA: speed=480\\n\n";
   const std::string serial = t.Serial();
-  if (!serial.empty()) text += "E: ID_SERIAL_SHORT=" + serial + "\nA: serial=" + serial + "\\n\n";
+  if (!serial.empty()) text += "E: ID_SERIAL_SHORT=" + serial + "\n";
+  // The strings the kernel read at enumeration.
+  if (const std::optional<EmulatedTerminal::KernelStrings> strings = t.SysfsStrings()) {
+    for (auto [name, value] :
+         {std::pair{"manufacturer", &strings->manufacturer}, std::pair{"product", &strings->product},
+          std::pair{"serial", &strings->serial}})
+      if (!value->empty()) text += std::string("A: ") + name + "=" + Escaped(*value) + "\\n\n";
+  } else if (!serial.empty()) {
+    text += "A: serial=" + serial + "\\n\n";
+  }
   text += "H: descriptors=" + Hex(t.Descriptors()) + "\n";
   m_description = text;
   if (m_observer) m_observer->Enumerated(devnode, text);

@@ -179,6 +179,9 @@ std::unique_ptr<ReplayTerminal> ReplayTerminal::Create(std::vector<RecordedEnume
     d.bcdDevice =
         static_cast<uint16_t>(std::strtoul(Field(e.description, "A: bcdDevice=").c_str(), nullptr, 16));
     d.serial = Field(e.description, "A: serial=");
+    const std::string manufacturer = Field(e.description, "A: manufacturer="),
+                      product = Field(e.description, "A: product=");
+    if (!manufacturer.empty() || !product.empty()) d.strings = KernelStrings{manufacturer, product, d.serial};
     if (!FromHex(Field(e.description, "H: descriptors="), &d.descriptors) || d.descriptors.size() < 18 ||
         d.vendorId == 0) {
       *error = "enumeration " + std::to_string(terminal->m_devices.size() + 1) +

@@ -63,6 +63,8 @@ class ReplayTerminal : public EmulatedTerminal {
   uint16_t BcdDevice() const override { return Now().bcdDevice; }
   std::string Serial() const override { return Now().serial; }
   std::vector<uint8_t> Descriptors() const override { return Now().descriptors; }
+  // As recorded: a description with the manufacturer or product shows all three.
+  std::optional<KernelStrings> SysfsStrings() const override { return Now().strings; }
 
   // "" when the host asked exactly what the recorded host asked.
   const std::string& Divergence() const { return m_divergence; }
@@ -73,6 +75,7 @@ class ReplayTerminal : public EmulatedTerminal {
   struct Device {
     uint16_t vendorId = 0, productId = 0, bcdDevice = 0;
     std::string serial;
+    std::optional<KernelStrings> strings;
     std::vector<uint8_t> descriptors;
     std::vector<RecordedExchange> exchanges;
   };
