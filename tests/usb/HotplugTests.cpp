@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <deque>
 
 #include "InProcessBus.h"
 #include "UpgradeDriver.h"
@@ -16,8 +17,16 @@ constexpr uint16_t kVid = 0x2ab7;
 class ScriptedMonitor : public UsbHotplugMonitor {
  public:
   std::vector<UsbHotplugEvent> pending;
+  std::deque<std::vector<UsbHotplugEvent>> later;  // what each further look finds, in turn
   int Fd() const override { return 42; }
-  std::vector<UsbHotplugEvent> Drain() override { return std::exchange(pending, {}); }
+  std::vector<UsbHotplugEvent> Drain() override {
+    std::vector<UsbHotplugEvent> out = std::exchange(pending, {});
+    if (out.empty() && !later.empty()) {
+      out = std::move(later.front());
+      later.pop_front();
+    }
+    return out;
+  }
 };
 
 std::string NameOf(const DeviceEvent& e) {
@@ -44,25 +53,26 @@ TEST(UsbHotplug, MakerEventsBecomeInterfaceRecords) {
   EXPECT_TRUE(events.TakeDueEvents().empty());
 }
 
-TEST(UsbHotplug, AnArrivalThatLeftAgainInTheSameBatchIsNotWaitedFor) {
+TEST(UsbHotplug, AnArrivalThatLeftAgainIsNotWaitedFor) {
   // Several terminals re-enumerating at once: by the time the events are read, one of them
-  // has come and gone again. Only the arrival whose device is still there is looked up.
+  // has come and gone again, or it goes while the others are being looked up. Only the
+  // arrivals whose device is still there are waited for; every event is handed on, in order.
   auto monitor = std::make_unique<ScriptedMonitor>();
   ScriptedMonitor& m = *monitor;
   std::vector<std::string> asked;
   UsbDeviceEvents events(kVid, std::move(monitor), [&](const UsbHotplugEvent& e) {
     asked.push_back(e.portPath);
-    return true;
+    return e.portPath == "1-1";  // the others have left the bus again
   });
-  m.pending = {{true, kVid, 0x7100, "SN2", "1-2"},
-               {true, kVid, 0x7100, "SN1", "1-1"},
-               {false, kVid, 0x7100, "SN2", "1-2"},
-               {true, kVid, 0x0710, "SN2", "1-2"},
-               {false, kVid, 0x0710, "SN2", "1-2"}};
+  m.pending = {{true, kVid, 0x7100, "SN2", "1-2"},  {true, kVid, 0x7100, "SN1", "1-1"},
+               {false, kVid, 0x7100, "SN2", "1-2"}, {true, kVid, 0x0710, "SN2", "1-2"},
+               {false, kVid, 0x0710, "SN2", "1-2"}, {true, kVid, 0x7100, "SN3", "1-3"}};
+  m.later = {{{false, kVid, 0x7100, "SN3", "1-3"}}};
   const std::vector<DeviceEvent> out = events.TakeDueEvents();
-  ASSERT_EQ(out.size(), 5u);  // every event is still handed on, in order
+  ASSERT_EQ(out.size(), 7u);
   EXPECT_EQ(out[2].type, kDbtDeviceRemoveComplete);
-  EXPECT_EQ(asked, std::vector<std::string>{"1-1"});
+  EXPECT_EQ(out[6].type, kDbtDeviceRemoveComplete);  // 1-3's removal, read while waiting
+  EXPECT_EQ(asked, (std::vector<std::string>{"1-1", "1-3"}));
 }
 
 TEST(UsbHotplug, LooksAtTheBusBecomeEvents) {

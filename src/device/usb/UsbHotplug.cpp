@@ -77,24 +77,38 @@ std::vector<DeviceEvent> UsbDeviceEvents::TakeDueEvents() {
   std::vector<DeviceEvent> out;
   if (!m_monitor) return out;
   std::vector<UsbHotplugEvent> batch;
-  for (UsbHotplugEvent& e : m_monitor->Drain())
-    if (e.vendorId == m_vendorId) batch.push_back(std::move(e));
-  // Arrivals to wait for: those whose device is still there at the end of the batch. A
-  // device that came and left again before we looked (a terminal that re-enumerated twice,
-  // common when several are updated at once) will never be listed.
-  std::vector<const UsbHotplugEvent*> arrivals;
-  for (size_t i = 0; i < batch.size(); ++i) {
-    const UsbHotplugEvent& e = batch[i];
-    if (!e.arrival) continue;
-    m_seen[UpperCopy(TerminalInstance(e.serial, e.portPath))] = {TerminalId(e.serial, e.portPath),
-                                                                 e.portPath};
-    const bool leftAgain =
-        std::any_of(batch.begin() + static_cast<std::ptrdiff_t>(i) + 1, batch.end(),
-                    [&](const UsbHotplugEvent& later) { return later.portPath == e.portPath; });
-    if (!leftAgain) arrivals.push_back(&e);
+  auto take = [&] {
+    for (UsbHotplugEvent& e : m_monitor->Drain())
+      if (e.vendorId == m_vendorId) batch.push_back(std::move(e));
+  };
+  take();
+  // The arrivals are handed on once the devices still on the bus are listed. One that came
+  // and left again (a terminal that re-enumerated twice, common when several are updated
+  // at once) will never be: events that come in the meantime join the batch, and an arrival
+  // followed by another event of its port is not waited for.
+  std::vector<bool> listed(batch.size(), false);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kArrivalWaitMs);
+  for (;;) {
+    listed.resize(batch.size(), false);
+    bool waiting = false;
+    for (size_t i = 0; i < batch.size(); ++i) {
+      if (!batch[i].arrival || listed[i]) continue;
+      const bool leftAgain =
+          std::any_of(batch.begin() + static_cast<std::ptrdiff_t>(i) + 1, batch.end(),
+                      [&](const UsbHotplugEvent& e) { return e.portPath == batch[i].portPath; });
+      listed[i] = leftAgain || !m_listed || m_listed(batch[i]);
+      waiting = waiting || !listed[i];
+    }
+    if (!waiting || std::chrono::steady_clock::now() >= deadline) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    take();
   }
-  AwaitListed(arrivals);
-  for (const UsbHotplugEvent& e : batch) out.push_back(MakeHotplugDeviceEvent(e));
+  for (const UsbHotplugEvent& e : batch) {
+    if (e.arrival)
+      m_seen[UpperCopy(TerminalInstance(e.serial, e.portPath))] = {TerminalId(e.serial, e.portPath),
+                                                                   e.portPath};
+    out.push_back(MakeHotplugDeviceEvent(e));
+  }
   return out;
 }
 
@@ -116,16 +130,4 @@ std::optional<uint64_t> UsbDeviceEvents::NextDueMs() const {
   pollfd p{WaitFd(), POLLIN, 0};
   if (p.fd >= 0 && ::poll(&p, 1, 0) > 0 && (p.revents & POLLIN)) return 0;
   return std::nullopt;
-}
-
-void UsbDeviceEvents::AwaitListed(std::vector<const UsbHotplugEvent*> arrivals) const {
-  if (!m_listed) return;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kArrivalWaitMs);
-  for (;;) {
-    arrivals.erase(std::remove_if(arrivals.begin(), arrivals.end(),
-                                  [&](const UsbHotplugEvent* e) { return m_listed(*e); }),
-                   arrivals.end());
-    if (arrivals.empty() || std::chrono::steady_clock::now() >= deadline) return;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
 }

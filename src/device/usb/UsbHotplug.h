@@ -72,7 +72,7 @@ std::optional<UsbInterfaceNameParts> ParseUsbInterfaceName(const std::string& na
 // The notifications of the maker's devices, for the wizard's event loop. udev may
 // announce a device a moment before libusb lists it; the wizard reads an arriving
 // terminal at once, so a batch of events is handed on once `listed` sees every device
-// that arrived in it and is still there (waiting at most kArrivalWaitMs for all).
+// that arrived in it and has not left again (waiting at most kArrivalWaitMs for all).
 class UsbDeviceEvents : public DeviceEventSource {
  public:
   using ListedCheck = std::function<bool(const UsbHotplugEvent&)>;
@@ -88,8 +88,6 @@ class UsbDeviceEvents : public DeviceEventSource {
   TerminalLocation Locate(const std::string& interfaceName) const override;
 
  private:
-  void AwaitListed(std::vector<const UsbHotplugEvent*> arrivals) const;
-
   uint16_t m_vendorId;
   std::unique_ptr<UsbHotplugMonitor> m_monitor;
   ListedCheck m_listed;
