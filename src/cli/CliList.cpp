@@ -26,10 +26,19 @@ std::string VersionText(uint32_t value) {
   return bcd.substr(1, bcd.size() - 2);
 }
 
-AttachedTerminal Describe(DeviceLibrary& library, const std::string& id, const std::string& product) {
+AttachedTerminal Listed(const std::string& id, const std::string& product) {
   AttachedTerminal line{id, "-", "-", "-", "run-time", product, "-", ""};
-  line.access = TerminalAccessNote(library, id, texts::LanguageFromId(texts::SystemLanguageId()));
   if (UpperCopy(product).find("DFU") != std::string::npos) line.mode = "DFU";
+  return line;
+}
+
+}  // namespace
+
+AttachedTerminal DescribedTerminal(DeviceLibrary& library, const AttachedTerminal& listed) {
+  AttachedTerminal line = listed;
+  const std::string& id = line.id;
+  const std::string& product = line.product;
+  line.access = TerminalAccessNote(library, id, texts::LanguageFromId(texts::SystemLanguageId()));
   char deviceId[kDeviceIdLength + 1] = {};
   id.copy(deviceId, kDeviceIdLength);
   uint32_t fw = 0, loader = 0, model = 0;
@@ -52,6 +61,8 @@ AttachedTerminal Describe(DeviceLibrary& library, const std::string& id, const s
   }
   return line;
 }
+
+namespace {
 
 using texts::Trilingual;
 
@@ -103,7 +114,7 @@ std::string Padded(const std::string& text, size_t width) {
 
 }  // namespace
 
-std::vector<AttachedTerminal> AttachedTerminals(DeviceLibrary& library, const WizardSettings& settings) {
+std::vector<AttachedTerminal> ListedTerminals(DeviceLibrary& library, const WizardSettings& settings) {
   // The wizard's own list: the same terminals the first page offers.
   SteadyClock clock;
   CliHost host(clock, false, stdout, stderr);  // not attached: prints nothing of its own
@@ -111,7 +122,13 @@ std::vector<AttachedTerminal> AttachedTerminals(DeviceLibrary& library, const Wi
   dlg.FillDeviceList();
   std::vector<AttachedTerminal> terminals;
   for (int row = 0; row < host.ListRowCount(); ++row)
-    terminals.push_back(Describe(library, host.ListCell(row, 2), host.ListCell(row, 1)));
+    terminals.push_back(Listed(host.ListCell(row, 2), host.ListCell(row, 1)));
+  return terminals;
+}
+
+std::vector<AttachedTerminal> AttachedTerminals(DeviceLibrary& library, const WizardSettings& settings) {
+  std::vector<AttachedTerminal> terminals = ListedTerminals(library, settings);
+  for (AttachedTerminal& t : terminals) t = DescribedTerminal(library, t);
   return terminals;
 }
 

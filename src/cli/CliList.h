@@ -20,6 +20,11 @@ struct AttachedTerminal {
 
 // The terminals of the wizard's first page, each described.
 std::vector<AttachedTerminal> AttachedTerminals(DeviceLibrary& library, const WizardSettings& settings);
+// The same terminals with what the list itself tells (ID, product, mode; the rest "-"), for
+// a choice that needs no more: nothing further is asked of each terminal.
+std::vector<AttachedTerminal> ListedTerminals(DeviceLibrary& library, const WizardSettings& settings);
+// Everything --list shows of a terminal of ListedTerminals.
+AttachedTerminal DescribedTerminal(DeviceLibrary& library, const AttachedTerminal& listed);
 nlohmann::json AttachedTerminalJson(const AttachedTerminal& terminal);
 
 // 0 when terminals were listed, kCliNoTerminal when none is attached.

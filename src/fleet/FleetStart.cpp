@@ -14,7 +14,9 @@ namespace {
 std::vector<std::string> TerminalsForAll(const FleetRequest& request, DeviceLibrary& library,
                                          const WizardSettings& settings, std::vector<std::string>* notes) {
   std::vector<std::string> ids;
-  for (const AttachedTerminal& t : AttachedTerminals(library, settings)) {
+  // Each terminal is asked for its versions only when a model is to be chosen: the runs read
+  // everything else themselves, and a large set starts sooner.
+  for (AttachedTerminal t : ListedTerminals(library, settings)) {
     // In DFU mode the model may not be readable: every such terminal is named.
     if (t.mode != "run-time") {
       notes->push_back("terminal " + t.id +
@@ -22,7 +24,7 @@ std::vector<std::string> TerminalsForAll(const FleetRequest& request, DeviceLibr
                        " returns it to run-time mode");
       continue;
     }
-    if (!request.model.empty() && t.model != request.model) continue;
+    if (!request.model.empty() && (t = DescribedTerminal(library, t)).model != request.model) continue;
     ids.push_back(t.id);
   }
   return ids;

@@ -1,8 +1,11 @@
 #include "device/usb/LibusbTransport.h"
 
+#include <fcntl.h>
 #include <libusb.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -191,6 +194,16 @@ std::vector<UsbDeviceRef> LibusbTransport::Scan(uint16_t vendorId) {
     out.push_back(std::move(ref));
   }
   return out;
+}
+
+int LibusbTransport::OpenError(const UsbDeviceRef& device) {
+  char node[32];
+  std::snprintf(node, sizeof node, "/dev/bus/usb/%03u/%03u", device.busNumber, device.address);
+  // The same check of the caller's rights (mode and access lists) that the open makes.
+  if (::faccessat(AT_FDCWD, node, R_OK | W_OK, AT_EACCESS) == 0) return 0;
+  if (errno == EACCES || errno == EPERM || errno == EROFS) return kUsbErrorAccess;
+  if (errno == ENOENT || errno == ENODEV) return kUsbErrorNoDevice;
+  return kUsbErrorIo;
 }
 
 std::optional<ListedStrings> LibusbTransport::KernelStrings(const UsbDeviceRef& device) {

@@ -18,6 +18,8 @@ class LibusbTransport : public UsbTransport {
   std::unique_ptr<UsbLink> Open(const UsbDeviceRef& device, int* error) override;
   uint64_t NowMs() override;
   void SleepMs(uint32_t ms) override;
+  // From the device node's rights, as the open would find them.
+  int OpenError(const UsbDeviceRef& device) override;
   // From sysfs, where the kernel keeps the strings it read at enumeration.
   std::optional<ListedStrings> KernelStrings(const UsbDeviceRef& device) override;
 

@@ -129,7 +129,7 @@ TerminalAccess UsbDeviceLibrary::AccessOf(const char* deviceId, uint32_t idLengt
   if (!t) return TerminalAccess::kOpen;
   // Its strings may come from an earlier listing: the access is the one it has now.
   int error = t->openError;
-  if (error == 0) m_transport->Open(t->ref, &error);
+  if (error == 0) error = m_transport->OpenError(t->ref);
   if (error == 0) return TerminalAccess::kOpen;
   return error == kUsbErrorAccess ? TerminalAccess::kNoRights : TerminalAccess::kUnopenable;
 }

@@ -70,6 +70,14 @@ class UsbTransport {
   virtual std::unique_ptr<UsbLink> Open(const UsbDeviceRef& device, int* error) = 0;
   virtual uint64_t NowMs() = 0;
   virtual void SleepMs(uint32_t ms) = 0;
+  // Whether the device could be opened now: 0 or the UsbError an Open would give. Where the
+  // transport can tell without opening it, the device (perhaps in another program's
+  // download) is not touched.
+  virtual int OpenError(const UsbDeviceRef& device) {
+    int error = 0;
+    Open(device, &error);
+    return error;
+  }
   // The manufacturer, product and serial number strings as the system read them from the
   // device when it enumerated, so that a listing sends the device no request of its own
   // (it may be in the middle of another program's download). Nullopt where the transport
