@@ -221,6 +221,9 @@ int CliRun::Finish(AttemptOutcome decided, const std::string& reason, bool decid
   if (m_options.json) {
     nlohmann::json event = {{"event", "result"}, {"outcome", outcome}, {"exitCode", code}};
     if (!why.empty()) event["reason"] = why;
+    // The refusal's facts beside its English sentence: a reader tells it in its own language.
+    if (m_dlg.m_refusalFacts && SaysRefusal(why, *m_dlg.m_refusalFacts))
+      event["refusal"] = StartRefusalJson(*m_dlg.m_refusalFacts);
     const bool known = !attempt.Id().empty();
     event["attempt"] = known ? nlohmann::json(attempt.Id()) : nlohmann::json(nullptr);
     event["terminal"] = known ? attempt.TerminalId() : m_options.device;
@@ -253,15 +256,9 @@ std::string CliRun::Localized(const std::string& reason) const {
     return CliLabelText(CliLabel::PackageRefused, language) + ": " +
            texts::PackageRefusalDetails(*m_dlg.m_loadRefusal, PathNamePart(m_options.package), language);
   if (!m_dlg.m_refusalFacts) return reason;
-  const StartRefusal& facts = *m_dlg.m_refusalFacts;
-  std::string text = reason;
-  auto swap = [&](const std::string& english, const std::string& own) {
-    const size_t at = text.find(english);
-    if (at != std::string::npos) text.replace(at, english.size(), own);
-  };
-  swap(StartRefusalText(facts, texts::Language::English), StartRefusalText(facts, language));
-  swap(ModelRefusalText(facts, texts::Language::English), ModelRefusalText(facts, language));
-  swap(std::string(kPackageRefusedPrefix), CliLabelText(CliLabel::PackageRefused, language));
+  std::string text = RefusalInLanguage(reason, *m_dlg.m_refusalFacts, language);
+  if (const size_t at = text.find(kPackageRefusedPrefix); at != std::string::npos)
+    text.replace(at, std::strlen(kPackageRefusedPrefix), CliLabelText(CliLabel::PackageRefused, language));
   return text;
 }
 

@@ -33,6 +33,7 @@ bool ApplyRunEvent(const nlohmann::json& event, TerminalReport& report) {
     report.outcome = Text(event, "outcome");
     report.reason = Text(event, "reason");
     if (report.reason.empty()) report.reason = Text(event, "text");
+    report.refusal = StartRefusalOfJson(event.value("refusal", nlohmann::json()));
     const auto code = event.find("exitCode");
     if (code != event.end() && code->is_number_integer()) report.exitCode = code->get<int>();
     report.hasResult = true;
@@ -43,6 +44,10 @@ bool ApplyRunEvent(const nlohmann::json& event, TerminalReport& report) {
     report.partsWritten = parts != event.end() && parts->is_number_integer() ? parts->get<int>() : -1;
   }
   return true;
+}
+
+std::string TerminalReport::ReasonIn(texts::Language language) const {
+  return refusal ? RefusalInLanguage(reason, *refusal, language) : reason;
 }
 
 std::string TerminalReport::BeforeText() const {
@@ -59,6 +64,7 @@ void ApplyRunEnd(int status, TerminalReport& report) {
   const int code = exited ? WEXITSTATUS(status) : -1;
   if (exited && !report.outcome.empty() && code == report.exitCode && ExitCodeRank(code) >= 0) return;
   report.exitCode = ExitCodeOf(AttemptOutcome::Failed);
+  report.refusal.reset();
   report.reason = exited ? "its run ended with exit code " + std::to_string(code) +
                                (report.outcome.empty() ? " and no result" : " against its result")
                          : std::string("its run ended by signal ") + std::to_string(WTERMSIG(status)) + " (" +
@@ -71,6 +77,7 @@ void LeaveAlone(TerminalReport& report, AttemptOutcome outcome, const std::strin
   report.state = TerminalReport::State::Ended;
   report.outcome = OutcomeWord(outcome);
   report.reason = reason;
+  report.refusal.reset();
   report.exitCode = ExitCodeOf(outcome);
 }
 

@@ -1,7 +1,8 @@
 // The window for several terminals over simulated terminals, each run a zozi-upgrade --cli
 // --json of its own: a terminal unplugged mid-run fails alone; Stop during PIN prompts and
 // downloads ends every run at its safe point with its record; a package that fits none of
-// the ticked terminals cannot start and says why; the three languages fit the window.
+// the ticked terminals cannot start and says why; a refusal is told in the window's
+// language; the three languages fit the window.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -212,6 +213,32 @@ TEST_F(FleetWindowTest, APackageThatFitsNoneOfTheTickedCannotStartAndSaysWhy) {
   EXPECT_NE(status.find("fits none of the ticked terminals"), std::string::npos) << status;
   EXPECT_NE(status.find("firmware 4.7.0 is not among the supported versions"), std::string::npos) << status;
   EXPECT_EQ(window->ExitCode(), 3);
+}
+
+TEST_F(FleetWindowTest, ARefusalAfterTheVerdictIsToldInTheWindowsLanguageAndKeptInEnglish) {
+  Write({Terminal("0071000501", 60, 150), Terminal("0071000502", 60, 150)});
+  Open(texts::Language::German);
+  ASSERT_TRUE(window->StartButton()->isEnabled()) << window->Status()->text().toStdString();
+  // Between the verdict and the start another firmware comes onto one terminal: its run
+  // refuses the first part.
+  json older = Terminal("0071000502", 60, 150);
+  older["fw"] = "4.6.0";
+  older["description"] = "VESK 710 M online KVRAX RTM V 4.6.0 V.1.3.0";
+  std::ofstream(dir / "terminals.json")
+      << json{{"terminals", {Terminal("0071000501", 60, 150), older}}, {"events", json::array()}}.dump(2);
+  ASSERT_TRUE(window->StartRuns());
+  ASSERT_TRUE(LoopUntil([&] { return Ended(); }));
+  const auto reports = Reports();
+  const TerminalReport& refused = *reports.at("0071000502");
+  EXPECT_EQ(refused.outcome, "not started");
+  // The event and the history keep the English sentence; the table says it in German.
+  EXPECT_NE(refused.reason.find("part 1/3 was not started"), std::string::npos) << refused.reason;
+  EXPECT_EQ(Records().at("0071000502").value("reason", ""), refused.reason);
+  const int row = static_cast<int>(&refused - window->RunReports()->data());
+  const std::string shown = window->Table()->item(row, 5)->text().toStdString();
+  EXPECT_NE(shown.find("Teil 1/3 wurde nicht gestartet: "), std::string::npos) << shown;
+  EXPECT_NE(shown.find("(das Terminal hat Firmware "), std::string::npos) << shown;
+  EXPECT_EQ(shown.find("was not started"), std::string::npos) << shown;
 }
 
 TEST_F(FleetWindowTest, TheThreeLanguagesFitAtTheDefaultSize) {
