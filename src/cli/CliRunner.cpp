@@ -341,9 +341,10 @@ int CliRun::RefuseIfBusy(const std::string& id, bool refusedAtStart, bool record
   if (record) {
     m_dlg.m_deviceId.fill('\0');
     UpperCopy(id).copy(m_dlg.m_deviceId.data(), kDeviceIdLength);
-    m_dlg.RecordBusyRefusal(texts::TerminalBusyText(texts::Language::English, UpperCopy(id),
-                                                    holder.value_or(0), m_library.TerminalBusyUser()),
-                            PathNamePart(m_options.package));
+    m_dlg.RecordRefusalBeforeStart(HexText(UPG_ERR_TERMINAL_BUSY),
+                                   texts::TerminalBusyText(texts::Language::English, UpperCopy(id),
+                                                           holder.value_or(0), m_library.TerminalBusyUser()),
+                                   PathNamePart(m_options.package));
   }
   return Finish(AttemptOutcome::TerminalBusy, text);
 }
@@ -353,6 +354,9 @@ int CliRun::ChoosePackage() {
   m_host.ComboAdd(ctl::kPackageCombo, m_options.package);
   m_host.ComboSelect(ctl::kPackageCombo, m_host.ComboCount(ctl::kPackageCombo) - 1);
   m_dlg.OnPackageSelChange();
+  // A technician who asked for a rollback image does not get an installation without one:
+  // a terminal that cannot give one is refused before its first part is started.
+  m_dlg.m_backupRequired = !m_options.backup.empty() && !m_options.noBackupOk;
   m_dlg.OnNext();
   const InstallAttempt& attempt = m_dlg.m_attempt;
   if (attempt.Outcome() == AttemptOutcome::Refused)
@@ -368,13 +372,13 @@ int CliRun::ChoosePackage() {
     }
     if (Interrupted()) return Finish(AttemptOutcome::Interrupted, kNothingWritten);
     m_dlg.OnNext();
-  } else if (!m_options.backup.empty() && !m_options.noBackupOk) {
-    // A technician who asked for a rollback image does not get an installation without one.
-    return Finish(AttemptOutcome::NotStarted,
-                  "terminal " + m_options.device +
-                      " cannot upload its firmware, so no backup can be made; --no-backup-ok installs "
-                      "without one",
-                  true);
+  } else if (m_dlg.m_backupRequired && m_dlg.m_step == 2 && m_dlg.m_dfuAttributes == 0 && m_starts == 0) {
+    const std::string reason = "terminal " + m_options.device +
+                               " cannot upload its firmware, so no backup can be made; --no-backup-ok "
+                               "installs without one";
+    m_dlg.RecordRefusalBeforeStart(std::to_string(ExitCodeOf(AttemptOutcome::NotStarted)), reason,
+                                   PathNamePart(m_options.package));
+    return Finish(AttemptOutcome::NotStarted, reason, true);
   } else if (!m_options.backup.empty()) {
     m_host.Say(CliLabelText(CliLabel::NoBackupPossible, m_host.Language()));
   }
