@@ -47,8 +47,20 @@ bool ApplyRunEvent(const nlohmann::json& event, TerminalReport& report) {
 }
 
 std::string TerminalReport::ReasonIn(texts::Language language) const {
+  if (ownReason) return texts::FleetTextFor(*ownReason, language, ownReasonArguments);
   return refusal ? RefusalInLanguage(reason, *refusal, language) : reason;
 }
+
+namespace {
+
+void SetOwnReason(TerminalReport& report, texts::FleetText text, std::vector<std::string> arguments) {
+  report.refusal.reset();
+  report.ownReason = text;
+  report.ownReasonArguments = std::move(arguments);
+  report.reason = texts::FleetTextFor(text, texts::Language::English, report.ownReasonArguments);
+}
+
+}  // namespace
 
 std::string TerminalReport::BeforeText() const {
   return VersionNumbersText(versionBefore);
@@ -64,20 +76,22 @@ void ApplyRunEnd(int status, TerminalReport& report) {
   const int code = exited ? WEXITSTATUS(status) : -1;
   if (exited && !report.outcome.empty() && code == report.exitCode && ExitCodeRank(code) >= 0) return;
   report.exitCode = ExitCodeOf(AttemptOutcome::Failed);
-  report.refusal.reset();
-  report.reason = exited ? "its run ended with exit code " + std::to_string(code) +
-                               (report.outcome.empty() ? " and no result" : " against its result")
-                         : std::string("its run ended by signal ") + std::to_string(WTERMSIG(status)) + " (" +
-                               strsignal(WTERMSIG(status)) + ")";
-  report.reason += "; check the terminal with zozi-upgrade --list";
+  if (!exited)
+    SetOwnReason(report, texts::FleetText::RunEndedBySignal,
+                 {std::to_string(WTERMSIG(status)), strsignal(WTERMSIG(status))});
+  else
+    SetOwnReason(report,
+                 report.outcome.empty() ? texts::FleetText::RunEndedWithoutResult
+                                        : texts::FleetText::RunEndedAgainstResult,
+                 {std::to_string(code)});
   report.outcome = OutcomeWord(AttemptOutcome::Failed);
 }
 
-void LeaveAlone(TerminalReport& report, AttemptOutcome outcome, const std::string& reason) {
+void LeaveAlone(TerminalReport& report, AttemptOutcome outcome, texts::FleetText reason,
+                const std::vector<std::string>& arguments) {
   report.state = TerminalReport::State::Ended;
   report.outcome = OutcomeWord(outcome);
-  report.reason = reason;
-  report.refusal.reset();
+  SetOwnReason(report, reason, arguments);
   report.exitCode = ExitCodeOf(outcome);
 }
 

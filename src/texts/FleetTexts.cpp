@@ -84,6 +84,25 @@ constexpr Trilingual kTexts[] = {
     {"manifestation", "Manifestation", "manifestation"},
     {"verification", "Überprüfung", "vérification"},
     {"end", "Ende", "fin"},
+    {"its run ended with exit code %1 and no result; check the terminal with zozi-upgrade --list",
+     "sein Lauf endete mit Rückgabewert %1 und ohne Ergebnis; prüfen Sie das Terminal mit zozi-upgrade "
+     "--list",
+     "son exécution s'est terminée avec le code de sortie %1 et sans résultat ; vérifiez le terminal avec "
+     "zozi-upgrade --list"},
+    {"its run ended with exit code %1 against its result; check the terminal with zozi-upgrade --list",
+     "sein Lauf endete mit Rückgabewert %1 entgegen seinem Ergebnis; prüfen Sie das Terminal mit "
+     "zozi-upgrade "
+     "--list",
+     "son exécution s'est terminée avec le code de sortie %1, contraire à son résultat ; vérifiez le "
+     "terminal "
+     "avec zozi-upgrade --list"},
+    {"its run ended by signal %1 (%2); check the terminal with zozi-upgrade --list",
+     "sein Lauf endete durch Signal %1 (%2); prüfen Sie das Terminal mit zozi-upgrade --list",
+     "son exécution s'est terminée par le signal %1 (%2) ; vérifiez le terminal avec zozi-upgrade --list"},
+    {"its run could not be started: %1", "sein Lauf konnte nicht gestartet werden: %1",
+     "son exécution n'a pas pu être démarrée : %1"},
+    {"not started: the run was interrupted first", "nicht gestartet: der Lauf wurde vorher unterbrochen",
+     "non démarré : l'exécution a été interrompue avant"},
 };
 static_assert(sizeof kTexts / sizeof kTexts[0] == static_cast<size_t>(FleetText::Count));
 

@@ -1,5 +1,6 @@
 #pragma once
-// The texts of the window for several terminals, in the three languages. "%1", "%2" stand
+// The texts of the window for several terminals and the fleet's own reasons, in the three
+// languages. "%1", "%2" stand
 // for the arguments.
 #include <string>
 #include <vector>
@@ -66,6 +67,12 @@ enum class FleetText {
   PhaseManifestation,
   PhaseVerification,
   PhaseEnd,
+  // Why a terminal's run has no result of its own: the fleet's reasons.
+  RunEndedWithoutResult,
+  RunEndedAgainstResult,
+  RunEndedBySignal,
+  RunNotStarted,
+  LeftAloneForInterrupt,
   Count
 };
 

@@ -78,7 +78,8 @@ class FleetWindowTest : public ::testing::Test {
     std::ofstream(dir / "terminals.json") << json{{"terminals", terminals}, {"events", events}}.dump(2);
   }
 
-  void Open(texts::Language language = texts::Language::English) {
+  void Open(texts::Language language = texts::Language::English,
+            const std::string& program = ZOZI_UPGRADE_PATH) {
     std::string error;
     library = LoadSimDeviceLibrary((dir / "terminals.json").string(), clock, &error);
     ASSERT_TRUE(library) << error;
@@ -86,7 +87,7 @@ class FleetWindowTest : public ::testing::Test {
     setup.request.all = true;
     setup.request.package = (dir / "VESK710M_CrossCert_V1.2.3.ppu").string();
     setup.request.commonArgs = {"--settings", (dir / "zozi-upgrade.conf").string(), "--via", "window"};
-    setup.request.program = ZOZI_UPGRADE_PATH;
+    setup.request.program = program;
     setup.historyFile = settings.historyFile;
     window = std::make_unique<FleetWindow>(*library, settings, setup, language);
     window->show();
@@ -239,6 +240,19 @@ TEST_F(FleetWindowTest, ARefusalAfterTheVerdictIsToldInTheWindowsLanguageAndKept
   EXPECT_NE(shown.find("Teil 1/3 wurde nicht gestartet: "), std::string::npos) << shown;
   EXPECT_NE(shown.find("(das Terminal hat Firmware "), std::string::npos) << shown;
   EXPECT_EQ(shown.find("was not started"), std::string::npos) << shown;
+}
+
+TEST_F(FleetWindowTest, ARunWithoutItsResultIsToldInTheWindowsLanguage) {
+  Write({Terminal("0071000601", 60, 150)});
+  Open(texts::Language::French, (dir / "missing-program").string());
+  ASSERT_TRUE(window->StartRuns());
+  ASSERT_TRUE(LoopUntil([&] { return Ended(); }));
+  const TerminalReport& lost = window->RunReports()->front();
+  EXPECT_EQ(lost.reason.rfind("its run ended with exit code 127 and no result", 0), 0u) << lost.reason;
+  const std::string shown = window->Table()->item(0, 5)->text().toStdString();
+  EXPECT_NE(shown.find("son exécution s'est terminée avec le code de sortie 127 et sans résultat"),
+            std::string::npos)
+      << shown;
 }
 
 TEST_F(FleetWindowTest, TheThreeLanguagesFitAtTheDefaultSize) {
