@@ -4,7 +4,7 @@
 // Every terminal is a fresh one with firmware 4.7.0 (after a run the package no longer fits).
 // Wall time of the program, and CPU time (user + system of the program and of every run it
 // waited for), medians. The emulated terminals are answered by this process, whose own CPU
-// time (the emulator's) is shown apart. Run it with the umockdev preload:
+// time (the emulator's: a thread per terminal) is shown apart. Run it with the umockdev preload:
 //   umockdev-wrapper build/ci/bench/usb_fleet_bench [--rounds N] [--terminals N]...
 #include <sys/resource.h>
 
@@ -111,7 +111,7 @@ int main(int argc, char** argv) {
                 perTerminal, perTerminal / refCpu, Median(c.emulator));
   }
   std::printf(
-      "emulator: CPU time of this process, which answers every terminal's requests (umockdev serves\n"
-      "them all from one thread of its testbed)\n");
+      "emulator: CPU time of this process, which answers every terminal's requests (a thread of its\n"
+      "own for each terminal)\n");
   return 0;
 }
