@@ -47,17 +47,16 @@ bool ApplyRunEvent(const nlohmann::json& event, TerminalReport& report) {
 }
 
 std::string TerminalReport::ReasonIn(texts::Language language) const {
-  if (ownReason) return texts::FleetTextFor(*ownReason, language, ownReasonArguments);
+  if (ownReason) return ownReason->In(language);
   return refusal ? RefusalInLanguage(reason, *refusal, language) : reason;
 }
 
 namespace {
 
-void SetOwnReason(TerminalReport& report, texts::FleetText text, std::vector<std::string> arguments) {
+void SetOwnReason(TerminalReport& report, const texts::FleetSentence& reason) {
   report.refusal.reset();
-  report.ownReason = text;
-  report.ownReasonArguments = std::move(arguments);
-  report.reason = texts::FleetTextFor(text, texts::Language::English, report.ownReasonArguments);
+  report.ownReason = reason;
+  report.reason = reason.In(texts::Language::English);
 }
 
 }  // namespace
@@ -77,21 +76,19 @@ void ApplyRunEnd(int status, TerminalReport& report) {
   if (exited && !report.outcome.empty() && code == report.exitCode && ExitCodeRank(code) >= 0) return;
   report.exitCode = ExitCodeOf(AttemptOutcome::Failed);
   if (!exited)
-    SetOwnReason(report, texts::FleetText::RunEndedBySignal,
-                 {std::to_string(WTERMSIG(status)), strsignal(WTERMSIG(status))});
+    SetOwnReason(report, {texts::FleetText::RunEndedBySignal,
+                          {std::to_string(WTERMSIG(status)), strsignal(WTERMSIG(status))}});
   else
-    SetOwnReason(report,
-                 report.outcome.empty() ? texts::FleetText::RunEndedWithoutResult
-                                        : texts::FleetText::RunEndedAgainstResult,
-                 {std::to_string(code)});
+    SetOwnReason(report, {report.outcome.empty() ? texts::FleetText::RunEndedWithoutResult
+                                                 : texts::FleetText::RunEndedAgainstResult,
+                          {std::to_string(code)}});
   report.outcome = OutcomeWord(AttemptOutcome::Failed);
 }
 
-void LeaveAlone(TerminalReport& report, AttemptOutcome outcome, texts::FleetText reason,
-                const std::vector<std::string>& arguments) {
+void LeaveAlone(TerminalReport& report, AttemptOutcome outcome, const texts::FleetSentence& reason) {
   report.state = TerminalReport::State::Ended;
   report.outcome = OutcomeWord(outcome);
-  SetOwnReason(report, reason, arguments);
+  SetOwnReason(report, reason);
   report.exitCode = ExitCodeOf(outcome);
 }
 

@@ -34,8 +34,7 @@ struct TerminalReport {
   std::optional<StartRefusal> refusal;  // the facts of a refusal `reason` states
   // A reason of the fleet's own (the run ended without its result, or never started), with
   // its arguments: `reason` is its English text.
-  std::optional<texts::FleetText> ownReason;
-  std::vector<std::string> ownReasonArguments;
+  std::optional<texts::FleetSentence> ownReason;
   int exitCode = -1;
   uint64_t startMs = 0, endMs = 0;
 
@@ -57,8 +56,7 @@ bool ApplyRunEvent(const nlohmann::json& event, TerminalReport& report);
 void ApplyRunEnd(int status, TerminalReport& report);
 
 // A terminal left alone before its run started: why, and the outcome it counts as.
-void LeaveAlone(TerminalReport& report, AttemptOutcome outcome, texts::FleetText reason,
-                const std::vector<std::string>& arguments = {});
+void LeaveAlone(TerminalReport& report, AttemptOutcome outcome, const texts::FleetSentence& reason);
 // The exit code of the whole run: 0 when every terminal was verified, else the worst one.
 int FleetExitCode(const std::vector<TerminalReport>& reports);
 // The order of the outcome table, worst first, for the help and the manual page.

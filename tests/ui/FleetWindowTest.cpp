@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
 #include <algorithm>
@@ -240,6 +241,17 @@ TEST_F(FleetWindowTest, ARefusalAfterTheVerdictIsToldInTheWindowsLanguageAndKept
   EXPECT_NE(shown.find("Teil 1/3 wurde nicht gestartet: "), std::string::npos) << shown;
   EXPECT_NE(shown.find("(das Terminal hat Firmware "), std::string::npos) << shown;
   EXPECT_EQ(shown.find("was not started"), std::string::npos) << shown;
+}
+
+TEST_F(FleetWindowTest, ABackupFolderThatIsNotThereIsRefusedInTheWindowsLanguage) {
+  Write({Terminal("0071000701", 60, 150)});
+  Open(texts::Language::German);
+  window->FolderEdit()->setText(QString::fromStdString((dir / "missing").string()));
+  EXPECT_FALSE(window->StartRuns());
+  EXPECT_EQ(window->CurrentStage(), FleetWindow::Stage::Prepare);
+  const std::string status = window->Status()->text().toStdString();
+  EXPECT_EQ(status,
+            "der Ordner " + (dir / "missing").string() + " für die Sicherung von 0071000701 existiert nicht");
 }
 
 TEST_F(FleetWindowTest, ARunWithoutItsResultIsToldInTheWindowsLanguage) {
