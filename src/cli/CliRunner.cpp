@@ -111,9 +111,9 @@ class CliRun {
   }
   // The attempt's reason (English, as the history keeps it) in the run's language.
   std::string Localized(const std::string& reason) const;
-  std::string PartsDone() const {
-    return "stopped at a safe point: " + std::to_string(m_dlg.m_attempt.PartsWritten()) + " of " +
-           std::to_string(m_dlg.m_partCount) + " parts were written";
+  std::string PartsDone() {
+    m_dlg.m_stopFacts = StopFacts{m_dlg.m_attempt.PartsWritten(), m_dlg.m_partCount, {}};
+    return StopText(*m_dlg.m_stopFacts, texts::Language::English);
   }
 
   const CliOptions& m_options;
@@ -224,6 +224,8 @@ int CliRun::Finish(AttemptOutcome decided, const std::string& reason, bool decid
     // The refusal's facts beside its English sentence: a reader tells it in its own language.
     if (m_dlg.m_refusalFacts && SaysRefusal(why, *m_dlg.m_refusalFacts))
       event["refusal"] = StartRefusalJson(*m_dlg.m_refusalFacts);
+    if (m_dlg.m_stopFacts && SaysStop(why, *m_dlg.m_stopFacts))
+      event["stop"] = StopFactsJson(*m_dlg.m_stopFacts);
     const bool known = !attempt.Id().empty();
     event["attempt"] = known ? nlohmann::json(attempt.Id()) : nlohmann::json(nullptr);
     event["terminal"] = known ? attempt.TerminalId() : m_options.device;
@@ -255,11 +257,10 @@ std::string CliRun::Localized(const std::string& reason) const {
   if (m_dlg.m_loadRefusal)
     return CliLabelText(CliLabel::PackageRefused, language) + ": " +
            texts::PackageRefusalDetails(*m_dlg.m_loadRefusal, PathNamePart(m_options.package), language);
+  if (m_dlg.m_stopFacts) return StopInLanguage(reason, *m_dlg.m_stopFacts, language);
   if (!m_dlg.m_refusalFacts) return reason;
-  std::string text = RefusalInLanguage(reason, *m_dlg.m_refusalFacts, language);
-  if (const size_t at = text.find(kPackageRefusedPrefix); at != std::string::npos)
-    text.replace(at, std::strlen(kPackageRefusedPrefix), CliLabelText(CliLabel::PackageRefused, language));
-  return text;
+  return texts::ReplaceSentence(RefusalInLanguage(reason, *m_dlg.m_refusalFacts, language),
+                                kPackageRefusedPrefix, CliLabelText(CliLabel::PackageRefused, language));
 }
 
 // The end of a run that reached the wizard's end: the attempt's outcome says how it went.

@@ -34,6 +34,7 @@ bool ApplyRunEvent(const nlohmann::json& event, TerminalReport& report) {
     report.reason = Text(event, "reason");
     if (report.reason.empty()) report.reason = Text(event, "text");
     report.refusal = StartRefusalOfJson(event.value("refusal", nlohmann::json()));
+    report.stop = StopFactsOfJson(event.value("stop", nlohmann::json()));
     const auto code = event.find("exitCode");
     if (code != event.end() && code->is_number_integer()) report.exitCode = code->get<int>();
     report.hasResult = true;
@@ -48,13 +49,15 @@ bool ApplyRunEvent(const nlohmann::json& event, TerminalReport& report) {
 
 std::string TerminalReport::ReasonIn(texts::Language language) const {
   if (ownReason) return ownReason->In(language);
-  return refusal ? RefusalInLanguage(reason, *refusal, language) : reason;
+  const std::string text = refusal ? RefusalInLanguage(reason, *refusal, language) : reason;
+  return stop ? StopInLanguage(text, *stop, language) : text;
 }
 
 namespace {
 
 void SetOwnReason(TerminalReport& report, const texts::FleetSentence& reason) {
   report.refusal.reset();
+  report.stop.reset();
   report.ownReason = reason;
   report.reason = reason.In(texts::Language::English);
 }

@@ -10,6 +10,7 @@
 
 #include "install/Outcomes.h"
 #include "install/StartRefusal.h"
+#include "install/StopReason.h"
 #include "install/VersionNumbers.h"
 #include "texts/FleetTexts.h"
 #include "texts/Trilingual.h"
@@ -32,6 +33,7 @@ struct TerminalReport {
   std::string outcome;                  // "success", "failed", ... (empty while it runs)
   std::string reason;                   // as the run's result event gives it (English)
   std::optional<StartRefusal> refusal;  // the facts of a refusal `reason` states
+  std::optional<StopFacts> stop;        // the facts of a stop `reason` states
   // A reason of the fleet's own (the run ended without its result, or never started), with
   // its arguments: `reason` is its English text.
   std::optional<texts::FleetSentence> ownReason;

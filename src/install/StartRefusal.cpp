@@ -105,11 +105,8 @@ bool SaysRefusal(const std::string& text, const StartRefusal& r) {
 std::string RefusalInLanguage(const std::string& text, const StartRefusal& r, Language language) {
   if (language == Language::English) return text;
   std::string own = text;
-  for (auto sentence : kSentences) {
-    const std::string english = sentence(r, Language::English);
-    if (const size_t at = own.find(english); at != std::string::npos)
-      own.replace(at, english.size(), sentence(r, language));
-  }
+  for (auto sentence : kSentences)
+    own = texts::ReplaceSentence(own, sentence(r, Language::English), sentence(r, language));
   return own;
 }
 

@@ -16,6 +16,7 @@
 #include "install/InstallAttempt.h"
 #include "install/InstallHistory.h"
 #include "install/StartRefusal.h"
+#include "install/StopReason.h"
 #include "package/PartStartChecks.h"
 #include "texts/Language.h"
 #include "texts/Notices.h"
@@ -273,6 +274,7 @@ class ZOZIUpgradeDlg {
   // The facts of the last refusal the attempt recorded (the model on the package page, or a
   // start check): the command line says them in the user's language.
   std::optional<StartRefusal> m_refusalFacts;
+  std::optional<StopFacts> m_stopFacts;        // the facts of an attempt that ended at a stop
   std::optional<PpuLoadStatus> m_loadRefusal;  // why the package reader refused the package
   uint32_t m_fileFwVersion3 = 0;
   uint32_t m_fileLoaderVersion3 = 0;

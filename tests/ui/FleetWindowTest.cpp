@@ -1,8 +1,8 @@
 // The window for several terminals over simulated terminals, each run a zozi-upgrade --cli
 // --json of its own: a terminal unplugged mid-run fails alone; Stop during PIN prompts and
 // downloads ends every run at its safe point with its record; a package that fits none of
-// the ticked terminals cannot start and says why; a refusal is told in the window's
-// language; the three languages fit the window.
+// the ticked terminals cannot start and says why; refusals, stops and the fleet's own
+// reasons are told in the window's language; the three languages fit the window.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -241,6 +241,23 @@ TEST_F(FleetWindowTest, ARefusalAfterTheVerdictIsToldInTheWindowsLanguageAndKept
   EXPECT_NE(shown.find("Teil 1/3 wurde nicht gestartet: "), std::string::npos) << shown;
   EXPECT_NE(shown.find("(das Terminal hat Firmware "), std::string::npos) << shown;
   EXPECT_EQ(shown.find("was not started"), std::string::npos) << shown;
+}
+
+TEST_F(FleetWindowTest, AStopIsToldInTheWindowsLanguageAndKeptInEnglish) {
+  Write({Terminal("0071000801", 600000, 1500)});
+  Open(texts::Language::German);
+  ASSERT_TRUE(window->StartRuns());
+  ASSERT_TRUE(LoopUntil([&] { return Reports().at("0071000801")->phase == "pin"; }));
+  window->confirmStop = [] { return true; };
+  window->AskToStop();
+  ASSERT_TRUE(LoopUntil([&] { return Ended(); }));
+  const TerminalReport& stopped = *Reports().at("0071000801");
+  EXPECT_EQ(stopped.reason.rfind("stopped before part 1/3 changed the terminal", 0), 0u) << stopped.reason;
+  EXPECT_EQ(Records().at("0071000801").value("reason", ""), stopped.reason);
+  const std::string shown = window->Table()->item(0, 5)->text().toStdString();
+  EXPECT_EQ(shown,
+            "unterbrochen: angehalten, bevor Teil 1/3 das Terminal veränderte, das wieder seine Firmware "
+            "ausführt: 0 von 3 Teilen wurden geschrieben");
 }
 
 TEST_F(FleetWindowTest, ABackupFolderThatIsNotThereIsRefusedInTheWindowsLanguage) {
