@@ -78,11 +78,18 @@ int PrintHistory(const std::string& path, const HistoryRequest& request, std::FI
     std::fprintf(err, "zozi-upgrade: %s\n", texts::PrintableText(error).c_str());
     return kCliSetup;
   }
-  if (skipped > 0)
-    std::fprintf(err, "zozi-upgrade: %s: %d unreadable record(s) skipped\n", path.c_str(), skipped);
+  using texts::HistoryCommandText;
+  const auto say = [&](HistoryCommandText text, const std::vector<std::string>& arguments) {
+    std::fprintf(err, "zozi-upgrade: %s\n",
+                 texts::HistoryCommandTextFor(text, request.language, arguments).c_str());
+  };
+  const std::string file = path.empty()
+                               ? texts::HistoryCommandTextFor(HistoryCommandText::NoHome, request.language)
+                               : texts::PrintableText(path);
+  if (skipped > 0) say(HistoryCommandText::RecordsSkipped, {file, std::to_string(skipped)});
   if (!request.json && shown == 0)
-    std::fprintf(err, "zozi-upgrade: no installation recorded yet%s (%s)\n",
-                 request.terminal.empty() && request.since.empty() ? "" : " that the filters take",
-                 path.empty() ? "no HOME" : texts::PrintableText(path).c_str());
+    say(request.terminal.empty() && request.since.empty() ? HistoryCommandText::NothingRecorded
+                                                          : HistoryCommandText::NothingTaken,
+        {file});
   return 0;
 }

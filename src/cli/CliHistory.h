@@ -15,7 +15,8 @@ struct HistoryRequest {
   std::string terminal;
   std::string since;  // UTC time text
   bool json = false;
-  texts::Language language = texts::Language::English;  // of the text table; JSON stays English
+  texts::Language language =
+      texts::Language::English;  // of the text table and the lines beside it; JSON stays English
 };
 
 // 0, also for an empty history; kCliSetup when the history cannot be read.

@@ -111,9 +111,9 @@ class CliRun {
   }
   // The attempt's reason (English, as the history keeps it) in the run's language.
   std::string Localized(const std::string& reason) const;
-  std::string PartsDone() const {
-    return "stopped at a safe point: " + std::to_string(m_dlg.m_attempt.PartsWritten()) + " of " +
-           std::to_string(m_dlg.m_partCount) + " parts were written";
+  std::string PartsDone() {
+    m_dlg.m_stopFacts = StopFacts{m_dlg.m_attempt.PartsWritten(), m_dlg.m_partCount, {}};
+    return StopText(*m_dlg.m_stopFacts, texts::Language::English);
   }
 
   const CliOptions& m_options;
@@ -221,6 +221,11 @@ int CliRun::Finish(AttemptOutcome decided, const std::string& reason, bool decid
   if (m_options.json) {
     nlohmann::json event = {{"event", "result"}, {"outcome", outcome}, {"exitCode", code}};
     if (!why.empty()) event["reason"] = why;
+    // The refusal's facts beside its English sentence: a reader tells it in its own language.
+    if (m_dlg.m_refusalFacts && SaysRefusal(why, *m_dlg.m_refusalFacts))
+      event["refusal"] = StartRefusalJson(*m_dlg.m_refusalFacts);
+    if (m_dlg.m_stopFacts && SaysStop(why, *m_dlg.m_stopFacts))
+      event["stop"] = StopFactsJson(*m_dlg.m_stopFacts);
     const bool known = !attempt.Id().empty();
     event["attempt"] = known ? nlohmann::json(attempt.Id()) : nlohmann::json(nullptr);
     event["terminal"] = known ? attempt.TerminalId() : m_options.device;
@@ -252,17 +257,10 @@ std::string CliRun::Localized(const std::string& reason) const {
   if (m_dlg.m_loadRefusal)
     return CliLabelText(CliLabel::PackageRefused, language) + ": " +
            texts::PackageRefusalDetails(*m_dlg.m_loadRefusal, PathNamePart(m_options.package), language);
+  if (m_dlg.m_stopFacts) return StopInLanguage(reason, *m_dlg.m_stopFacts, language);
   if (!m_dlg.m_refusalFacts) return reason;
-  const StartRefusal& facts = *m_dlg.m_refusalFacts;
-  std::string text = reason;
-  auto swap = [&](const std::string& english, const std::string& own) {
-    const size_t at = text.find(english);
-    if (at != std::string::npos) text.replace(at, english.size(), own);
-  };
-  swap(StartRefusalText(facts, texts::Language::English), StartRefusalText(facts, language));
-  swap(ModelRefusalText(facts, texts::Language::English), ModelRefusalText(facts, language));
-  swap(std::string(kPackageRefusedPrefix), CliLabelText(CliLabel::PackageRefused, language));
-  return text;
+  return texts::ReplaceSentence(RefusalInLanguage(reason, *m_dlg.m_refusalFacts, language),
+                                kPackageRefusedPrefix, CliLabelText(CliLabel::PackageRefused, language));
 }
 
 // The end of a run that reached the wizard's end: the attempt's outcome says how it went.
@@ -344,9 +342,10 @@ int CliRun::RefuseIfBusy(const std::string& id, bool refusedAtStart, bool record
   if (record) {
     m_dlg.m_deviceId.fill('\0');
     UpperCopy(id).copy(m_dlg.m_deviceId.data(), kDeviceIdLength);
-    m_dlg.RecordBusyRefusal(texts::TerminalBusyText(texts::Language::English, UpperCopy(id),
-                                                    holder.value_or(0), m_library.TerminalBusyUser()),
-                            PathNamePart(m_options.package));
+    m_dlg.RecordRefusalBeforeStart(HexText(UPG_ERR_TERMINAL_BUSY),
+                                   texts::TerminalBusyText(texts::Language::English, UpperCopy(id),
+                                                           holder.value_or(0), m_library.TerminalBusyUser()),
+                                   PathNamePart(m_options.package));
   }
   return Finish(AttemptOutcome::TerminalBusy, text);
 }
@@ -356,6 +355,9 @@ int CliRun::ChoosePackage() {
   m_host.ComboAdd(ctl::kPackageCombo, m_options.package);
   m_host.ComboSelect(ctl::kPackageCombo, m_host.ComboCount(ctl::kPackageCombo) - 1);
   m_dlg.OnPackageSelChange();
+  // A technician who asked for a rollback image does not get an installation without one:
+  // a terminal that cannot give one is refused before its first part is started.
+  m_dlg.m_backupRequired = !m_options.backup.empty() && !m_options.noBackupOk;
   m_dlg.OnNext();
   const InstallAttempt& attempt = m_dlg.m_attempt;
   if (attempt.Outcome() == AttemptOutcome::Refused)
@@ -371,13 +373,13 @@ int CliRun::ChoosePackage() {
     }
     if (Interrupted()) return Finish(AttemptOutcome::Interrupted, kNothingWritten);
     m_dlg.OnNext();
-  } else if (!m_options.backup.empty() && !m_options.noBackupOk) {
-    // A technician who asked for a rollback image does not get an installation without one.
-    return Finish(AttemptOutcome::NotStarted,
-                  "terminal " + m_options.device +
-                      " cannot upload its firmware, so no backup can be made; --no-backup-ok installs "
-                      "without one",
-                  true);
+  } else if (m_dlg.m_backupRequired && m_dlg.m_step == 2 && m_dlg.m_dfuAttributes == 0 && m_starts == 0) {
+    const std::string reason = "terminal " + m_options.device +
+                               " cannot upload its firmware, so no backup can be made; --no-backup-ok "
+                               "installs without one";
+    m_dlg.RecordRefusalBeforeStart(std::to_string(ExitCodeOf(AttemptOutcome::NotStarted)), reason,
+                                   PathNamePart(m_options.package));
+    return Finish(AttemptOutcome::NotStarted, reason, true);
   } else if (!m_options.backup.empty()) {
     m_host.Say(CliLabelText(CliLabel::NoBackupPossible, m_host.Language()));
   }

@@ -39,19 +39,22 @@ std::string BackupFileFor(const std::string& pattern, const std::string& id) {
 }
 
 bool PlanFleet(const std::vector<std::string>& ids, const std::string& pattern,
-               std::vector<FleetTarget>* targets, std::string* error) {
+               std::vector<FleetTarget>* targets, texts::FleetSentence* problem) {
+  using texts::FleetText;
   targets->clear();
   std::map<std::string, std::string> seenIds, seenFiles;
   for (const std::string& id : ids) {
     if (auto [it, fresh] = seenIds.emplace(UpperCopy(id), id); !fresh) {
-      *error = "terminal " + id + " is named twice" + (it->second == id ? "" : " (as " + it->second + ")");
+      *problem = it->second == id ? texts::FleetSentence{FleetText::NamedTwice, {id}}
+                                  : texts::FleetSentence{FleetText::NamedTwiceAs, {id, it->second}};
       return false;
     }
     FleetTarget target{id, pattern.empty() ? "" : BackupFileFor(pattern, id)};
     if (!target.backup.empty()) {
       if (auto [it, fresh] = seenFiles.emplace(SameFileKey(target.backup), id); !fresh) {
-        *error = "the backups of " + it->second + " and " + id + " would both be " + target.backup +
-                 (pattern.find("{id}") == std::string::npos ? "; put {id} in the backup name" : "");
+        *problem = {pattern.find("{id}") == std::string::npos ? FleetText::SameBackupWithoutId
+                                                              : FleetText::SameBackup,
+                    {it->second, id, target.backup}};
         return false;
       }
     }
@@ -60,7 +63,7 @@ bool PlanFleet(const std::vector<std::string>& ids, const std::string& pattern,
       const std::filesystem::path folder = std::filesystem::path(target.backup).parent_path();
       std::error_code ec;
       if (!folder.empty() && !std::filesystem::is_directory(folder, ec)) {
-        *error = "the folder " + folder.string() + " for the backup of " + id + " does not exist";
+        *problem = {FleetText::NoBackupFolder, {folder.string(), id}};
         return false;
       }
     }

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "texts/FleetTexts.h"
+
 struct FleetTarget {
   std::string id;
   std::string backup;  // empty: no backup
@@ -18,7 +20,7 @@ std::string IdAsFileNamePart(const std::string& id);
 std::string BackupFileFor(const std::string& pattern, const std::string& id);
 
 // The targets for `ids` in order, each with its backup from `pattern` (empty: none).
-// False with `error` when an ID is given twice (IDs match without regard to letter case)
+// False with `problem` when an ID is given twice (IDs match without regard to letter case)
 // or two terminals' backups would be the same file, or a backup's folder is not there.
 bool PlanFleet(const std::vector<std::string>& ids, const std::string& pattern,
-               std::vector<FleetTarget>* targets, std::string* error);
+               std::vector<FleetTarget>* targets, texts::FleetSentence* problem);

@@ -33,6 +33,8 @@ bool ApplyRunEvent(const nlohmann::json& event, TerminalReport& report) {
     report.outcome = Text(event, "outcome");
     report.reason = Text(event, "reason");
     if (report.reason.empty()) report.reason = Text(event, "text");
+    report.refusal = StartRefusalOfJson(event.value("refusal", nlohmann::json()));
+    report.stop = StopFactsOfJson(event.value("stop", nlohmann::json()));
     const auto code = event.find("exitCode");
     if (code != event.end() && code->is_number_integer()) report.exitCode = code->get<int>();
     report.hasResult = true;
@@ -44,6 +46,23 @@ bool ApplyRunEvent(const nlohmann::json& event, TerminalReport& report) {
   }
   return true;
 }
+
+std::string TerminalReport::ReasonIn(texts::Language language) const {
+  if (ownReason) return ownReason->In(language);
+  const std::string text = refusal ? RefusalInLanguage(reason, *refusal, language) : reason;
+  return stop ? StopInLanguage(text, *stop, language) : text;
+}
+
+namespace {
+
+void SetOwnReason(TerminalReport& report, const texts::FleetSentence& reason) {
+  report.refusal.reset();
+  report.stop.reset();
+  report.ownReason = reason;
+  report.reason = reason.In(texts::Language::English);
+}
+
+}  // namespace
 
 std::string TerminalReport::BeforeText() const {
   return VersionNumbersText(versionBefore);
@@ -59,18 +78,20 @@ void ApplyRunEnd(int status, TerminalReport& report) {
   const int code = exited ? WEXITSTATUS(status) : -1;
   if (exited && !report.outcome.empty() && code == report.exitCode && ExitCodeRank(code) >= 0) return;
   report.exitCode = ExitCodeOf(AttemptOutcome::Failed);
-  report.reason = exited ? "its run ended with exit code " + std::to_string(code) +
-                               (report.outcome.empty() ? " and no result" : " against its result")
-                         : std::string("its run ended by signal ") + std::to_string(WTERMSIG(status)) + " (" +
-                               strsignal(WTERMSIG(status)) + ")";
-  report.reason += "; check the terminal with zozi-upgrade --list";
+  if (!exited)
+    SetOwnReason(report, {texts::FleetText::RunEndedBySignal,
+                          {std::to_string(WTERMSIG(status)), strsignal(WTERMSIG(status))}});
+  else
+    SetOwnReason(report, {report.outcome.empty() ? texts::FleetText::RunEndedWithoutResult
+                                                 : texts::FleetText::RunEndedAgainstResult,
+                          {std::to_string(code)}});
   report.outcome = OutcomeWord(AttemptOutcome::Failed);
 }
 
-void LeaveAlone(TerminalReport& report, AttemptOutcome outcome, const std::string& reason) {
+void LeaveAlone(TerminalReport& report, AttemptOutcome outcome, const texts::FleetSentence& reason) {
   report.state = TerminalReport::State::Ended;
   report.outcome = OutcomeWord(outcome);
-  report.reason = reason;
+  SetOwnReason(report, reason);
   report.exitCode = ExitCodeOf(outcome);
 }
 

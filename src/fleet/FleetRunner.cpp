@@ -73,7 +73,7 @@ void FleetRunner::StartNext() {
     std::string error;
     ++m_next;
     if (!StartChild(m_options.program, args, &run.child, &error)) {
-      LeaveAlone(report, AttemptOutcome::NotStarted, "its run could not be started: " + error);
+      LeaveAlone(report, AttemptOutcome::NotStarted, {texts::FleetText::RunNotStarted, {error}});
       m_view.Decided(report);
       continue;
     }
@@ -91,7 +91,7 @@ void FleetRunner::Stop(int sig) {
     m_view.Note(std::string("interrupted (") + strsignal(sig) +
                 "): each terminal's run stops at its next safe point; no further terminal is started");
     for (size_t i = m_next; i < m_options.targets.size(); ++i) {
-      LeaveAlone(m_reports[i], AttemptOutcome::Interrupted, "not started: the run was interrupted first");
+      LeaveAlone(m_reports[i], AttemptOutcome::Interrupted, {texts::FleetText::LeftAloneForInterrupt, {}});
       m_view.Decided(m_reports[i]);
     }
     m_next = m_options.targets.size();

@@ -50,17 +50,14 @@ int CheckFleetPackage(const std::string& package, std::string* outcome, std::str
 
 bool FleetOptionsFor(const FleetRequest& request, const std::vector<std::string>& ids, FleetOptions* options,
                      FleetRefusal* refusal) {
-  std::string error;
-  if (!PlanFleet(ids, request.backup, &options->targets, &error)) {
-    *refusal = {kCliUsage, OutcomeWord(AttemptOutcome::NotStarted), error};
+  auto refuse = [&](int exitCode, const texts::FleetSentence& why) {
+    *refusal = {exitCode, OutcomeWord(AttemptOutcome::NotStarted), why.In(texts::Language::English), why};
     return false;
-  }
+  };
+  texts::FleetSentence problem{};
+  if (!PlanFleet(ids, request.backup, &options->targets, &problem)) return refuse(kCliUsage, problem);
   options->program = request.program.empty() ? OwnProgramPath() : request.program;
-  if (options->program.empty()) {
-    *refusal = {kCliSetup, OutcomeWord(AttemptOutcome::NotStarted),
-                "cannot find this program's own file to start a run per terminal"};
-    return false;
-  }
+  if (options->program.empty()) return refuse(kCliSetup, {texts::FleetText::NoOwnProgram, {}});
   options->commonArgs = request.commonArgs;
   options->package = request.package;
   options->jobs = request.jobs;

@@ -4,10 +4,12 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "device/DeviceLibrary.h"
+#include "texts/FleetTexts.h"
 #include "wizard/WizardSettings.h"
 
 struct FleetRequest {
@@ -36,7 +38,9 @@ int CheckFleetPackage(const std::string& package, std::string* outcome, std::str
 // file for each run). False with the exit code, outcome and reason of a refusal.
 struct FleetRefusal {
   int exitCode = 0;
-  std::string outcome, reason;
+  std::string outcome, reason;              // the reason in English
+  std::optional<texts::FleetSentence> why;  // the reason as a fact, where it is one
+  std::string ReasonIn(texts::Language language) const { return why ? why->In(language) : reason; }
 };
 bool FleetOptionsFor(const FleetRequest& request, const std::vector<std::string>& ids, FleetOptions* options,
                      FleetRefusal* refusal);

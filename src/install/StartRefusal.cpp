@@ -1,5 +1,8 @@
 #include "install/StartRefusal.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "texts/Trilingual.h"
 
 namespace {
@@ -40,6 +43,11 @@ const Trilingual kPieces[] = {
      "le paquet n'est pas prévu pour ce terminal"},
 };
 static_assert(std::size(kPieces) == kPieceCount);
+
+// The checks by name, in the order of PartCheck, for the events.
+const char* const kCheckWords[] = {"crossList",         "catalogVersion", "terminalType",
+                                   "supportedVersions", "firmwareEntry",  "targetVersion"};
+static_assert(std::size(kCheckWords) == std::size(kPartChecks));
 
 std::string P(Piece piece, Language language) {
   return Pick(kPieces[piece], language);
@@ -82,6 +90,64 @@ std::string StartRefusalText(const StartRefusal& r, Language language) {
 
 std::string ModelRefusalText(const StartRefusal& r, Language language) {
   return P(kNotMeant, language) + (r.haveCatalog ? ModelFacts(r, language) : std::string());
+}
+
+namespace {
+constexpr std::string (*kSentences[])(const StartRefusal&, Language) = {StartRefusalText, ModelRefusalText};
+}  // namespace
+
+bool SaysRefusal(const std::string& text, const StartRefusal& r) {
+  return std::any_of(std::begin(kSentences), std::end(kSentences), [&](auto sentence) {
+    return text.find(sentence(r, Language::English)) != std::string::npos;
+  });
+}
+
+std::string RefusalInLanguage(const std::string& text, const StartRefusal& r, Language language) {
+  if (language == Language::English) return text;
+  std::string own = text;
+  for (auto sentence : kSentences)
+    own = texts::ReplaceSentence(own, sentence(r, Language::English), sentence(r, language));
+  return own;
+}
+
+nlohmann::json StartRefusalJson(const StartRefusal& r) {
+  return {{"check", kCheckWords[static_cast<size_t>(r.check)]},
+          {"part", r.part},
+          {"terminalModel", r.terminalModel},
+          {"packageType", r.packageType ? nlohmann::json(*r.packageType) : nlohmann::json(nullptr)},
+          {"firmware", r.firmware},
+          {"loader", r.loader},
+          {"firmwareListed", r.firmwareListed},
+          {"loaderListed", r.loaderListed},
+          {"fileDeviceNumber", r.fileDeviceNumber},
+          {"deviceNumber", r.deviceNumber},
+          {"catalog", r.haveCatalog}};
+}
+
+std::optional<StartRefusal> StartRefusalOfJson(const nlohmann::json& json) {
+  if (!json.is_object()) return std::nullopt;
+  const auto check = json.find("check");
+  if (check == json.end() || !check->is_string()) return std::nullopt;
+  const auto word = std::find(std::begin(kCheckWords), std::end(kCheckWords), check->get<std::string>());
+  if (word == std::end(kCheckWords)) return std::nullopt;
+  try {
+    StartRefusal r;
+    r.check = kPartChecks[word - std::begin(kCheckWords)];
+    r.part = json.value("part", "");
+    r.terminalModel = json.value("terminalModel", 0u);
+    if (const auto type = json.find("packageType"); type != json.end() && type->is_string())
+      r.packageType = type->get<std::string>();
+    r.firmware = json.value("firmware", "");
+    r.loader = json.value("loader", "");
+    r.firmwareListed = json.value("firmwareListed", std::vector<std::string>());
+    r.loaderListed = json.value("loaderListed", std::vector<std::string>());
+    r.fileDeviceNumber = json.value("fileDeviceNumber", 0u);
+    r.deviceNumber = json.value("deviceNumber", 0u);
+    r.haveCatalog = json.value("catalog", true);
+    return r;
+  } catch (const nlohmann::json::exception&) {
+    return std::nullopt;  // a field of another type: the English reason stands
+  }
 }
 
 std::vector<std::string> StartRefusalPieces(Language language) {

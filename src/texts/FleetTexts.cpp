@@ -84,6 +84,39 @@ constexpr Trilingual kTexts[] = {
     {"manifestation", "Manifestation", "manifestation"},
     {"verification", "Überprüfung", "vérification"},
     {"end", "Ende", "fin"},
+    {"its run ended with exit code %1 and no result; check the terminal with zozi-upgrade --list",
+     "sein Lauf endete mit Rückgabewert %1 und ohne Ergebnis; prüfen Sie das Terminal mit zozi-upgrade "
+     "--list",
+     "son exécution s'est terminée avec le code de sortie %1 et sans résultat ; vérifiez le terminal avec "
+     "zozi-upgrade --list"},
+    {"its run ended with exit code %1 against its result; check the terminal with zozi-upgrade --list",
+     "sein Lauf endete mit Rückgabewert %1 entgegen seinem Ergebnis; prüfen Sie das Terminal mit "
+     "zozi-upgrade "
+     "--list",
+     "son exécution s'est terminée avec le code de sortie %1, contraire à son résultat ; vérifiez le "
+     "terminal "
+     "avec zozi-upgrade --list"},
+    {"its run ended by signal %1 (%2); check the terminal with zozi-upgrade --list",
+     "sein Lauf endete durch Signal %1 (%2); prüfen Sie das Terminal mit zozi-upgrade --list",
+     "son exécution s'est terminée par le signal %1 (%2) ; vérifiez le terminal avec zozi-upgrade --list"},
+    {"its run could not be started: %1", "sein Lauf konnte nicht gestartet werden: %1",
+     "son exécution n'a pas pu être démarrée : %1"},
+    {"not started: the run was interrupted first", "nicht gestartet: der Lauf wurde vorher unterbrochen",
+     "non démarré : l'exécution a été interrompue avant"},
+    {"terminal %1 is named twice", "Terminal %1 ist zweimal genannt", "le terminal %1 est nommé deux fois"},
+    {"terminal %1 is named twice (as %2)", "Terminal %1 ist zweimal genannt (als %2)",
+     "le terminal %1 est nommé deux fois (comme %2)"},
+    {"the backups of %1 and %2 would both be %3", "die Sicherungen von %1 und %2 wären beide %3",
+     "les sauvegardes de %1 et %2 seraient toutes deux %3"},
+    {"the backups of %1 and %2 would both be %3; put {id} in the backup name",
+     "die Sicherungen von %1 und %2 wären beide %3; setzen Sie {id} in den Sicherungsnamen",
+     "les sauvegardes de %1 et %2 seraient toutes deux %3 ; mettez {id} dans le nom de sauvegarde"},
+    {"the folder %1 for the backup of %2 does not exist",
+     "der Ordner %1 für die Sicherung von %2 existiert nicht",
+     "le dossier %1 pour la sauvegarde de %2 n'existe pas"},
+    {"cannot find this program's own file to start a run per terminal",
+     "die eigene Programmdatei für einen Lauf je Terminal ist nicht zu finden",
+     "impossible de trouver le fichier de ce programme pour lancer une exécution par terminal"},
 };
 static_assert(sizeof kTexts / sizeof kTexts[0] == static_cast<size_t>(FleetText::Count));
 

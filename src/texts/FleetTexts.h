@@ -1,5 +1,6 @@
 #pragma once
-// The texts of the window for several terminals, in the three languages. "%1", "%2" stand
+// The texts of the window for several terminals and the fleet's own reasons, in the three
+// languages. "%1", "%2" stand
 // for the arguments.
 #include <string>
 #include <vector>
@@ -66,11 +67,31 @@ enum class FleetText {
   PhaseManifestation,
   PhaseVerification,
   PhaseEnd,
+  // Why a terminal's run has no result of its own: the fleet's reasons.
+  RunEndedWithoutResult,
+  RunEndedAgainstResult,
+  RunEndedBySignal,
+  RunNotStarted,
+  LeftAloneForInterrupt,
+  // Why a run on several terminals does not start: the plan's refusals.
+  NamedTwice,
+  NamedTwiceAs,
+  SameBackup,
+  SameBackupWithoutId,
+  NoBackupFolder,
+  NoOwnProgram,
   Count
 };
 
 // The text in the language with "%1", "%2", ... filled in.
 std::string FleetTextFor(FleetText text, Language language, const std::vector<std::string>& arguments = {});
+
+// One of these texts with its arguments: a fact said in any language.
+struct FleetSentence {
+  FleetText text;
+  std::vector<std::string> arguments;
+  std::string In(Language language) const { return FleetTextFor(text, language, arguments); }
+};
 
 // A phase of a run's events ("download") in the language; another word as it is.
 std::string FleetPhaseText(const std::string& phase, Language language);

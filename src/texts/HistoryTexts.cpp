@@ -26,6 +26,19 @@ constexpr Trilingual kTexts[] = {
 };
 static_assert(sizeof kTexts / sizeof kTexts[0] == static_cast<size_t>(HistoryText::Count));
 
+constexpr Trilingual kCommandTexts[] = {
+    {"no installation recorded yet (%1)", "noch keine Installation aufgezeichnet (%1)",
+     "aucune installation enregistrée pour l'instant (%1)"},
+    {"no installation recorded yet that the filters take (%1)",
+     "noch keine Installation aufgezeichnet, die die Filter auswählen (%1)",
+     "aucune installation enregistrée que les filtres retiennent (%1)"},
+    {"no HOME", "kein HOME", "pas de HOME"},
+    {"%1: %2 unreadable record(s) skipped", "%1: unlesbare Einträge übersprungen: %2",
+     "%1 : enregistrements illisibles ignorés : %2"},
+};
+static_assert(sizeof kCommandTexts / sizeof kCommandTexts[0] ==
+              static_cast<size_t>(HistoryCommandText::Count));
+
 constexpr std::pair<const char*, Trilingual> kResults[] = {
     {"success", {"success", "erfolgreich", "réussie"}},
     {"failed", {"failed", "fehlgeschlagen", "échouée"}},
@@ -45,6 +58,11 @@ constexpr std::pair<const char*, Trilingual> kResults[] = {
 
 std::string LoadHistoryText(HistoryText text, Language language) {
   return Pick(kTexts[static_cast<size_t>(text)], language);
+}
+
+std::string HistoryCommandTextFor(HistoryCommandText text, Language language,
+                                  const std::vector<std::string>& arguments) {
+  return FillPlaceholders(Pick(kCommandTexts[static_cast<size_t>(text)], language), arguments);
 }
 
 std::string HistoryShownText(long shown, long total, Language language) {

@@ -2,6 +2,7 @@
 // The texts of the installation history window, in the three languages.
 #include <array>
 #include <string>
+#include <vector>
 
 #include "texts/Language.h"
 
@@ -36,6 +37,18 @@ std::array<std::string, 5> HistoryTableTitles(Language language);
 
 // "--limit N or --all shows more.", after HistoryShownText in the text table.
 std::string HistoryMoreText(Language language);
+
+// The lines `--history` writes to the standard error beside its table. "%1", "%2" stand for
+// the arguments.
+enum class HistoryCommandText {
+  NothingRecorded,  // "no installation recorded yet (%1)", %1 the file
+  NothingTaken,     // the same with filters given
+  NoHome,           // in place of the file when there is no home folder
+  RecordsSkipped,   // "%1: %2 unreadable record(s) skipped"
+  Count
+};
+std::string HistoryCommandTextFor(HistoryCommandText text, Language language,
+                                  const std::vector<std::string>& arguments = {});
 
 // A result as the history records it ("success", "failed" ...) in the user's language;
 // an unknown word is returned as it is.

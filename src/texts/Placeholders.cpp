@@ -19,4 +19,11 @@ std::string FillPlaceholders(const std::string& text, const std::vector<std::str
   return out;
 }
 
+std::string ReplaceSentence(const std::string& text, const std::string& english, const std::string& own) {
+  std::string out = text;
+  if (const size_t at = out.find(english); !english.empty() && at != std::string::npos)
+    out.replace(at, english.size(), own);
+  return out;
+}
+
 }  // namespace texts

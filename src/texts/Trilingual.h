@@ -26,4 +26,7 @@ constexpr const char* Pick(const Trilingual& t, Language language) {
 // holds "%2" stays as it is. A placeholder without an argument stays too.
 std::string FillPlaceholders(const std::string& text, const std::vector<std::string>& arguments);
 
+// `text` with the first `english` in it replaced by `own`; as it is without one.
+std::string ReplaceSentence(const std::string& text, const std::string& english, const std::string& own);
+
 }  // namespace texts

@@ -333,7 +333,7 @@ bool FleetWindow::StartRuns() {
   FleetOptions options;
   FleetRefusal refusal;
   if (!FleetOptionsFor(request, ids, &options, &refusal)) {
-    m_status->setText(Q(refusal.reason));
+    m_status->setText(Q(refusal.ReasonIn(m_language)));
     return false;
   }
   // From here the runs have the bus: the window reads no terminal until they end.

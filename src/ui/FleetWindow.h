@@ -64,6 +64,7 @@ class FleetWindow : public QDialog, private FleetObserver {
   QLabel* Status() const { return m_status.get(); }
   QPushButton* StartButton() const { return m_start.get(); }
   QLineEdit* PackageEdit() const { return m_package.get(); }
+  QLineEdit* FolderEdit() const { return m_folder.get(); }
   void SetTicked(const std::string& id, bool ticked);
   // The runs' reports once started (null before).
   const std::vector<TerminalReport>* RunReports() const { return m_reports; }

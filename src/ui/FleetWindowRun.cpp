@@ -86,7 +86,8 @@ void FleetWindow::ShowRunRow(size_t index) {
     case TerminalReport::State::Running: phase = texts::FleetPhaseText(r.phase, m_language); break;
     case TerminalReport::State::Ended:
       phase = texts::FleetPhaseText("end", m_language);
-      message = texts::HistoryResultText(r.outcome, m_language) + (r.reason.empty() ? "" : ": " + r.reason);
+      message = texts::HistoryResultText(r.outcome, m_language) +
+                (r.reason.empty() ? "" : ": " + r.ReasonIn(m_language));
       break;
   }
   if (r.WaitsForPin()) message = T(FleetText::PinPrompt, {r.id});
@@ -154,13 +155,14 @@ void FleetWindow::ShowEndTable(uint64_t nowMs) {
     if (r.exitCode == 0) ++verified;
     std::string backups;
     for (const std::string& b : r.backups) backups += (backups.empty() ? "" : ", ") + b;
+    const std::string reason = r.ReasonIn(m_language);
     std::string result = texts::HistoryResultText(r.outcome, m_language);
-    if (r.exitCode != 0 && !r.reason.empty()) result += ": " + r.reason;
+    if (r.exitCode != 0 && !reason.empty()) result += ": " + reason;
     const std::string cells[] = {
         r.id, r.BeforeText(), r.AfterText(), backups.empty() ? "-" : backups, Seconds(r, nowMs), result};
     for (int c = 0; c < kEndColumns; ++c) {
       auto* item = new QTableWidgetItem(Q(cells[c]));  // owned by the table
-      if (c == kEndResult && !r.reason.empty()) item->setToolTip(Q(r.reason));
+      if (c == kEndResult && !reason.empty()) item->setToolTip(Q(reason));
       if (c == kEndResult && r.exitCode != 0) item->setForeground(QBrush(QColor(176, 0, 0)));
       m_table->setItem(static_cast<int>(i), c, item);
     }

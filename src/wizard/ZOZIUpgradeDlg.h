@@ -16,6 +16,7 @@
 #include "install/InstallAttempt.h"
 #include "install/InstallHistory.h"
 #include "install/StartRefusal.h"
+#include "install/StopReason.h"
 #include "package/PartStartChecks.h"
 #include "texts/Language.h"
 #include "texts/Notices.h"
@@ -151,8 +152,10 @@ class ZOZIUpgradeDlg {
   // `record`: the refusal is an attempt of its own in the history
   // (wizard/terminal/BusyTerminal.cpp).
   bool RefuseBusyTerminal(bool record);
-  // Records an attempt refused because another program holds the terminal.
-  void RecordBusyRefusal(const std::string& reason, const std::string& packageName);
+  // Records an attempt refused before anything was started, with the code and reason of
+  // the refusal (another program holds the terminal: UPG_ERR_TERMINAL_BUSY).
+  void RecordRefusalBeforeStart(const std::string& code, const std::string& reason,
+                                const std::string& packageName);
   // Whether the part may start though the history could not record its start: always once a
   // part was written; before, only with the user's leave (--no-history-ok, the window's question).
   bool RecordingAllowed();
@@ -198,6 +201,10 @@ class ZOZIUpgradeDlg {
   std::array<char, 17> m_deviceId{};
   int m_selectedRow = 0;
   uint32_t m_dfuAttributes = 0;
+  // Set by a host whose user asked for a backup and allowed no installation without one:
+  // before the first part, a terminal that cannot upload stops on the backup page instead
+  // of going on into the installation.
+  bool m_backupRequired = false;
   std::unique_ptr<PpuPackage> m_package;
   int m_partCount = 0;
   int m_partsLeft = 0;
@@ -267,6 +274,7 @@ class ZOZIUpgradeDlg {
   // The facts of the last refusal the attempt recorded (the model on the package page, or a
   // start check): the command line says them in the user's language.
   std::optional<StartRefusal> m_refusalFacts;
+  std::optional<StopFacts> m_stopFacts;        // the facts of an attempt that ended at a stop
   std::optional<PpuLoadStatus> m_loadRefusal;  // why the package reader refused the package
   uint32_t m_fileFwVersion3 = 0;
   uint32_t m_fileLoaderVersion3 = 0;

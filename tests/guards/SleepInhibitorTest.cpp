@@ -71,4 +71,17 @@ TEST(SleepInhibitor, WithoutLogindTheRunGoesOnAndSaysSoOnce) {
   EXPECT_EQ(end.err.find("may go to sleep", first + 30), std::string::npos) << end.err;
 }
 
+// A run that its checks refuse before anything is written never comes near a sleep, and
+// does not speak of one: a backup asked of a terminal that cannot upload.
+TEST(SleepInhibitor, ARunRefusedBeforeWritingSaysNothingOfSleep) {
+  PrivateBus bus;
+  ASSERT_TRUE(bus.Ok());
+  WizardFolder folder;
+  const guards_test::Outcome end =
+      folder.Wait(folder.Start(folder.Install({"--backup", folder.Path("backup.bak")}), "run"), "run");
+  EXPECT_EQ(end.exitCode, kCliNotStarted) << end.out << end.err;
+  EXPECT_NE(end.err.find("cannot upload its firmware"), std::string::npos) << end.err;
+  EXPECT_EQ(end.err.find("may go to sleep"), std::string::npos) << end.err;
+}
+
 }  // namespace

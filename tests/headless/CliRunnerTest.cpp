@@ -617,6 +617,9 @@ TEST_F(CliRun, OutcomesAndBackupsMatchTheFacts) {
     if (c.exitCode != kCliUsage) {
       EXPECT_EQ(result["versionBefore"], (json{{"firmware", "4.7.0"}, {"loader", "1.3.0"}}));
     }
+    if (c.exitCode == kCliNotStarted) {
+      EXPECT_EQ(starts, 0) << "nothing is started";
+    }
     std::vector<std::string> expected;
     for (const std::string& name : c.backupsRecorded) expected.push_back(dir / name);
     EXPECT_EQ(announced, expected);

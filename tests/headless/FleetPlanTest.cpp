@@ -63,9 +63,10 @@ TEST(FleetPlan, TwoTerminalsNeverShareABackupOrAnId) {
   std::filesystem::current_path(scratch);
   for (const Case& c : cases) {
     std::vector<FleetTarget> targets;
-    std::string error;
-    EXPECT_EQ(PlanFleet(c.ids, c.pattern, &targets, &error), c.error.empty()) << c.pattern;
-    EXPECT_EQ(error, c.error);
+    texts::FleetSentence problem{};
+    const bool planned = PlanFleet(c.ids, c.pattern, &targets, &problem);
+    EXPECT_EQ(planned, c.error.empty()) << c.pattern;
+    EXPECT_EQ(planned ? "" : problem.In(texts::Language::English), c.error);
     if (c.error.empty()) {
       EXPECT_EQ(targets.size(), c.ids.size());
     }

@@ -31,17 +31,20 @@ class HistoryFile : public ::testing::Test {
   }
   void TearDown() override { std::filesystem::remove_all(dir); }
 
-  // `--history` with `request`: what it printed.
-  std::string Printed(const HistoryRequest& request, int* exitCode = nullptr) const {
-    char* text = nullptr;
-    size_t size = 0;
+  // `--history` with `request`: what it printed, and on the standard error `warned`.
+  std::string Printed(const HistoryRequest& request, int* exitCode = nullptr,
+                      std::string* warned = nullptr) const {
+    char *text = nullptr, *errText = nullptr;
+    size_t size = 0, errSize = 0;
     std::FILE* out = ::open_memstream(&text, &size);
-    std::FILE* err = std::tmpfile();
+    std::FILE* err = ::open_memstream(&errText, &errSize);
     const int code = PrintHistory(path, request, out, err);
     std::fclose(out);
     std::fclose(err);
     std::string printed(text, size);
+    if (warned != nullptr) warned->assign(errText, errSize);
     std::free(text);
+    std::free(errText);
     if (exitCode != nullptr) *exitCode = code;
     return printed;
   }
@@ -343,6 +346,32 @@ TEST_F(HistoryFile, TheTableFitsEightyColumnsEscapesAndShowsPartsWritten) {
   }
 }
 
+// What --history says beside an empty table is said in the run's language.
+TEST_F(HistoryFile, AnEmptyHistoryIsSaidInTheRunsLanguage) {
+  const struct {
+    texts::Language language;
+    const char* terminal;
+    const char* said;
+  } cases[] = {
+      {texts::Language::English, "", "zozi-upgrade: no installation recorded yet ("},
+      {texts::Language::English, "A", "zozi-upgrade: no installation recorded yet that the filters take ("},
+      {texts::Language::German, "", "zozi-upgrade: noch keine Installation aufgezeichnet ("},
+      {texts::Language::German, "A", "zozi-upgrade: noch keine Installation aufgezeichnet, die die Filter"},
+      {texts::Language::French, "", "zozi-upgrade: aucune installation enregistrée pour l'instant ("},
+      {texts::Language::French, "A", "zozi-upgrade: aucune installation enregistrée que les filtres"},
+  };
+  for (const auto& c : cases) {
+    HistoryRequest request;
+    request.terminal = c.terminal;
+    request.language = c.language;
+    std::string warned;
+    int code = -1;
+    Printed(request, &code, &warned);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(warned.rfind(c.said, 0), 0u) << warned;
+  }
+}
+
 TEST_F(HistoryFile, TheDefaultPlaceFollowsXdgStateHomeThenHome) {
   const std::string saved = std::getenv("XDG_STATE_HOME") ? std::getenv("XDG_STATE_HOME") : "";
   ::setenv("XDG_STATE_HOME", "/var/tmp/state", 1);
@@ -359,9 +388,12 @@ TEST_F(HistoryFile, TheDefaultPlaceFollowsXdgStateHomeThenHome) {
 
 TEST(HistoryTexts, EveryTextExistsInTheThreeLanguages) {
   using texts::Language;
-  for (int t = 0; t < static_cast<int>(texts::HistoryText::Count); ++t)
-    for (Language l : {Language::English, Language::German, Language::French})
+  for (Language l : {Language::English, Language::German, Language::French}) {
+    for (int t = 0; t < static_cast<int>(texts::HistoryText::Count); ++t)
       EXPECT_FALSE(texts::LoadHistoryText(static_cast<texts::HistoryText>(t), l).empty());
+    for (int t = 0; t < static_cast<int>(texts::HistoryCommandText::Count); ++t)
+      EXPECT_FALSE(texts::HistoryCommandTextFor(static_cast<texts::HistoryCommandText>(t), l).empty());
+  }
   EXPECT_EQ(texts::LoadHistoryText(texts::HistoryText::MenuEntry, Language::German), "Verlauf…");
   EXPECT_EQ(texts::HistoryResultText("success", Language::French), "réussie");
   EXPECT_EQ(texts::HistoryResultText("something new", Language::German), "something new");

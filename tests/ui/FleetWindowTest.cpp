@@ -1,13 +1,15 @@
 // The window for several terminals over simulated terminals, each run a zozi-upgrade --cli
 // --json of its own: a terminal unplugged mid-run fails alone; Stop during PIN prompts and
 // downloads ends every run at its safe point with its record; a package that fits none of
-// the ticked terminals cannot start and says why; the three languages fit the window.
+// the ticked terminals cannot start and says why; refusals, stops and the fleet's own
+// reasons are told in the window's language; the three languages fit the window.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <QApplication>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
 #include <algorithm>
@@ -77,7 +79,8 @@ class FleetWindowTest : public ::testing::Test {
     std::ofstream(dir / "terminals.json") << json{{"terminals", terminals}, {"events", events}}.dump(2);
   }
 
-  void Open(texts::Language language = texts::Language::English) {
+  void Open(texts::Language language = texts::Language::English,
+            const std::string& program = ZOZI_UPGRADE_PATH) {
     std::string error;
     library = LoadSimDeviceLibrary((dir / "terminals.json").string(), clock, &error);
     ASSERT_TRUE(library) << error;
@@ -85,7 +88,7 @@ class FleetWindowTest : public ::testing::Test {
     setup.request.all = true;
     setup.request.package = (dir / "VESK710M_CrossCert_V1.2.3.ppu").string();
     setup.request.commonArgs = {"--settings", (dir / "zozi-upgrade.conf").string(), "--via", "window"};
-    setup.request.program = ZOZI_UPGRADE_PATH;
+    setup.request.program = program;
     setup.historyFile = settings.historyFile;
     window = std::make_unique<FleetWindow>(*library, settings, setup, language);
     window->show();
@@ -212,6 +215,73 @@ TEST_F(FleetWindowTest, APackageThatFitsNoneOfTheTickedCannotStartAndSaysWhy) {
   EXPECT_NE(status.find("fits none of the ticked terminals"), std::string::npos) << status;
   EXPECT_NE(status.find("firmware 4.7.0 is not among the supported versions"), std::string::npos) << status;
   EXPECT_EQ(window->ExitCode(), 3);
+}
+
+TEST_F(FleetWindowTest, ARefusalAfterTheVerdictIsToldInTheWindowsLanguageAndKeptInEnglish) {
+  Write({Terminal("0071000501", 60, 150), Terminal("0071000502", 60, 150)});
+  Open(texts::Language::German);
+  ASSERT_TRUE(window->StartButton()->isEnabled()) << window->Status()->text().toStdString();
+  // Between the verdict and the start another firmware comes onto one terminal: its run
+  // refuses the first part.
+  json older = Terminal("0071000502", 60, 150);
+  older["fw"] = "4.6.0";
+  older["description"] = "VESK 710 M online KVRAX RTM V 4.6.0 V.1.3.0";
+  std::ofstream(dir / "terminals.json")
+      << json{{"terminals", {Terminal("0071000501", 60, 150), older}}, {"events", json::array()}}.dump(2);
+  ASSERT_TRUE(window->StartRuns());
+  ASSERT_TRUE(LoopUntil([&] { return Ended(); }));
+  const auto reports = Reports();
+  const TerminalReport& refused = *reports.at("0071000502");
+  EXPECT_EQ(refused.outcome, "not started");
+  // The event and the history keep the English sentence; the table says it in German.
+  EXPECT_NE(refused.reason.find("part 1/3 was not started"), std::string::npos) << refused.reason;
+  EXPECT_EQ(Records().at("0071000502").value("reason", ""), refused.reason);
+  const int row = static_cast<int>(&refused - window->RunReports()->data());
+  const std::string shown = window->Table()->item(row, 5)->text().toStdString();
+  EXPECT_NE(shown.find("Teil 1/3 wurde nicht gestartet: "), std::string::npos) << shown;
+  EXPECT_NE(shown.find("(das Terminal hat Firmware "), std::string::npos) << shown;
+  EXPECT_EQ(shown.find("was not started"), std::string::npos) << shown;
+}
+
+TEST_F(FleetWindowTest, AStopIsToldInTheWindowsLanguageAndKeptInEnglish) {
+  Write({Terminal("0071000801", 600000, 1500)});
+  Open(texts::Language::German);
+  ASSERT_TRUE(window->StartRuns());
+  ASSERT_TRUE(LoopUntil([&] { return Reports().at("0071000801")->phase == "pin"; }));
+  window->confirmStop = [] { return true; };
+  window->AskToStop();
+  ASSERT_TRUE(LoopUntil([&] { return Ended(); }));
+  const TerminalReport& stopped = *Reports().at("0071000801");
+  EXPECT_EQ(stopped.reason.rfind("stopped before part 1/3 changed the terminal", 0), 0u) << stopped.reason;
+  EXPECT_EQ(Records().at("0071000801").value("reason", ""), stopped.reason);
+  const std::string shown = window->Table()->item(0, 5)->text().toStdString();
+  EXPECT_EQ(shown,
+            "unterbrochen: angehalten, bevor Teil 1/3 das Terminal veränderte, das wieder seine Firmware "
+            "ausführt: 0 von 3 Teilen wurden geschrieben");
+}
+
+TEST_F(FleetWindowTest, ABackupFolderThatIsNotThereIsRefusedInTheWindowsLanguage) {
+  Write({Terminal("0071000701", 60, 150)});
+  Open(texts::Language::German);
+  window->FolderEdit()->setText(QString::fromStdString((dir / "missing").string()));
+  EXPECT_FALSE(window->StartRuns());
+  EXPECT_EQ(window->CurrentStage(), FleetWindow::Stage::Prepare);
+  const std::string status = window->Status()->text().toStdString();
+  EXPECT_EQ(status,
+            "der Ordner " + (dir / "missing").string() + " für die Sicherung von 0071000701 existiert nicht");
+}
+
+TEST_F(FleetWindowTest, ARunWithoutItsResultIsToldInTheWindowsLanguage) {
+  Write({Terminal("0071000601", 60, 150)});
+  Open(texts::Language::French, (dir / "missing-program").string());
+  ASSERT_TRUE(window->StartRuns());
+  ASSERT_TRUE(LoopUntil([&] { return Ended(); }));
+  const TerminalReport& lost = window->RunReports()->front();
+  EXPECT_EQ(lost.reason.rfind("its run ended with exit code 127 and no result", 0), 0u) << lost.reason;
+  const std::string shown = window->Table()->item(0, 5)->text().toStdString();
+  EXPECT_NE(shown.find("son exécution s'est terminée avec le code de sortie 127 et sans résultat"),
+            std::string::npos)
+      << shown;
 }
 
 TEST_F(FleetWindowTest, TheThreeLanguagesFitAtTheDefaultSize) {

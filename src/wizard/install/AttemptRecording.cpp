@@ -94,6 +94,7 @@ void ZOZIUpgradeDlg::RecordStartResult(uint32_t code, const std::string& refusal
                (m_startRefusal ? " (" + PartCheckRule(*m_startRefusal) + ")" : ""));
   m_attempt.PartStartCode(code);
   m_refusalFacts.reset();
+  m_stopFacts.reset();
   if (code == UPG_OK || code == UPG_CONTINUE_AT_FIRMWARE) return;
   // The check of this program that refused the part, else the terminal's own refusal.
   std::string reason;
@@ -152,9 +153,8 @@ void ZOZIUpgradeDlg::EndAttemptInterrupted() {
   // Before the first request that changes the terminal there is nothing to account for:
   // the attempt is dropped or ends as cancelled when the wizard closes.
   if (!m_attempt.IsOpen() || !m_attempt.Started()) return;
-  m_attempt.End(AttemptOutcome::Interrupted, "0",
-                "stopped at a safe point: " + std::to_string(m_attempt.PartsWritten()) + " of " +
-                    std::to_string(m_partCount) + " parts were written");
+  m_stopFacts = StopFacts{m_attempt.PartsWritten(), m_partCount, {}};
+  m_attempt.End(AttemptOutcome::Interrupted, "0", StopText(*m_stopFacts, texts::Language::English));
 }
 
 void ZOZIUpgradeDlg::EndHistoryAttempt(AttemptOutcome outcome) {

@@ -65,10 +65,8 @@ void ZOZIUpgradeDlg::EndStoppedPart(int32_t status) {
   m_installPhase = 255;
   EndEntryWait();
   RecordPartEnd(status);
+  m_stopFacts = StopFacts{m_attempt.PartsWritten(), m_partCount, m_attempt.PartText()};
   m_attempt.End(AttemptOutcome::Interrupted, std::to_string(status),
-                "stopped before part " + m_attempt.PartText() +
-                    " changed the terminal, which runs its firmware again: " +
-                    std::to_string(m_attempt.PartsWritten()) + " of " + std::to_string(m_partCount) +
-                    " parts were written");
+                StopText(*m_stopFacts, texts::Language::English));
   OnCancel();
 }

@@ -102,6 +102,7 @@ void ZOZIUpgradeDlg::ShowBackupPage() {
   }
   m_backupPath.clear();
   m_host.Enable(ctl::kNext, true);
+  if (m_backupRequired && !m_attempt.Started()) return;  // no backup, so nothing is started
   ShowInstallPage();
 }
 

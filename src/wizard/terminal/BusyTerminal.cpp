@@ -12,7 +12,8 @@ bool ZOZIUpgradeDlg::RefuseBusyTerminal(bool record) {
   if (!holder) return false;
   const std::string user = m_library.TerminalBusyUser();
   if (record)
-    RecordBusyRefusal(
+    RecordRefusalBeforeStart(
+        HexText(UPG_ERR_TERMINAL_BUSY),
         texts::TerminalBusyText(texts::Language::English, DeviceIdText(m_deviceId), *holder, user),
         PathNamePart(m_packagePath));
   m_host.MessageBox(
@@ -21,10 +22,13 @@ bool ZOZIUpgradeDlg::RefuseBusyTerminal(bool record) {
   return true;
 }
 
-// The run that lost the terminal to another program leaves that on record, with the holder.
-void ZOZIUpgradeDlg::RecordBusyRefusal(const std::string& reason, const std::string& packageName) {
+// A run refused before its start leaves that on record: the run that lost the terminal to
+// another program names the holder.
+void ZOZIUpgradeDlg::RecordRefusalBeforeStart(const std::string& code, const std::string& reason,
+                                              const std::string& packageName) {
   m_attempt.Open(DeviceIdText(m_deviceId), m_deviceModel != 0 ? std::to_string(m_deviceModel) : "",
                  m_productInfo, packageName);
   m_attempt.SetVersionsBefore(VersionsBeforeNow());
-  m_attempt.End(AttemptOutcome::NotStarted, HexText(UPG_ERR_TERMINAL_BUSY), reason);
+  if (m_step >= 2) m_attempt.SetPartCount(1, m_iniFileCount + m_partCount);  // the package was accepted
+  m_attempt.End(AttemptOutcome::NotStarted, code, reason);
 }
