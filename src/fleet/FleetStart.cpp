@@ -7,6 +7,7 @@
 #include "fleet/FleetRunner.h"
 #include "fleet/FleetView.h"
 #include "package/PackageLoader.h"
+#include "texts/Language.h"
 
 namespace {
 
@@ -68,7 +69,7 @@ bool FleetOptionsFor(const FleetRequest& request, const std::vector<std::string>
 
 int StartFleet(const FleetRequest& request, std::unique_ptr<DeviceLibrary> library,
                const WizardSettings& settings, std::FILE* out, std::FILE* err) {
-  FleetView view(request.json, request.quiet, out, err);
+  FleetView view(request.json, request.quiet, out, err, texts::LanguageFromId(texts::SystemLanguageId()));
   // The package is checked once, before any terminal is touched.
   std::string outcome, reason;
   if (const int code = CheckFleetPackage(request.package, &outcome, &reason); code != 0) {

@@ -6,6 +6,8 @@
 
 #include "base/PrintableText.h"
 #include "cli/CliHost.h"
+#include "cli/CliWording.h"
+#include "texts/FleetTexts.h"
 #include "texts/TextWrap.h"
 
 using texts::PrintableText;
@@ -15,15 +17,16 @@ namespace {
 using texts::PrintableText;
 
 constexpr uint64_t kRedrawMs = 200;  // the tty lines at most five times a second
-constexpr const char* kPinPrompt = "enter the PIN on the terminal";
 
 std::string Field(const nlohmann::json& event, const char* key) {
   const auto it = event.find(key);
   return it != event.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
+// `text` followed by blanks up to `width` columns (accents take one column).
 std::string Padded(std::string text, size_t width) {
-  if (text.size() < width) text.resize(width, ' ');
+  const size_t shown = texts::DisplayWidth(text);
+  if (shown < width) text.append(width - shown, ' ');
   return text;
 }
 
@@ -45,15 +48,27 @@ std::string OneLine(const std::string& text) {
   return line;
 }
 
-std::string ResultText(const TerminalReport& report) {
-  return "Result: " + report.outcome + (report.reason.empty() ? "" : " (" + OneLine(report.reason) + ")");
-}
-
 }  // namespace
 
-FleetView::FleetView(bool json, bool quiet, std::FILE* out, std::FILE* err)
+std::string FleetView::ResultText(const TerminalReport& report) const {
+  const std::string reason = report.ReasonIn(m_language);
+  return CliLabelText(CliLabel::Result, m_language) + ": " + CliOutcomeText(report.outcome, m_language) +
+         (reason.empty() ? "" : " (" + OneLine(reason) + ")");
+}
+
+std::string FleetView::PartText(const std::string& part) const {
+  return CliLabelText(CliLabel::Part, m_language) + " " + part;
+}
+
+// In English the events' own phase words, as the documents show them.
+std::string FleetView::PhaseText(const std::string& phase) const {
+  return m_language == texts::Language::English ? phase : texts::FleetPhaseText(phase, m_language);
+}
+
+FleetView::FleetView(bool json, bool quiet, std::FILE* out, std::FILE* err, texts::Language language)
     : m_json(json),
       m_quiet(quiet),
+      m_language(language),
       m_out(out),
       m_err(err),
       m_tty(!json && !quiet && ::isatty(::fileno(out)) != 0) {
@@ -133,10 +148,14 @@ void FleetView::Event(const TerminalReport& report, const nlohmann::json& event)
   if (m_tty) {
     // The lines show progress and phase; what lasts is printed above them.
     if (kind == "error") Line(report, Field(event, "text"), true);
-    if (kind == "backup") Line(report, "backup before part " + report.part + ": " + Field(event, "file"));
+    if (kind == "backup")
+      Line(report, CliLabelText(CliLabel::BackupBeforePart, m_language) + " " + report.part + ": " +
+                       Field(event, "file"));
     return;
   }
-  if (phaseChanged && phase == "pin") Line(report, std::string("part ") + report.part + ": " + kPinPrompt);
+  if (phaseChanged && phase == "pin")
+    Line(report,
+         PartText(report.part) + ": " + texts::FleetTextFor(texts::FleetText::ConsolePinPrompt, m_language));
   if (kind == "info" || kind == "notice") {
     Line(report, Field(event, "text"));
   } else if (kind == "error") {
@@ -146,11 +165,12 @@ void FleetView::Event(const TerminalReport& report, const nlohmann::json& event)
     Line(report, "== " + Field(event, "caption") + " ==\n" + Field(event, "text") +
                      (details.empty() ? "" : "\n" + details));
   } else if (kind == "part") {
-    Line(report, "part " + Field(event, "counter"));
+    Line(report, PartText(Field(event, "counter")));
   } else if (kind == "row") {
     Line(report, Field(event, "row") + ": " + CompactVersionText(Field(event, "text")));
   } else if (kind == "backup") {
-    Line(report, "backup before part " + report.part + ": " + Field(event, "file"));
+    Line(report, CliLabelText(CliLabel::BackupBeforePart, m_language) + " " + report.part + ": " +
+                     Field(event, "file"));
   } else if (kind == "progress") {
     // As the single run does when piped: a line per 10 % of each kind of progress.
     const std::string text = Field(event, "text");
@@ -231,14 +251,16 @@ void FleetView::Stopped(const std::string& outcome, const std::string& reason, i
 namespace {
 
 // The last line of a block that cannot show every terminal: how many more, and how they stand.
-std::string MoreTerminalsText(const std::vector<TerminalReport>& reports, size_t shown) {
+std::string MoreTerminalsText(const std::vector<TerminalReport>& reports, size_t shown,
+                              texts::Language language) {
   size_t running = 0, ended = 0;
   for (size_t i = shown; i < reports.size(); ++i) {
     if (reports[i].state == TerminalReport::State::Running) ++running;
     if (reports[i].state == TerminalReport::State::Ended) ++ended;
   }
-  return "... " + std::to_string(reports.size() - shown) + " more (" + std::to_string(running) +
-         " running, " + std::to_string(ended) + " ended)";
+  return texts::FleetTextFor(
+      texts::FleetText::ConsoleMoreTerminals, language,
+      {std::to_string(reports.size() - shown), std::to_string(running), std::to_string(ended)});
 }
 
 }  // namespace
@@ -246,13 +268,16 @@ std::string MoreTerminalsText(const std::vector<TerminalReport>& reports, size_t
 std::string FleetView::StatusLine(const TerminalReport& r) const {
   std::string line = Padded(PrintableText(r.id), 16) + "  ";
   switch (r.state) {
-    case TerminalReport::State::Waiting: return line + "waiting";
+    case TerminalReport::State::Waiting:
+      return line + texts::FleetTextFor(texts::FleetText::Waiting, m_language);
     case TerminalReport::State::Ended:
-      return line + r.outcome + (r.AfterText().empty() ? "" : "  " + PrintableText(r.AfterText()));
+      return line + CliOutcomeText(r.outcome, m_language) +
+             (r.AfterText().empty() ? "" : "  " + PrintableText(r.AfterText()));
     case TerminalReport::State::Running: break;
   }
-  line += Padded(r.part.empty() ? "" : "part " + r.part, 10) + "  " + Padded(r.phase, 14);
-  if (r.WaitsForPin()) return line + "  " + kPinPrompt;
+  line += Padded(r.part.empty() ? "" : PartText(r.part), 10) + "  " + Padded(PhaseText(r.phase), 14);
+  if (r.WaitsForPin())
+    return line + "  " + texts::FleetTextFor(texts::FleetText::ConsolePinPrompt, m_language);
   if (r.percent >= 0 && (r.phase == "download" || r.phase == "manifestation"))
     line += "  " + std::to_string(r.percent) + " %";
   return line;
@@ -271,7 +296,7 @@ void FleetView::Draw() {
   for (size_t i = 0; i < shown; ++i)
     block += "\r\x1b[2K" + texts::FitWidth(StatusLine((*m_reports)[i]), columns) + "\n";
   if (shown < m_reports->size())
-    block += "\r\x1b[2K" + texts::FitWidth(MoreTerminalsText(*m_reports, shown), columns) + "\n";
+    block += "\r\x1b[2K" + texts::FitWidth(MoreTerminalsText(*m_reports, shown, m_language), columns) + "\n";
   // A block that was taller leaves no stale rows below.
   block += "\x1b[J";
   std::fputs(block.c_str(), m_out);
@@ -294,16 +319,18 @@ void FleetView::PrintTable(uint64_t nowMs) {
   struct Row {
     std::string cells[6];
   };
-  std::vector<Row> rows = {{{"TERMINAL", "BEFORE", "AFTER", "RESULT", "BACKUPS", "TIME"}}};
+  const std::array<std::string, 6> titles = texts::FleetConsoleTitles(m_language);
+  std::vector<Row> rows = {{{titles[0], titles[1], titles[2], titles[3], titles[4], titles[5]}}};
   for (const TerminalReport& r : *m_reports) {
     std::string backups;
     for (const std::string& b : r.backups) backups += (backups.empty() ? "" : ", ") + b;
     rows.push_back({{PrintableText(r.id), PrintableText(r.BeforeText()), PrintableText(r.AfterText()),
-                     r.outcome, backups.empty() ? "-" : PrintableText(backups), Seconds(r, nowMs)}});
+                     CliOutcomeText(r.outcome, m_language), backups.empty() ? "-" : PrintableText(backups),
+                     Seconds(r, nowMs)}});
   }
   size_t width[6] = {};
   for (const Row& row : rows)
-    for (int c = 0; c < 6; ++c) width[c] = std::max(width[c], row.cells[c].size());
+    for (int c = 0; c < 6; ++c) width[c] = std::max(width[c], texts::DisplayWidth(row.cells[c]));
   std::string table;
   for (const Row& row : rows) {
     std::string line;
@@ -316,10 +343,12 @@ void FleetView::PrintTable(uint64_t nowMs) {
   for (const TerminalReport& r : *m_reports) {
     if (r.exitCode == 0)
       ++verified;
-    else if (!r.reason.empty())
-      table += PrintableText(r.id) + ": " + PrintableText(OneLine(r.reason)) + "\n";
+    else if (const std::string reason = r.ReasonIn(m_language); !reason.empty())
+      table += PrintableText(r.id) + ": " + PrintableText(OneLine(reason)) + "\n";
   }
-  table += std::to_string(verified) + " of " + std::to_string(m_reports->size()) + " terminals verified.\n";
+  table += texts::FleetTextFor(texts::FleetText::Verified, m_language,
+                               {std::to_string(verified), std::to_string(m_reports->size())}) +
+           "\n";
   std::fputs(table.c_str(), m_out);
 }
 

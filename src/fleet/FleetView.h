@@ -15,10 +15,13 @@
 #include "cli/TerminalSize.h"
 #include "fleet/FleetReport.h"
 #include "fleet/FleetRunner.h"
+#include "texts/Language.h"
 
 class FleetView : public FleetObserver {
  public:
-  FleetView(bool json, bool quiet, std::FILE* out, std::FILE* err);
+  // The text modes speak `language`; JSON keeps its English words.
+  FleetView(bool json, bool quiet, std::FILE* out, std::FILE* err,
+            texts::Language language = texts::Language::English);
 
   // Draws the live lines as on a terminal of this size, whatever the output is (tests).
   void SetTerminalSize(TerminalSize size) {
@@ -47,11 +50,15 @@ class FleetView : public FleetObserver {
   void Line(const TerminalReport& report, const std::string& text, bool error = false);
   void Above(const std::string& text, bool error);  // a lasting line printed above the tty block
   std::string StatusLine(const TerminalReport& report) const;
+  std::string ResultText(const TerminalReport& report) const;
+  std::string PartText(const std::string& part) const;  // "part 1/3"
+  std::string PhaseText(const std::string& phase) const;
   void Draw();
   void PrintTable(uint64_t nowMs);
 
   bool m_json;
   bool m_quiet;
+  texts::Language m_language;
   std::FILE* m_out;
   std::FILE* m_err;
   bool m_tty;

@@ -117,6 +117,9 @@ constexpr Trilingual kTexts[] = {
     {"cannot find this program's own file to start a run per terminal",
      "die eigene Programmdatei für einen Lauf je Terminal ist nicht zu finden",
      "impossible de trouver le fichier de ce programme pour lancer une exécution par terminal"},
+    {"enter the PIN on the terminal", "PIN am Terminal eingeben", "saisissez le PIN sur le terminal"},
+    {"... %1 more (%2 running, %3 ended)", "... %1 weitere (%2 laufen, %3 beendet)",
+     "... %1 de plus (%2 en cours, %3 terminés)"},
 };
 static_assert(sizeof kTexts / sizeof kTexts[0] == static_cast<size_t>(FleetText::Count));
 
@@ -135,6 +138,20 @@ constexpr std::pair<const char*, FleetText> kPhases[] = {
 
 std::string FleetTextFor(FleetText text, Language language, const std::vector<std::string>& arguments) {
   return FillPlaceholders(Pick(kTexts[static_cast<size_t>(text)], language), arguments);
+}
+
+std::array<std::string, 6> FleetConsoleTitles(Language language) {
+  static constexpr Trilingual kTitles[] = {
+      {"TERMINAL", "TERMINAL", "TERMINAL"},
+      {"BEFORE", "VORHER", "AVANT"},
+      {"AFTER", "NACHHER", "APRÈS"},
+      {"RESULT", "ERGEBNIS", "RÉSULTAT"},
+      {"BACKUPS", "SICHERUNGEN", "SAUVEGARDES"},
+      {"TIME", "ZEIT", "DURÉE"},
+  };
+  std::array<std::string, 6> titles;
+  for (size_t i = 0; i < titles.size(); ++i) titles[i] = Pick(kTitles[i], language);
+  return titles;
 }
 
 std::string FleetPhaseText(const std::string& phase, Language language) {

@@ -2,6 +2,7 @@
 // The texts of the window for several terminals and the fleet's own reasons, in the three
 // languages. "%1", "%2" stand
 // for the arguments.
+#include <array>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,9 @@ enum class FleetText {
   SameBackupWithoutId,
   NoBackupFolder,
   NoOwnProgram,
+  // The console's own words for a run on several terminals.
+  ConsolePinPrompt,
+  ConsoleMoreTerminals,
   Count
 };
 
@@ -95,5 +99,8 @@ struct FleetSentence {
 
 // A phase of a run's events ("download") in the language; another word as it is.
 std::string FleetPhaseText(const std::string& phase, Language language);
+
+// The headings of the console's table at the end of a run on several terminals.
+std::array<std::string, 6> FleetConsoleTitles(Language language);
 
 }  // namespace texts

@@ -14,6 +14,7 @@
 #include "fleet/FleetPlan.h"
 #include "fleet/FleetReport.h"
 #include "fleet/FleetView.h"
+#include "texts/FleetTexts.h"
 #include "texts/TextWrap.h"
 
 namespace {
@@ -230,6 +231,61 @@ TEST(FleetView, TextsFromARunCannotMoveTheCursor) {
   std::fclose(out);
   EXPECT_EQ(std::string(buffer, size), "0071\\x1B[2J: VESK 710\\x1B]0;owned\\x07 M\n0071\\x1B[2J: Gerät\n");
   std::free(buffer);
+}
+
+// The table at the end of a run on several terminals in each language: its headings, the
+// results and the verdict line in the run's words; English as it always was.
+TEST(FleetView, TheEndTableSpeaksTheRunsLanguage) {
+  std::vector<TerminalReport> reports(2);
+  reports[0].id = "0071000123";
+  reports[0].state = TerminalReport::State::Ended;
+  reports[0].outcome = "success";
+  reports[0].exitCode = 0;
+  reports[1].id = "0071000456";
+  reports[1].state = TerminalReport::State::Ended;
+  reports[1].outcome = "not started";
+  reports[1].exitCode = 3;
+  reports[1].ownReason = texts::FleetSentence{texts::FleetText::RunNotStarted, {"No such file or directory"}};
+  reports[1].reason = reports[1].ownReason->In(texts::Language::English);
+  struct Case {
+    texts::Language language;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {texts::Language::English,
+       {"TERMINAL    BEFORE  AFTER  RESULT       BACKUPS  TIME",
+        "0071000123  -       -      success      -        -",
+        "0071000456  -       -      not started  -        -", "0071000456: " + reports[1].reason,
+        "1 of 2 terminals verified."}},
+      {texts::Language::German,
+       {"TERMINAL    VORHER  NACHHER  ERGEBNIS         SICHERUNGEN  ZEIT",
+        "0071000123  -       -        erfolgreich      -            -",
+        "0071000456  -       -        nicht gestartet  -            -",
+        "0071000456: " + reports[1].ReasonIn(texts::Language::German), "1 von 2 Terminals überprüft."}},
+      {texts::Language::French,
+       {"TERMINAL    AVANT  APRÈS  RÉSULTAT      SAUVEGARDES  DURÉE",
+        "0071000123  -      -      réussie       -            -",
+        "0071000456  -      -      non démarrée  -            -",
+        "0071000456: " + reports[1].ReasonIn(texts::Language::French), "1 des 2 terminaux vérifiés."}},
+  };
+  for (const Case& c : cases) {
+    char* buffer = nullptr;
+    size_t size = 0;
+    std::FILE* out = ::open_memstream(&buffer, &size);
+    ASSERT_NE(out, nullptr);
+    {
+      FleetView view(false, true, out, out, c.language);
+      view.Begin(&reports);
+      view.Finish(3, 0);
+    }
+    std::fclose(out);
+    std::vector<std::string> lines;
+    std::istringstream rows(std::string(buffer, size));
+    for (std::string row; std::getline(rows, row);) lines.push_back(row);
+    std::free(buffer);
+    EXPECT_EQ(lines, c.lines) << static_cast<int>(c.language);
+  }
+  EXPECT_NE(reports[1].ReasonIn(texts::Language::German), reports[1].reason);
 }
 
 }  // namespace
