@@ -331,14 +331,28 @@ void FleetView::PrintTable(uint64_t nowMs) {
   size_t width[6] = {};
   for (const Row& row : rows)
     for (int c = 0; c < 6; ++c) width[c] = std::max(width[c], texts::DisplayWidth(row.cells[c]));
+  // Within the terminal's width (80 columns when piped): when the backups' column does not
+  // fit (long file names, a longer heading), the backups follow the table, a line each.
+  if (m_tty && m_size.columns == 0) m_size = TerminalSizeOf(::fileno(m_out));
+  const size_t columns = m_tty && m_size.columns > 0 ? static_cast<size_t>(m_size.columns) : 80;
+  size_t total = 2 * 5;
+  for (size_t w : width) total += w;
+  const bool backupsBelow = total > columns;
   std::string table;
   for (const Row& row : rows) {
     std::string line;
-    for (int c = 0; c < 6; ++c)
+    for (int c = 0; c < 6; ++c) {
+      if (c == 4 && backupsBelow) continue;
       line += (c ? "  " : "") + Padded(row.cells[c].empty() ? "-" : row.cells[c], width[c]);
+    }
     while (!line.empty() && line.back() == ' ') line.pop_back();
     table += line + "\n";
   }
+  if (backupsBelow)
+    for (size_t i = 1; i < rows.size(); ++i)
+      if (rows[i].cells[4] != "-")
+        table += rows[i].cells[0] + ": " + texts::FleetTextFor(texts::FleetText::ColumnBackups, m_language) +
+                 ": " + rows[i].cells[4] + "\n";
   int verified = 0;
   for (const TerminalReport& r : *m_reports) {
     if (r.exitCode == 0)

@@ -234,8 +234,9 @@ TEST(FleetView, TextsFromARunCannotMoveTheCursor) {
 }
 
 // The table at the end of a run on several terminals in each language: its headings, the
-// results and the verdict line in the run's words; English as it always was.
-TEST(FleetView, TheEndTableSpeaksTheRunsLanguage) {
+// results and the verdict line in the run's words, English as it always was; within 80
+// columns when piped, the backups below the table when their column does not fit.
+TEST(FleetView, TheEndTableSpeaksTheRunsLanguageWithin80Columns) {
   std::vector<TerminalReport> reports(2);
   reports[0].id = "0071000123";
   reports[0].state = TerminalReport::State::Ended;
@@ -247,28 +248,38 @@ TEST(FleetView, TheEndTableSpeaksTheRunsLanguage) {
   reports[1].exitCode = 3;
   reports[1].ownReason = texts::FleetSentence{texts::FleetText::RunNotStarted, {"No such file or directory"}};
   reports[1].reason = reports[1].ownReason->In(texts::Language::English);
+  const std::string backup = "/srv/backups/practice-a/" + std::string(40, 'b') + ".bak";
   struct Case {
     texts::Language language;
+    bool backups;  // the first terminal's backup made
     std::vector<std::string> lines;
   };
   const Case cases[] = {
       {texts::Language::English,
+       false,
        {"TERMINAL    BEFORE  AFTER  RESULT       BACKUPS  TIME",
         "0071000123  -       -      success      -        -",
         "0071000456  -       -      not started  -        -", "0071000456: " + reports[1].reason,
         "1 of 2 terminals verified."}},
+      {texts::Language::English,
+       true,
+       {"TERMINAL    BEFORE  AFTER  RESULT       TIME", "0071000123  -       -      success      -",
+        "0071000456  -       -      not started  -", "0071000123: Backups: " + backup,
+        "0071000456: " + reports[1].reason, "1 of 2 terminals verified."}},
       {texts::Language::German,
+       false,
        {"TERMINAL    VORHER  NACHHER  ERGEBNIS         SICHERUNGEN  ZEIT",
         "0071000123  -       -        erfolgreich      -            -",
         "0071000456  -       -        nicht gestartet  -            -",
         "0071000456: " + reports[1].ReasonIn(texts::Language::German), "1 von 2 Terminals überprüft."}},
       {texts::Language::French,
-       {"TERMINAL    AVANT  APRÈS  RÉSULTAT      SAUVEGARDES  DURÉE",
-        "0071000123  -      -      réussie       -            -",
-        "0071000456  -      -      non démarrée  -            -",
+       true,
+       {"TERMINAL    AVANT  APRÈS  RÉSULTAT      DURÉE", "0071000123  -      -      réussie       -",
+        "0071000456  -      -      non démarrée  -", "0071000123: Sauvegardes: " + backup,
         "0071000456: " + reports[1].ReasonIn(texts::Language::French), "1 des 2 terminaux vérifiés."}},
   };
   for (const Case& c : cases) {
+    reports[0].backups = c.backups ? std::vector<std::string>{backup} : std::vector<std::string>{};
     char* buffer = nullptr;
     size_t size = 0;
     std::FILE* out = ::open_memstream(&buffer, &size);
@@ -281,9 +292,12 @@ TEST(FleetView, TheEndTableSpeaksTheRunsLanguage) {
     std::fclose(out);
     std::vector<std::string> lines;
     std::istringstream rows(std::string(buffer, size));
-    for (std::string row; std::getline(rows, row);) lines.push_back(row);
+    for (std::string row; std::getline(rows, row);) {
+      EXPECT_LE(texts::DisplayWidth(row), c.backups ? 200u : 80u) << row;
+      lines.push_back(row);
+    }
     std::free(buffer);
-    EXPECT_EQ(lines, c.lines) << static_cast<int>(c.language);
+    EXPECT_EQ(lines, c.lines) << static_cast<int>(c.language) << " " << c.backups;
   }
   EXPECT_NE(reports[1].ReasonIn(texts::Language::German), reports[1].reason);
 }
