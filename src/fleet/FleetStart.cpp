@@ -13,16 +13,15 @@ namespace {
 
 // --all: the terminals in run-time mode (of the model asked for); the others are named.
 std::vector<std::string> TerminalsForAll(const FleetRequest& request, DeviceLibrary& library,
-                                         const WizardSettings& settings, std::vector<std::string>* notes) {
+                                         const WizardSettings& settings,
+                                         std::vector<texts::FleetSentence>* notes) {
   std::vector<std::string> ids;
   // Each terminal is asked for its versions only when a model is to be chosen: the runs read
   // everything else themselves, and a large set starts sooner.
   for (AttachedTerminal t : ListedTerminals(library, settings)) {
     // In DFU mode the model may not be readable: every such terminal is named.
     if (t.mode != "run-time") {
-      notes->push_back("terminal " + t.id +
-                       " is in DFU mode and is left alone; zozi-upgrade --cli --reset-terminal " + t.id +
-                       " returns it to run-time mode");
+      notes->push_back({texts::FleetText::DfuModeLeftAloneNote, {t.id}});
       continue;
     }
     if (!request.model.empty() && (t = DescribedTerminal(library, t)).model != request.model) continue;
@@ -69,7 +68,8 @@ bool FleetOptionsFor(const FleetRequest& request, const std::vector<std::string>
 
 int StartFleet(const FleetRequest& request, std::unique_ptr<DeviceLibrary> library,
                const WizardSettings& settings, std::FILE* out, std::FILE* err) {
-  FleetView view(request.json, request.quiet, out, err, texts::LanguageFromId(texts::SystemLanguageId()));
+  const texts::Language language = texts::LanguageFromId(texts::SystemLanguageId());
+  FleetView view(request.json, request.quiet, out, err, language);
   // The package is checked once, before any terminal is touched.
   std::string outcome, reason;
   if (const int code = CheckFleetPackage(request.package, &outcome, &reason); code != 0) {
@@ -77,17 +77,18 @@ int StartFleet(const FleetRequest& request, std::unique_ptr<DeviceLibrary> libra
     return code;
   }
 
-  std::vector<std::string> notes;
+  std::vector<texts::FleetSentence> notes;
   std::vector<std::string> ids = request.devices;
   if (request.all) {
     ids = TerminalsForAll(request, *library, settings, &notes);
-    for (const std::string& note : notes) view.Note(note);
+    for (const texts::FleetSentence& note : notes) view.Note(note);
     if (ids.empty()) {
-      view.Stopped(OutcomeWord(AttemptOutcome::NoTerminal),
-                   request.model.empty()
-                       ? "no terminal in run-time mode is attached"
-                       : "no terminal of model " + request.model + " in run-time mode is attached",
-                   kCliNoTerminal);
+      const texts::FleetSentence none =
+          request.model.empty()
+              ? texts::FleetSentence{texts::FleetText::NoRunTimeTerminal, {}}
+              : texts::FleetSentence{texts::FleetText::NoRunTimeTerminalOfModel, {request.model}};
+      view.Stopped(OutcomeWord(AttemptOutcome::NoTerminal), none.In(texts::Language::English), kCliNoTerminal,
+                   none.In(language));
       return kCliNoTerminal;
     }
   }
@@ -96,7 +97,7 @@ int StartFleet(const FleetRequest& request, std::unique_ptr<DeviceLibrary> libra
   FleetOptions options;
   FleetRefusal refusal;
   if (!FleetOptionsFor(request, ids, &options, &refusal)) {
-    view.Stopped(refusal.outcome, refusal.reason, refusal.exitCode);
+    view.Stopped(refusal.outcome, refusal.reason, refusal.exitCode, refusal.ReasonIn(language));
     return refusal.exitCode;
   }
   // The machine's warnings are said once for the whole run, not by every terminal's run.

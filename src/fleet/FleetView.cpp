@@ -218,6 +218,10 @@ void FleetView::Note(const std::string& text) {
   Above("zozi-upgrade: " + text, true);
 }
 
+void FleetView::Note(const texts::FleetSentence& note) {
+  Note(note.In(m_json ? texts::Language::English : m_language));
+}
+
 // A problem, as a run's own line on standard error would be: an `error` event without terminal.
 void FleetView::Warning(const std::string& text) {
   if (m_json) {
@@ -227,9 +231,10 @@ void FleetView::Warning(const std::string& text) {
   Above("zozi-upgrade: " + text, true);
 }
 
-void FleetView::Stopped(const std::string& outcome, const std::string& reason, int exitCode) {
+void FleetView::Stopped(const std::string& outcome, const std::string& reason, int exitCode,
+                        const std::string& said) {
   if (!m_json) {
-    std::fprintf(m_err, "zozi-upgrade: %s\n", PrintableText(reason).c_str());
+    std::fprintf(m_err, "zozi-upgrade: %s\n", PrintableText(said.empty() ? reason : said).c_str());
     std::fflush(m_err);
     return;
   }

@@ -15,6 +15,7 @@
 #include "cli/TerminalSize.h"
 #include "fleet/FleetReport.h"
 #include "fleet/FleetRunner.h"
+#include "texts/FleetTexts.h"
 #include "texts/Language.h"
 
 class FleetView : public FleetObserver {
@@ -38,9 +39,13 @@ class FleetView : public FleetObserver {
   void Decided(const TerminalReport& report) override;
   // A line of the run as a whole ("interrupted: ...").
   void Note(const std::string& text) override;
+  // One said as a fact: in the run's language, in English with --json.
+  void Note(const texts::FleetSentence& note);
   void Warning(const std::string& text) override;
-  // The whole run ends before any terminal's run started (package refused, nothing to do).
-  void Stopped(const std::string& outcome, const std::string& reason, int exitCode);
+  // The whole run ends before any terminal's run started (package refused, nothing to do);
+  // `said` is the reason in the run's language where it differs from the English `reason`.
+  void Stopped(const std::string& outcome, const std::string& reason, int exitCode,
+               const std::string& said = "");
   // Redraws the tty lines when something changed (called on every turn of the loop).
   void Tick(uint64_t nowMs) override;
   void Finish(int exitCode, uint64_t nowMs) override;

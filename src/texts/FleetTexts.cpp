@@ -120,6 +120,17 @@ constexpr Trilingual kTexts[] = {
     {"enter the PIN on the terminal", "PIN am Terminal eingeben", "saisissez le PIN sur le terminal"},
     {"... %1 more (%2 running, %3 ended)", "... %1 weitere (%2 laufen, %3 beendet)",
      "... %1 de plus (%2 en cours, %3 terminés)"},
+    {"terminal %1 is in DFU mode and is left alone; zozi-upgrade --cli --reset-terminal %1 returns it to "
+     "run-time mode",
+     "Terminal %1 ist im DFU-Modus und wird ausgelassen; zozi-upgrade --cli --reset-terminal %1 bringt es in "
+     "den Betriebsmodus zurück",
+     "le terminal %1 est en mode DFU et est laissé de côté ; zozi-upgrade --cli --reset-terminal %1 le remet "
+     "en mode normal"},
+    {"no terminal in run-time mode is attached", "kein Terminal im Betriebsmodus ist angeschlossen",
+     "aucun terminal en mode normal n'est branché"},
+    {"no terminal of model %1 in run-time mode is attached",
+     "kein Terminal des Modells %1 im Betriebsmodus ist angeschlossen",
+     "aucun terminal du modèle %1 en mode normal n'est branché"},
 };
 static_assert(sizeof kTexts / sizeof kTexts[0] == static_cast<size_t>(FleetText::Count));
 

@@ -84,6 +84,10 @@ enum class FleetText {
   // The console's own words for a run on several terminals.
   ConsolePinPrompt,
   ConsoleMoreTerminals,
+  // Why --all leaves a terminal alone, or finds none.
+  DfuModeLeftAloneNote,
+  NoRunTimeTerminal,
+  NoRunTimeTerminalOfModel,
   Count
 };
 

@@ -302,4 +302,40 @@ TEST(FleetView, TheEndTableSpeaksTheRunsLanguageWithin80Columns) {
   EXPECT_NE(reports[1].ReasonIn(texts::Language::German), reports[1].reason);
 }
 
+// What --all says of itself before any run starts: in the run's language as text, English
+// words in JSON.
+TEST(FleetView, TheFleetsOwnNotesInTheRunsLanguageAndJsonInEnglish) {
+  const texts::FleetSentence dfu{texts::FleetText::DfuModeLeftAloneNote, {"0071000789"}};
+  const texts::FleetSentence none{texts::FleetText::NoRunTimeTerminal, {}};
+  for (const bool json : {false, true}) {
+    char* buffer = nullptr;
+    size_t size = 0;
+    std::FILE* out = ::open_memstream(&buffer, &size);
+    ASSERT_NE(out, nullptr);
+    {
+      FleetView view(json, false, out, out, texts::Language::German);
+      view.Note(dfu);
+      view.Stopped("terminal not found", none.In(texts::Language::English), 7,
+                   none.In(texts::Language::German));
+    }
+    std::fclose(out);
+    const std::string text(buffer, size);
+    std::free(buffer);
+    if (json) {
+      EXPECT_NE(
+          text.find("\"text\":\"terminal 0071000789 is in DFU mode and is left alone; zozi-upgrade --cli "
+                    "--reset-terminal 0071000789 returns it to run-time mode\""),
+          std::string::npos)
+          << text;
+      EXPECT_NE(text.find("\"reason\":\"no terminal in run-time mode is attached\""), std::string::npos)
+          << text;
+    } else {
+      EXPECT_EQ(text,
+                "zozi-upgrade: Terminal 0071000789 ist im DFU-Modus und wird ausgelassen; zozi-upgrade --cli "
+                "--reset-terminal 0071000789 bringt es in den Betriebsmodus zurück\n"
+                "zozi-upgrade: kein Terminal im Betriebsmodus ist angeschlossen\n");
+    }
+  }
+}
+
 }  // namespace
