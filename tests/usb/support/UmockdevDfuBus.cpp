@@ -138,6 +138,9 @@ void UmockdevDfuBus::Answer() {
   // The requests' streams are made in the thread-default context of the thread that accepts them.
   g_main_context_push_thread_default(m_context);
   g_main_loop_run(m_loop);
+  // What the end left to do: the listeners' cancellations, the clients that went with them.
+  while (g_main_context_iteration(m_context, FALSE)) {
+  }
   g_main_context_pop_thread_default(m_context);
 }
 
