@@ -1,6 +1,7 @@
 #include "device/usb/LibusbTransport.h"
 
 #include <fcntl.h>
+#include <libudev.h>
 #include <libusb.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -78,19 +79,18 @@ uint64_t Enumeration(uint8_t bus, uint8_t address) {
   return h == 0 ? 1 : h;
 }
 
-// One attribute of a USB device in sysfs, without the newline the kernel ends it with.
-std::optional<std::string> SysfsAttribute(const std::string& device, const char* name) {
-  const std::string path = "/sys/bus/usb/devices/" + device + "/" + name;
-  FILE* f = std::fopen(path.c_str(), "re");
-  if (!f) return std::nullopt;
-  char buf[512];
-  const size_t n = std::fread(buf, 1, sizeof buf, f);
-  const bool failed = std::ferror(f) != 0;
-  std::fclose(f);
-  if (failed) return std::nullopt;
-  std::string text(buf, n);
-  if (!text.empty() && text.back() == '\n') text.pop_back();
-  return text;
+using UdevDevice = std::unique_ptr<udev_device, decltype(&udev_device_unref)>;
+
+// The USB device `portPath` as sysfs shows it now; a new one each time, since a device object
+// keeps the attribute values it has read.
+UdevDevice SysfsDevice(udev* context, const std::string& portPath) {
+  return UdevDevice(udev_device_new_from_subsystem_sysname(context, "usb", portPath.c_str()),
+                    udev_device_unref);
+}
+
+bool HasDeviceNumber(udev_device* device, uint8_t address) {
+  const char* number = device ? udev_device_get_sysattr_value(device, "devnum") : nullptr;
+  return number != nullptr && std::to_string(address) == number;
 }
 
 class LibusbLink : public UsbLink {
@@ -208,20 +208,23 @@ int LibusbTransport::OpenError(const UsbDeviceRef& device) {
 
 std::optional<ListedStrings> LibusbTransport::KernelStrings(const UsbDeviceRef& device) {
   if (device.portPath.empty() || device.portPath.find('/') != std::string::npos) return std::nullopt;
+  const std::unique_ptr<udev, decltype(&udev_unref)> context(udev_new(), udev_unref);
+  if (!context) return std::nullopt;
   // The same enumeration before and after: a device that re-enumerated meanwhile (it may
   // have become another product) is read from the device instead.
-  const std::string address = std::to_string(device.address);
-  if (SysfsAttribute(device.portPath, "devnum") != address) return std::nullopt;
+  const UdevDevice sysfs = SysfsDevice(context.get(), device.portPath);
+  if (!HasDeviceNumber(sysfs.get(), device.address)) return std::nullopt;
   ListedStrings strings;
   for (auto [index, name, out] : {std::tuple{device.manufacturerIndex, "manufacturer", &strings.manufacturer},
                                   std::tuple{device.productIndex, "product", &strings.product},
                                   std::tuple{device.serialIndex, "serial", &strings.serial}}) {
     if (index == 0) continue;
-    std::optional<std::string> text = SysfsAttribute(device.portPath, name);
-    if (!text) return std::nullopt;
-    *out = std::move(*text);
+    const char* text = udev_device_get_sysattr_value(sysfs.get(), name);
+    if (text == nullptr) return std::nullopt;
+    *out = text;
   }
-  if (SysfsAttribute(device.portPath, "devnum") != address) return std::nullopt;
+  if (!HasDeviceNumber(SysfsDevice(context.get(), device.portPath).get(), device.address))
+    return std::nullopt;
   return strings;
 }
 
