@@ -40,9 +40,7 @@ int main(int argc, char** argv) {
   }
   const std::string dir = TempDir();
   const std::string settings = WriteUsbSettings(dir);
-  nlohmann::json twoParts = DescribedTerminalTwoPartPackage();
-  twoParts["firmwareVersions"].push_back("4.7.1");  // what the terminal runs after part 1
-  const std::string package = WritePackageFile(dir, twoParts, "two-parts.ppu");
+  const std::string package = WriteTwoPartPackage(dir);
   Mode modes[] = {{"udev events", false, {}, {}}, {"scanning", true, {}, {}}};
   for (int r = 0; r < rounds; ++r) {
     for (Mode& m : modes) {

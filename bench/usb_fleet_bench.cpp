@@ -86,9 +86,7 @@ int main(int argc, char** argv) {
   }
   const std::string dir = TempDir();
   const std::string settings = WriteUsbSettings(dir);
-  nlohmann::json twoParts = DescribedTerminalTwoPartPackage();
-  twoParts["firmwareVersions"].push_back("4.7.1");  // what the terminal runs after part 1
-  const std::string package = WritePackageFile(dir, twoParts, "two-parts.ppu");
+  const std::string package = WriteTwoPartPackage(dir);
 
   std::vector<Contender> contenders = {{"single run (--device)", 0, {}, {}, {}}};
   for (int n : counts) contenders.push_back({"--all, " + std::to_string(n) + " terminal(s)", n, {}, {}, {}});

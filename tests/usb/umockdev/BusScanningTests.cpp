@@ -66,9 +66,7 @@ class BusScanning : public ::testing::TestWithParam<bool> {
 TEST_P(BusScanning, TwoPartInstallationEndsVerified) {
   const DfuDeviceConfig terminal = DescribedTerminal();
   UmockdevDfuBus bus(terminal);
-  nlohmann::json twoParts = DescribedTerminalTwoPartPackage();
-  twoParts["firmwareVersions"].push_back("4.7.1");  // what the terminal runs after part 1
-  const std::string package = WritePackageFile(dir, twoParts, "two-parts.ppu");
+  const std::string package = WriteTwoPartPackage(dir);
   const ProgramEnd end = Run({"--device", terminal.serial, "--package", package}, "install");
   EXPECT_EQ(end.exitCode, kCliSuccess) << end.out << end.err;
   EXPECT_EQ(Result(end.out).value("partsWritten", -1), 2) << end.out;

@@ -55,6 +55,14 @@ inline std::string WritePackageFile(const std::string& dir, const nlohmann::json
   return dir + "/" + name;
 }
 
+// The two-part package in `dir` as one run installs it whole: the firmware the terminal runs
+// after part 1 is among the supported ones. Its path.
+inline std::string WriteTwoPartPackage(const std::string& dir) {
+  nlohmann::json twoParts = DescribedTerminalTwoPartPackage();
+  twoParts["firmwareVersions"].push_back("4.7.1");
+  return WritePackageFile(dir, twoParts, "two-parts.ppu");
+}
+
 // The package for DescribedTerminal in `dir`; its path.
 inline std::string WriteDescribedTerminalPackage(const std::string& dir) {
   return WritePackageFile(dir, nlohmann::json::parse(kDescribedTerminalPackage), "cross-update.ppu");
