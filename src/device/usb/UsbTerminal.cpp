@@ -64,10 +64,14 @@ std::optional<std::string> ReadStringDescriptor(UsbLink& link, uint8_t index, bo
   const int n = link.Control(kRequestTypeStandardIn, kGetDescriptor, kStringDescriptorType << 8 | index, lang,
                              buf, sizeof buf, kStringTimeoutMs);
   if (n < 2 || buf[1] != kStringDescriptorType) return std::nullopt;
-  const int length = std::min<int>(n, buf[0]);
+  return StringDescriptorText(buf, static_cast<size_t>(n), latin1);
+}
+
+std::string StringDescriptorText(const uint8_t* descriptor, size_t size, bool latin1) {
+  const size_t length = size < 2 ? 0 : std::min<size_t>(size, descriptor[0]);
   std::string out;
-  for (int i = 2; i + 1 < length; i += 2) {
-    const uint16_t unit = static_cast<uint16_t>(buf[i] | buf[i + 1] << 8);
+  for (size_t i = 2; i + 1 < length; i += 2) {
+    const uint16_t unit = static_cast<uint16_t>(descriptor[i] | descriptor[i + 1] << 8);
     if (latin1)
       out += static_cast<char>(unit <= 0xFF ? unit : '?');
     else

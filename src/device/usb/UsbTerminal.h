@@ -27,6 +27,9 @@ constexpr uint32_t kStringTimeoutMs = 1000;
 // A string descriptor in the device's first language. Code units above 0xFF become '?'
 // unless `latin1` keeps the low byte of each, as the device information needs.
 std::optional<std::string> ReadStringDescriptor(UsbLink& link, uint8_t index, bool latin1 = false);
+// The text of a string descriptor (its length byte, its type, then UTF-16LE) as UTF-8, or
+// byte for byte with `latin1`.
+std::string StringDescriptorText(const uint8_t* descriptor, size_t size, bool latin1 = false);
 
 // Opens each device with the vendor id and reads its strings; `describeDfuMode` also reads
 // the vendor strings of those in DFU mode (for their description), which finding a

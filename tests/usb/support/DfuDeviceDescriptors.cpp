@@ -4,6 +4,7 @@
 
 #include "DfuDeviceEngine.h"
 #include "device/usb/TerminalStrings.h"
+#include "device/usb/UsbTerminal.h"
 
 namespace {
 
@@ -24,31 +25,13 @@ std::vector<uint8_t> StringOf(const std::string& text) {
   return out;
 }
 
-// A string descriptor's UTF-16 as UTF-8, as the kernel converts it for sysfs.
-std::string Utf8Of(const std::vector<uint8_t>& descriptor) {
-  std::string out;
-  for (size_t i = 2; i + 1 < std::min<size_t>(descriptor.size(), descriptor[0]); i += 2) {
-    const unsigned unit = descriptor[i] | descriptor[i + 1] << 8;
-    if (unit < 0x80) {
-      out += static_cast<char>(unit);
-    } else if (unit < 0x800) {
-      out += static_cast<char>(0xC0 | unit >> 6);
-      out += static_cast<char>(0x80 | (unit & 0x3F));
-    } else {
-      out += static_cast<char>(0xE0 | unit >> 12);
-      out += static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (unit & 0x3F));
-    }
-  }
-  return out;
-}
-
 }  // namespace
 
 std::optional<EmulatedTerminal::KernelStrings> DfuDeviceEngine::SysfsStrings() const {
   auto text = [this](uint8_t index) {
     const std::optional<std::vector<uint8_t>> d = StringDescriptor(index);
-    return d ? Utf8Of(*d) : std::string();
+    // UTF-8, as the kernel converts it for sysfs.
+    return d ? StringDescriptorText(d->data(), d->size()) : std::string();
   };
   return KernelStrings{text(kManufacturerIndex), text(kProductIndex), text(kSerialIndex)};
 }
