@@ -106,12 +106,6 @@ std::string Word(ListWord word, texts::Language language) {
   return texts::Pick(kWords[word], language);
 }
 
-// `text` followed by blanks up to `width` columns (accents take one column).
-std::string Padded(const std::string& text, size_t width) {
-  const size_t shown = texts::DisplayWidth(text);
-  return text + std::string(shown < width ? width - shown : 0, ' ');
-}
-
 }  // namespace
 
 std::vector<AttachedTerminal> ListedTerminals(DeviceLibrary& library, const WizardSettings& settings) {
@@ -187,7 +181,7 @@ int ListAttachedTerminals(DeviceLibrary& library, const WizardSettings& settings
   } else {
     for (const auto& row : rows) {
       std::string line;
-      for (size_t i = 0; i + 1 < row.size(); ++i) line += Padded(row[i], widths[i]) + "  ";
+      for (size_t i = 0; i + 1 < row.size(); ++i) line += texts::PadToWidth(row[i], widths[i]) + "  ";
       std::fprintf(out, "%s%s\n", line.c_str(), row.back().c_str());
     }
   }

@@ -23,13 +23,6 @@ std::string Field(const nlohmann::json& event, const char* key) {
   return it != event.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
-// `text` followed by blanks up to `width` columns (accents take one column).
-std::string Padded(std::string text, size_t width) {
-  const size_t shown = texts::DisplayWidth(text);
-  if (shown < width) text.append(width - shown, ' ');
-  return text;
-}
-
 std::string Seconds(const TerminalReport& r, uint64_t nowMs) {
   if (r.startMs == 0) return "-";
   const uint64_t end = r.endMs != 0 ? r.endMs : nowMs;
@@ -271,7 +264,7 @@ std::string MoreTerminalsText(const std::vector<TerminalReport>& reports, size_t
 }  // namespace
 
 std::string FleetView::StatusLine(const TerminalReport& r) const {
-  std::string line = Padded(PrintableText(r.id), 16) + "  ";
+  std::string line = texts::PadToWidth(PrintableText(r.id), 16) + "  ";
   switch (r.state) {
     case TerminalReport::State::Waiting:
       return line + texts::FleetTextFor(texts::FleetText::Waiting, m_language);
@@ -280,7 +273,8 @@ std::string FleetView::StatusLine(const TerminalReport& r) const {
              (r.AfterText().empty() ? "" : "  " + PrintableText(r.AfterText()));
     case TerminalReport::State::Running: break;
   }
-  line += Padded(r.part.empty() ? "" : PartText(r.part), 10) + "  " + Padded(PhaseText(r.phase), 14);
+  line += texts::PadToWidth(r.part.empty() ? "" : PartText(r.part), 10) + "  " +
+          texts::PadToWidth(PhaseText(r.phase), 14);
   if (r.WaitsForPin())
     return line + "  " + texts::FleetTextFor(texts::FleetText::ConsolePinPrompt, m_language);
   if (r.percent >= 0 && (r.phase == "download" || r.phase == "manifestation"))
@@ -348,7 +342,7 @@ void FleetView::PrintTable(uint64_t nowMs) {
     std::string line;
     for (int c = 0; c < 6; ++c) {
       if (c == 4 && backupsBelow) continue;
-      line += (c ? "  " : "") + Padded(row.cells[c].empty() ? "-" : row.cells[c], width[c]);
+      line += (c ? "  " : "") + texts::PadToWidth(row.cells[c].empty() ? "-" : row.cells[c], width[c]);
     }
     while (!line.empty() && line.back() == ' ') line.pop_back();
     table += line + "\n";

@@ -52,4 +52,9 @@ std::string FitWidth(const std::string& text, size_t width) {
   return text.substr(0, OffsetOfColumns(text, width - 1)) + "\u2026";
 }
 
+std::string PadToWidth(const std::string& text, size_t width) {
+  const size_t shown = DisplayWidth(text);
+  return shown < width ? text + std::string(width - shown, ' ') : text;
+}
+
 }  // namespace texts

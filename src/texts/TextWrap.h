@@ -18,4 +18,7 @@ size_t OffsetOfColumns(const std::string& text, size_t columns);
 // `text` cut to at most `width` columns, with "…" at the end when it was cut.
 std::string FitWidth(const std::string& text, size_t width);
 
+// `text` followed by blanks up to `width` columns, for a table's columns.
+std::string PadToWidth(const std::string& text, size_t width);
+
 }  // namespace texts
